@@ -1,0 +1,64 @@
+// The one table of callback names that the panel files bind.
+#include "app/launchexe.h"
+#include "app/messages.h"
+#include "display/chart.h"
+#include "display/setpoint.h"
+#include "history/Histbuf.h"
+#include "monitor/monitor.h"
+#include "platform/userint.h"
+#include "settings/dialog.h"
+#include "settings/maintenance.h"
+
+#include <array>
+
+namespace {
+
+constexpr CallbackEntry ctrl(const char* name, CtrlCallbackPtr fn) { return {name, fn, nullptr}; }
+constexpr CallbackEntry menu(const char* name, MenuCallbackPtr fn) { return {name, nullptr, fn}; }
+
+constexpr std::array callbackTable{
+    ctrl("AppTimer", AppTimer),
+    ctrl("QuitCB", QuitCB),
+    menu("MenuQuit", MenuQuit),
+    menu("MenuAbout", MenuAbout),
+    ctrl("VersionCB", VersionCB),
+    ctrl("OkAbout", OkAbout),
+    ctrl("GoCB", GoCB),
+    ctrl("LedPro12CB", LedPro12CB),
+    ctrl("AutoScaleCheck", AutoScaleCheck),
+    ctrl("ChartLowerVal", ChartLowerVal),
+    ctrl("ChartUpperVal", ChartUpperVal),
+    ctrl("ChangeKnob", ChangeKnob),
+    ctrl("UpArrowFineTune", UpArrowFineTune),
+    ctrl("DnArrowFineTune", DnArrowFineTune),
+    ctrl("Presets", Presets),
+    ctrl("SettingsCB", SettingsCB),
+    menu("MenuMsp430", MenuMsp430),
+    ctrl("MSP430OkCB", MSP430OkCB),
+    ctrl("MSP430Cancel", MSP430Cancel),
+    ctrl("AdcComSelect", AdcComSelect),
+    ctrl("Op430OkCB", Op430OkCB),
+    ctrl("Op430Cancel", Op430Cancel),
+    menu("MenuOp430", MenuOp430),
+    menu("MenuEnableDebug", MenuEnableDebug),
+    ctrl("PassOkCB", PassOkCB),
+    ctrl("PassCancelCB", PassCancelCB),
+    menu("DisplayHelpTopics", DisplayHelpTopics),
+    ctrl("CentralHelp", CentralHelp),
+    menu("MenuViewHistory", MenuViewHistory),
+    ctrl("HistoryButtonCB", HistoryButtonCB),
+    ctrl("BrowseCB", BrowseCB),
+    ctrl("ClrBrowseCB", ClrBrowseCB),
+    ctrl("HideHistory", HideHistory),
+    ctrl("EraseHistory", EraseHistory),
+    ctrl("FindInHistory", FindInHistory),
+    ctrl("StatusCenterTimer", StatusCenterTimer),
+    ctrl("MsgBoxEvents", MsgBoxEvents),
+};
+
+}  // namespace
+
+void RegisterAppCallbacks()
+{
+    RegisterCallbacks(callbackTable);
+}

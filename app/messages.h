@@ -1,0 +1,14 @@
+// How problems reach the operator (beep, history line, modal popup), the
+// status overlay across the main window, and the About box. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+void NotifyUser(std::string_view title, std::string_view text, uint8_t log, int kind);
+void ShowStatusOverlay(std::string_view text);
+void HideStatusOverlay();
+void ShowAboutBox();
+void MenuAbout(int menuBar, int menuItem, void* callbackData, int panel);
+int VersionCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int OkAbout(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -1,0 +1,64 @@
+// The program's one state record and the items kept beside it. Every module
+// reads and writes these directly.
+//
+// Threads: the UI thread and, during a monitoring run, one worker touch the
+// record. Fields that both threads use are atomics of the field's own width,
+// so that every read and write is whole and TSan-clean; monitorState is the
+// worker's stop signal.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+constexpr const char* versionText = "1.04";
+constexpr float CELSIUS_MIN = -10.0f;
+constexpr float CELSIUS_MAX = 125.0f;
+constexpr float FAHRENHEIT_MIN = 14.0f;
+constexpr float FAHRENHEIT_MAX = 257.0f;
+
+struct ProgramState {
+    std::atomic<int32_t> elapsedTicks{0};
+    std::atomic<int32_t> axisLabelCounter{0};
+    std::atomic<float> processValue{0.0f};
+    std::atomic<float> setValue{0.0f};
+    std::atomic<float> chartLower{0.0f};
+    std::atomic<float> chartUpper{0.0f};
+    std::atomic<uint8_t> tempUnit{0};
+    int32_t decimalPoint = 0;
+    std::atomic<int32_t> autoScale{0};
+    uint16_t chartTime = 0;
+    float enteredLower = 0.0f;
+    float enteredUpper = 0.0f;
+    std::atomic<int32_t> monitorState{0};
+    int32_t soundEnabled = 0;
+    uint8_t comPort = 0;
+    uint8_t logToFile = 0;
+    uint8_t limitsInvalid = 0;
+    int32_t showHistory = 0;
+    int32_t startMaximized = 0;
+    char controllerType[8] = {};
+};
+
+extern ProgramState programState;
+
+// Panel handles.
+extern int mainPanel;
+extern int histPanel;
+extern int statusPanel;
+extern int introPanel;
+extern int setupPanel;
+extern int bannerPanel;
+extern int menuBar;
+extern int passPanel;
+
+// Main-window blink and timer state. blinkFlags is changed by the worker's
+// path too (never, but cheaply kept whole), so it is atomic.
+constexpr uint8_t BLINK_GO = 0x01;       // bit 0: MAIN_GO alternates its colour
+constexpr uint8_t BLINK_BLINKER = 0x10;  // bit 4: MAIN_BLINKER shown/hidden
+extern std::atomic<uint8_t> blinkFlags;
+extern int8_t blinkPhase;
+extern int8_t introCountdown;
+extern int8_t plotDivider;
+
+// Puts every item above back to its program-load value (tests).
+void ResetProgramState();

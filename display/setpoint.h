@@ -1,0 +1,7 @@
+// Setpoint entry on the main window: knob, fine-tune buttons, presets.
+#pragma once
+
+int ChangeKnob(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int UpArrowFineTune(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int DnArrowFineTune(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int Presets(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -1,0 +1,53 @@
+// RS-232 run-time on POSIX termios. Port numbers map to devices: the text
+// value "COMn" of the settings store's subkey "Ports" when present, else
+// /dev/ttyS<n-1>. Results are counts or our own negative error codes.
+// Each port may be used from any thread, one exchange at a time.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum { NO_PARITY = 0, ODD_PARITY = 1, EVEN_PARITY = 2 };
+enum {
+    RS232_NO_ERROR = 0,
+    RS232_ERR_OPEN_FAILED = -2,        // device cannot be opened
+    RS232_ERR_PORT_NOT_OPEN = -3,
+    RS232_ERR_BAD_PORT = -4,           // number out of range
+    RS232_ERR_DEVICE_NOT_FOUND = -6,
+    RS232_ERR_BAD_PARAMETER = -7,
+    RS232_ERR_WRITE_FAILED = -8,
+    RS232_ERR_READ_FAILED = -9,
+    RS232_ERR_DEVICE_GONE = -10,       // unplugged or hung up during I/O
+    RS232_ERR_CONFIG_FAILED = -11,
+    RS232_ERR_TIMEOUT = -99,
+    RS232_ERR_FRAMING = -305,          // framing error / unexpected data
+};
+enum { RS232_MAX_PORT = 255 };
+
+int OpenComConfig(int port, std::string_view deviceName, long baudRate,
+                  int parity, int dataBits, int stopBits, int inputQueueSize,
+                  int outputQueueSize);
+int CloseCom(int port);
+int SetCTSMode(int port, int mode);
+int SetComTime(int port, double timeoutSeconds);
+int FlushInQ(int port);
+int FlushOutQ(int port);
+// Returns the bytes written, or a negative error.
+int ComWrt(int port, std::span<const unsigned char> bytes);
+// Reads up to buffer.size() bytes; returns what arrived by the time-out
+// (fewer bytes, possibly 0), or a negative error.
+int ComRd(int port, std::span<unsigned char> buffer);
+// The status of the last failed RS-232 call on the calling thread.
+int ReturnRS232Err();
+const char* GetRS232ErrorString(int code);
+// Device path that a port number maps to now.
+std::string ComPortDevice(int port);
+
+// Ports present on the machine, for the settings dialog.
+struct SerialPortInfo {
+    std::string device;       // "/dev/ttyUSB0"
+    std::string description;  // "FT232R USB UART", or empty
+};
+std::vector<SerialPortInfo> ListSerialPorts();

@@ -1,0 +1,330 @@
+// User-interface run-time: panels, controls, list boxes, strip charts,
+// popups, timers, menus and the event loop, addressed by integer handles.
+//
+// Thread rule: every function here may be called from any thread. Widgets
+// live on the UI thread only; a call made elsewhere is carried there. Calls
+// that only change the screen are posted and return at once (in order);
+// calls that return something, and the popups, wait for the UI thread's
+// answer. ProcessSystemEvents off the UI thread does nothing.
+//
+// Results: handles and ids are positive; a negative result is one of the
+// UIE_* codes below. Functions that report nothing useful return 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// ---- callbacks -------------------------------------------------------------
+using CtrlCallbackPtr = int (*)(int panel, int control, int event,
+                                void* callbackData, int eventData1,
+                                int eventData2);
+using MenuCallbackPtr = void (*)(int menuBar, int menuItem,
+                                 void* callbackData, int panel);
+// The main callback receives the idle event with panel and control 0.
+using MainCallbackPtr = CtrlCallbackPtr;
+
+// Panel files bind callbacks by name. Every module's callbacks are put in
+// one table before the first LoadPanel; an unknown name makes LoadPanel fail.
+struct CallbackEntry {
+    const char* name;
+    CtrlCallbackPtr ctrl;  // set for control and panel callbacks
+    MenuCallbackPtr menu;  // set for menu-item callbacks
+};
+void RegisterCallbacks(std::span<const CallbackEntry> table);
+// Looks a name up; nullptr when unknown (used by the panel-file tests).
+const CallbackEntry* FindCallback(std::string_view name);
+
+// ---- events ----------------------------------------------------------------
+enum {
+    EVENT_NONE = 0,
+    EVENT_COMMIT = 1,
+    EVENT_VAL_CHANGED = 2,
+    EVENT_KEYPRESS = 3,
+    EVENT_TIMER_TICK = 4,
+    EVENT_IDLE = 5,
+    EVENT_DISCARD = 6,
+    EVENT_CLOSE = 7,  // panel close box; panel callback only
+};
+
+// Key codes in eventData1 of EVENT_KEYPRESS: a virtual key or an ASCII
+// character, or-ed with the modifier bits.
+enum {
+    VAL_MENUKEY_MODIFIER = 0x10000,  // Ctrl
+    VAL_SHIFT_MODIFIER = 0x20000,
+    VAL_UNDERLINE_MODIFIER = 0x40000,  // Alt
+    VAL_VKEY_MASK = 0xFF00,
+    VAL_UP_ARROW_VKEY = 0x0100,
+    VAL_DOWN_ARROW_VKEY = 0x0200,
+    VAL_LEFT_ARROW_VKEY = 0x0300,
+    VAL_RIGHT_ARROW_VKEY = 0x0400,
+    VAL_ENTER_VKEY = 0x0500,
+    VAL_ESC_VKEY = 0x0600,
+    VAL_TAB_VKEY = 0x0700,
+    VAL_F1_VKEY = 0x0800,
+};
+
+// ---- error codes -----------------------------------------------------------
+enum {
+    UIE_NO_ERROR = 0,
+    UIE_NOT_INITIALIZED = -1,
+    UIE_BAD_PANEL = -2,
+    UIE_BAD_CONTROL = -3,
+    UIE_BAD_ATTRIBUTE = -4,
+    UIE_BAD_VALUE_TYPE = -5,
+    UIE_FILE_NOT_FOUND = -6,
+    UIE_BAD_FILE = -7,
+    UIE_PANEL_NOT_FOUND = -8,
+    UIE_UNKNOWN_CALLBACK = -9,
+    UIE_INDEX_OUT_OF_RANGE = -10,
+    UIE_BAD_MENU = -11,
+};
+// Our own text for a UIE_* code.
+const char* GetUILErrorString(int status);
+// The last panel-file problem in words (which file, which callback name...).
+std::string GetLastPanelLoadError();
+
+// ---- run-time life ----------------------------------------------------------
+// Sets up the application object; 1 on success, 0 on failure.
+int InitRunTime(int argc, char** argv);
+void CloseRunTime();
+// Where panel files, pictures and sounds are looked up ("ui", "assets").
+// Set from the executable's location at InitRunTime; tests may override.
+void SetResourceDir(std::string_view dir);
+std::string ResourcePath(std::string_view relative);
+
+int RunUserInterface();
+int QuitUserInterface(int returnCode);
+// Runs pending events once (UI thread only; elsewhere does nothing).
+int ProcessSystemEvents();
+bool IsUIThread();
+
+enum { VAL_DEFAULT_CURSOR = 0, VAL_HOUR_GLASS_CURSOR = 1 };
+int SetMouseCursor(int cursorStyle);
+
+int InstallMainCallback(MainCallbackPtr fn, void* callbackData, int postIdle);
+int SetIdleEventRate(int milliseconds);
+
+// ---- panels ------------------------------------------------------------------
+// parent 0 = top-level panel. file is relative to the resource dir
+// ("launchexe.uir" finds ui/launchexe.uir) unless it is an absolute path.
+int LoadPanel(int parent, std::string_view file, int panelNumber);
+int NewPanel(int parent, std::string_view title, int top, int left,
+             int height, int width);
+int DisplayPanel(int panel);
+int HidePanel(int panel);
+// Shows the panel modally: it returns at once; input goes to the popup
+// until RemovePopup or DiscardPanel of it.
+int InstallPopup(int panel);
+int RemovePopup(int hideOnly);
+int DiscardPanel(int panel);
+int SetPanelPos(int panel, int top, int left);
+
+// ---- attributes ----------------------------------------------------------
+enum {
+    // panels and controls
+    ATTR_TOP = 1,             // int; for panels VAL_AUTO_CENTER centres
+    ATTR_LEFT,                // int
+    ATTR_WIDTH,               // int
+    ATTR_HEIGHT,              // int
+    ATTR_VISIBLE,             // int 0/1
+    ATTR_DIMMED,              // int 0/1
+    ATTR_TITLE,               // text (panel)
+    ATTR_CONSTANT_NAME,       // text, read-only (panel and control)
+    ATTR_SIZABLE,             // int (panel)
+    ATTR_CAN_MINIMIZE,        // int (panel)
+    ATTR_CAN_MAXIMIZE,        // int (panel)
+    ATTR_TITLEBAR_VISIBLE,    // int (panel)
+    ATTR_FRAME_STYLE,         // int VAL_*_FRAME (panel)
+    ATTR_WINDOW_ZOOM,         // int VAL_NO_ZOOM / VAL_MAXIMIZE (panel)
+    ATTR_BACKCOLOR,           // int RGB (panel and control)
+    ATTR_PANEL_MENU_BAR,      // int, read-only: menu bar handle of the panel
+    // controls
+    ATTR_LABEL_TEXT = 100,    // text
+    ATTR_LABEL_COLOR,         // int RGB
+    ATTR_SHORTCUT_KEY,        // int key code with modifiers
+    ATTR_CMD_BUTTON_COLOR,    // int RGB
+    ATTR_TEXT_COLOR,          // int RGB
+    ATTR_TEXT_BGCOLOR,        // int RGB
+    ATTR_TEXT_FONT,           // text
+    ATTR_TEXT_POINT_SIZE,     // int
+    ATTR_MAX_VALUE,           // number in the control's data type
+    ATTR_MIN_VALUE,           // number in the control's data type
+    ATTR_PRECISION,           // int decimals
+    ATTR_ENABLED,             // int (timer)
+    ATTR_INTERVAL,            // double seconds (timer)
+    ATTR_CTRL_MODE,           // int VAL_HOT / VAL_INDICATOR
+    ATTR_MAX_ENTRY_LENGTH,    // int (string controls)
+    ATTR_CTRL_STYLE,          // int CTRL_*, read-only
+    ATTR_DATA_TYPE,           // int VAL_*, read-only
+    // strip chart
+    ATTR_XDIVISIONS = 200,    // int
+    ATTR_YDIVISIONS,          // int
+    ATTR_POINTS_PER_SCREEN,   // int
+    ATTR_XNAME,               // text
+    ATTR_YNAME,               // text
+    ATTR_NUM_TRACES,          // int, read-only
+    ATTR_NUM_POINTS,          // int, read-only: points held per trace (tests)
+};
+enum { VAL_AUTO_CENTER = -2147483647 - 1 };
+enum { VAL_NO_ZOOM = 0, VAL_MINIMIZE = 1, VAL_MAXIMIZE = 2 };
+enum { VAL_OUTLINED_FRAME = 0, VAL_STEP_FRAME = 1, VAL_RAISED_FRAME = 2 };
+enum { VAL_HOT = 0, VAL_INDICATOR = 1 };
+enum {
+    VAL_CHAR = 1,          // 8-bit signed
+    VAL_UNSIGNED_CHAR,     // 8-bit unsigned
+    VAL_SHORT_INTEGER,
+    VAL_UNSIGNED_SHORT_INTEGER,
+    VAL_INTEGER,
+    VAL_UNSIGNED_INTEGER,
+    VAL_FLOAT,
+    VAL_DOUBLE,
+    VAL_STRING,
+};
+
+int SetPanelAttribute(int panel, int attribute, int value);
+int SetPanelAttribute(int panel, int attribute, std::string_view value);
+int GetPanelAttribute(int panel, int attribute, int& value);
+int GetPanelAttribute(int panel, int attribute, std::string& value);
+
+int SetCtrlAttribute(int panel, int control, int attribute, int value);
+int SetCtrlAttribute(int panel, int control, int attribute, double value);
+int SetCtrlAttribute(int panel, int control, int attribute, std::string_view value);
+inline int SetCtrlAttribute(int panel, int control, int attribute, const char* value) {
+    return SetCtrlAttribute(panel, control, attribute, std::string_view(value));
+}
+int GetCtrlAttribute(int panel, int control, int attribute, int& value);
+int GetCtrlAttribute(int panel, int control, int attribute, double& value);
+int GetCtrlAttribute(int panel, int control, int attribute, std::string& value);
+
+// ---- control values ----------------------------------------------------------
+// The value is converted to and from the control's own data type.
+int SetCtrlVal(int panel, int control, int value);
+int SetCtrlVal(int panel, int control, unsigned value);
+int SetCtrlVal(int panel, int control, unsigned char value);
+int SetCtrlVal(int panel, int control, unsigned short value);
+int SetCtrlVal(int panel, int control, float value);
+int SetCtrlVal(int panel, int control, double value);
+int SetCtrlVal(int panel, int control, std::string_view value);
+inline int SetCtrlVal(int panel, int control, const char* value) {
+    return SetCtrlVal(panel, control, std::string_view(value));
+}
+int GetCtrlVal(int panel, int control, int& value);
+int GetCtrlVal(int panel, int control, unsigned& value);
+int GetCtrlVal(int panel, int control, unsigned char& value);
+int GetCtrlVal(int panel, int control, unsigned short& value);
+int GetCtrlVal(int panel, int control, float& value);
+int GetCtrlVal(int panel, int control, double& value);
+int GetCtrlVal(int panel, int control, std::string& value);
+
+// ---- creating controls -----------------------------------------------------------
+enum {
+    CTRL_COMMAND_BUTTON = 1,
+    CTRL_NUMERIC,          // entry or indicator (ATTR_CTRL_MODE)
+    CTRL_GAUGE,
+    CTRL_KNOB,
+    CTRL_LED,
+    CTRL_TEXT_MSG,
+    CTRL_STRING,
+    CTRL_PASSWORD,
+    CTRL_RING,
+    CTRL_CHECK_BOX,
+    CTRL_LIST_BOX,
+    CTRL_STRIP_CHART,
+    CTRL_TIMER,
+    CTRL_PICTURE_RING,
+    CTRL_DECORATION,
+};
+int NewCtrl(int panel, int style, std::string_view label, int top, int left);
+int SetActiveCtrl(int panel, int control);
+int GetActiveCtrl(int panel);
+// Size in pixels of a text drawn in the named font.
+int GetTextDisplaySize(std::string_view text, std::string_view font,
+                       int& height, int& width);
+
+enum { VAL_ALL_OBJECTS = -1 };
+// mode 0 switches input off, 1 on; control VAL_ALL_OBJECTS = every control.
+int SetInputMode(int panel, int control, int mode);
+
+// ---- list boxes ------------------------------------------------------------------
+// A label may carry ESC "fg" RRGGBB: the text after it is drawn in that colour.
+int InsertListItem(int panel, int control, int index, std::string_view label, int value);
+int DeleteListItem(int panel, int control, int index, int count);
+int GetNumListItems(int panel, int control, int& count);
+int GetLabelFromIndex(int panel, int control, int index, std::string& label);
+int GetCtrlIndex(int panel, int control, int& index);  // -1 when empty
+int SetCtrlIndex(int panel, int control, int index);   // selects and scrolls
+int ClearListCtrl(int panel, int control);
+// Rings: items carry a text label and a numeric value.
+int GetValueFromIndex(int panel, int control, int index, int& value);
+int ReplaceListItem(int panel, int control, int index, std::string_view label, int value);
+
+// ---- strip chart -----------------------------------------------------------
+enum { VAL_XAXIS = 0, VAL_LEFT_YAXIS = 1 };
+enum { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
+// One point per trace; values.size() must equal the trace count.
+int PlotStripChart(int panel, int control, std::span<const float> values);
+int ClearStripChart(int panel, int control);
+int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
+int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min, double& max);
+// index -1 appends; text labels at x positions in points.
+int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label, double value);
+// index -1 with count -1 deletes every item.
+int DeleteAxisItem(int panel, int control, int axis, int index, int count);
+int GetNumAxisItems(int panel, int control, int axis, int& count);
+int GetAxisItem(int panel, int control, int axis, int index, std::string& label, double& value);
+
+// ---- colours -----------------------------------------------------------------
+constexpr int MakeColor(int red, int green, int blue) {
+    return ((red & 0xFF) << 16) | ((green & 0xFF) << 8) | (blue & 0xFF);
+}
+enum { VAL_WHITE = 0xFFFFFF, VAL_BLACK = 0x000000, VAL_RED = 0xFF0000,
+       VAL_DK_GREEN = 0x008000, VAL_LT_GRAY = 0xC0C0C0 };
+struct ColorMapEntry {
+    double dataValue;
+    int color;
+};
+// Gauges and knobs: colour by value; above the last entry hiColor.
+int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> entries,
+                        int hiColor, int numEntries, int options);
+
+// ---- popups ------------------------------------------------------------------
+// Modal popup with one OK button; returns when closed.
+int MessagePopup(std::string_view title, std::string_view message);
+enum {
+    VAL_GENERIC_POPUP_NO_CTRL = 0,
+    VAL_GENERIC_POPUP_BTN1 = 1,
+    VAL_GENERIC_POPUP_BTN2 = 2,
+    VAL_GENERIC_POPUP_BTN3 = 3,
+    VAL_GENERIC_POPUP_INPUT_STRING = 4,
+};
+// Buttons with an empty text are not shown. With response non-null a text
+// field of at most maxResponseLength characters is shown. enterButton and
+// escapeButton name the buttons that Enter and Escape press (BTN1..BTN3);
+// activeCtrl names what has the focus (INPUT_STRING or a button).
+// Returns the button pressed (VAL_GENERIC_POPUP_BTN1..3).
+int GenericMessagePopup(std::string_view title, std::string_view message,
+                        std::string_view button1, std::string_view button2,
+                        std::string_view button3, std::string* response,
+                        int maxResponseLength, int buttonAlignment,
+                        int activeCtrl, int enterButton, int escapeButton);
+
+// ---- menus -------------------------------------------------------------------
+// Menu items have ids from the panel file; item attributes: ATTR_DIMMED.
+int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value);
+int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int& value);
+
+// ---- test hooks ----------------------------------------------------------------
+// Answers the next popups without showing them (tests only). The hook runs on
+// the UI thread with the popup's title and message and returns the button;
+// for GenericMessagePopup it may fill response. Pass nullptr to restore.
+using PopupHook = int (*)(std::string_view title, std::string_view message,
+                          std::string* response);
+void SetPopupHook(PopupHook hook);
+// Delivers an event to a control's callback as the user would cause it.
+int FakeCtrlEvent(int panel, int control, int event, int eventData1, int eventData2);
+// Invokes a menu item's callback.
+int FakeMenuEvent(int menuBar, int menuItem);
+// Writes a picture of a panel (and its children) to a PNG file.
+int SavePanelImage(int panel, std::string_view pngFile);

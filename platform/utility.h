@@ -1,0 +1,78 @@
+// Utility run-time: time and waiting, dates, pattern search, files, beep,
+// help and sound. Callable from any thread unless a function says otherwise.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// ---- time ------------------------------------------------------------------
+// Seconds on a monotonic clock, with sub-millisecond resolution.
+double Timer();
+// Waits until `interval` seconds after `start` (a Timer() value). On the UI
+// thread the windows keep painting and timers keep ticking, but no user
+// input is delivered while waiting.
+void SyncWait(double start, double interval);
+// Waits `seconds`, with the same UI-thread behaviour as SyncWait.
+void Delay(double seconds);
+// Local date and time; 0 on success.
+int GetSystemDate(int& month, int& day, int& year);
+int CVI_GetSystemTime(int& hours, int& minutes, int& seconds);
+
+// ---- text --------------------------------------------------------------------
+// Looks for `pattern` in buffer[start .. start+count) (count -1: to the end of
+// the buffer). Returns the index in buffer, or -1. Never reads outside buffer.
+int FindPattern(std::string_view buffer, int start, int count,
+                std::string_view pattern, int caseSensitive, int fromRight);
+
+// ---- files -----------------------------------------------------------------
+// Bytes are kept exactly (text is Latin-1, one byte per character).
+enum { VAL_READ_WRITE = 0, VAL_READ_ONLY = 1, VAL_WRITE_ONLY = 2 };
+enum { VAL_TRUNCATE = 0, VAL_APPEND = 1, VAL_OPEN_AS_IS = 2 };
+enum { VAL_BINARY = 0, VAL_ASCII = 1 };
+enum { VAL_START_OF_FILE = 0, VAL_CURRENT = 1, VAL_END_OF_FILE = 2 };
+// Returns a positive handle, or a negative status. Creates a missing file
+// unless access is VAL_READ_ONLY.
+int CVI_OpenFile(std::string_view name, int access, int action, int type);
+// Reads one line into `line` without its end (LF or CRLF); keeps at most
+// `limit` bytes and skips the rest of a longer line. Returns the number of
+// bytes kept, -2 at end of file, -1 on an error.
+int ReadLine(int handle, std::string& line, int limit);
+// Writes the text (count -1: all of it) and a line end ("\n"). Returns the
+// bytes written including the line end, or -1.
+int WriteLine(int handle, std::string_view text, int count);
+long SetFilePtr(int handle, long offset, int origin);
+// Pushes written bytes to the disk (fsync); 0 on success.
+int FlushFile(int handle);
+// 0 on success, negative on failure.
+int CVI_CloseFile(int handle);
+// -1 leaves an attribute unchanged. Attributes are kept for the system's
+// sake only: Linux has no hidden or archive flag, so this succeeds doing
+// nothing for them; readOnly changes the write permission.
+int SetFileAttrs(std::string_view name, int readOnly, int system, int hidden, int archive);
+int CVI_DeleteFile(std::string_view name);
+// Replaces `to` by `from` in one step (rename); 0 on success.
+int CVI_RenameFile(std::string_view from, std::string_view to);
+// Text of a negative file status.
+const char* GetFileErrorString(int status);
+
+// ---- beep, sound, help -------------------------------------------------------
+void CVI_Beep();
+// Flags of sndPlaySoundA.
+enum : unsigned {
+    SND_SYNC = 0x0000,
+    SND_ASYNC = 0x0001,
+    SND_NODEFAULT = 0x0002,
+    SND_LOOP = 0x0008,
+    SND_NOSTOP = 0x0010,
+};
+// Plays a WAV file (relative names are looked up in the assets folder).
+// Returns 1 when playback started, 0 otherwise (missing file, no device).
+int sndPlaySoundA(const char* file, unsigned flags);
+// Help commands.
+enum { HELP_CONTEXT = 1, HELP_QUIT = 2, HELP_CONTENTS = 3 };
+// Shows our own help window for an HTML help file (looked up in the assets
+// folder): contents, a topic by number (anchor "topicN"), or quit (closes the
+// window of that file). Returns 1 on success, 0 on failure.
+int SystemHelp(std::string_view helpFile, int command, int topic, std::string_view text);
+// Test hook: whether the help window for a file is shown, and its topic.
+bool HelpWindowShown(std::string_view helpFile, int* topic);

@@ -1,0 +1,33 @@
+#include "tests/common/fixtures.h"
+
+#include "platform/userint.h"
+#include "platform/utility.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace testutil {
+
+TempDir::TempDir()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rx7300-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr)
+        path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    if (!path_.empty())
+        std::filesystem::remove_all(path_, ec);
+}
+
+void PumpEvents(int ms)
+{
+    const double end = Timer() + ms / 1000.0;
+    do {
+        ProcessSystemEvents();
+    } while (Timer() < end);
+}
+
+}  // namespace testutil
