@@ -10,4 +10,3 @@ int PasswordCtrl_ConvertFromString(int /*panel*/, int /*control*/) { return 0; }
 int PasswordCtrl_SetAttribute(int /*panel*/, int /*control*/, int /*attribute*/, int /*value*/) { return 0; }
 int PasswordCtrl_SetAttribute(int /*panel*/, int /*control*/, int /*attribute*/, std::string_view /*value*/) { return 0; }
 int PasswordCtrl_GetAttribute(int /*panel*/, int /*control*/, int /*attribute*/, std::string& /*value*/) { return 0; }
-void StopPCSound() {  }

@@ -1,4 +1,5 @@
 #include "platform/utility.h"
+#include "platform/toolbox.h"
 
 // Placeholder: filled in by the module's own work.
 
@@ -22,3 +23,4 @@ void CVI_Beep() {  }
 int sndPlaySoundA(const char* /*file*/, unsigned /*flags*/) { return 0; }
 int SystemHelp(std::string_view /*helpFile*/, int /*command*/, int /*topic*/, std::string_view /*text*/) { return 0; }
 bool HelpWindowShown(std::string_view /*helpFile*/, int* /*topic*/) { return false; }
+void StopPCSound() {  }
