@@ -109,3 +109,8 @@ constexpr int MAINMENU_VIEW_HISTORY = 6;
 constexpr int MAINMENU_HELP = 7;
 constexpr int MAINMENU_HELP_CONTENTS = 8;
 constexpr int MAINMENU_HELP_ABOUT = 9;
+
+// Settings dialog group captions.
+constexpr int SETUP_GROUP_LINK = 11;
+constexpr int SETUP_GROUP_CHART = 12;
+constexpr int SETUP_GROUP_START = 13;
