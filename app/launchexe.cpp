@@ -1,17 +1,263 @@
 #include "app/launchexe.h"
 
-// Placeholder: filled in by the module's own work.
+#include "app/registry_settings.h"
+#include "app/state.h"
+#include "display/chart.h"
+#include "history/Histbuf.h"
+#include "link/serial.h"
+#include "link/values.h"
+#include "monitor/monitor.h"
+#include "platform/rs232.h"
+#include "platform/toolbox.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "settings/maintenance.h"
+#include "ui/history.h"
+#include "ui/launchexe.h"
 
-int LaunchMain(int /*argc*/, char** /*argv*/) { return 0; }
+#include <array>
+#include <cstdlib>
 
-void BuildMainWindow() {  }
-int AppTimer(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int MainCallback(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int QuitCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-void MenuQuit(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {  }
-void QuitProgram() {  }
-int16_t PlayWaveFile(const char* /*waveFile*/, int16_t /*async*/, int16_t /*loop*/, int16_t /*useDefault*/, int16_t /*interrupt*/) { return 0; }
-int bannerText{};
-int bannerTextWidth{};
-int bannerX{};
-std::string bannerLine{};
+int bannerText = 0;
+int bannerTextWidth = 0;
+int bannerX = 0;
+std::string bannerLine;
+
+namespace {
+
+constexpr const char* bannerFormatHead = "VIRIRAVIZU\u00ae RX7300 Programmer  Version ";
+constexpr const char* bannerFormatTail = "  -  ";
+constexpr const char* bannerSlogan =
+    "Hot/cold blocks for the laboratory  -  steady temperatures, day and night  -  ";
+constexpr const char* bannerFont = "NIAppMetaFont";
+
+// The controls that wait, dimmed, until the controller has been read.
+constexpr std::array setpointControls{
+    MAIN_KNOB, MAIN_SETPOINT, MAIN_FINE_UP, MAIN_FINE_DOWN,
+    MAIN_PRESET_15, MAIN_PRESET_14, MAIN_PRESET_13, MAIN_PRESET_12, MAIN_PRESET_11,
+    MAIN_PRESET_10, MAIN_PRESET_9, MAIN_PRESET_8, MAIN_PRESET_7, MAIN_PRESET_6,
+};
+
+bool mainWindowBuilt = false;
+bool quitting = false;
+
+// The eight fields that start from the settings panel's default values,
+// each read in its own width.
+void TakeSettingsPanelDefaults(int panel)
+{
+    ProgramState& s = programState;
+    GetCtrlVal(panel, SETUP_COM_PORT, s.comPort);
+    GetCtrlVal(panel, SETUP_SOUND, s.soundEnabled);
+    unsigned char unit = s.tempUnit;
+    GetCtrlVal(panel, SETUP_UNIT, unit);
+    s.tempUnit = unit;
+    GetCtrlVal(panel, SETUP_DECIMAL, s.decimalPoint);
+    GetCtrlVal(panel, SETUP_CHART_TIME, s.chartTime);
+    int autoScale = s.autoScale;
+    GetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
+    s.autoScale = autoScale;
+    GetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
+    GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
+}
+
+}  // namespace
+
+int LaunchMain(int argc, char** argv)
+{
+    if (InitRunTime(argc, argv) == 0)
+        return -1;
+    // A portable install or a test may keep its panel files elsewhere.
+    if (const char* dataDir = std::getenv("RX7300_DATA_DIR"); dataDir != nullptr && *dataDir != '\0')
+        SetResourceDir(dataDir);
+    RegisterAppCallbacks();
+
+    mainPanel = LoadPanel(0, "launchexe.uir", MAIN);
+    if (mainPanel < 0) {
+        mainPanel = 0;
+        CloseRunTime();
+        return -1;
+    }
+    histPanel = LoadPanel(0, "history.uir", HISTPANEL);
+    if (histPanel < 0) {
+        histPanel = 0;
+        DiscardPanel(mainPanel);
+        mainPanel = 0;
+        CloseRunTime();
+        return -1;
+    }
+    statusPanel = LoadPanel(mainPanel, "launchexe.uir", STATUS);
+    if (statusPanel < 0)
+        statusPanel = 0;
+    introPanel = LoadPanel(0, "launchexe.uir", INTRO);
+    if (introPanel < 0)
+        introPanel = 0;
+    setupPanel = LoadPanel(0, "launchexe.uir", MSPPANEL);
+    if (setupPanel > 0) {
+        TakeSettingsPanelDefaults(setupPanel);
+        DiscardPanel(setupPanel);
+    }
+    setupPanel = 0;
+
+    GetRegistrySettings();
+
+    SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 1);
+
+    if (introPanel != 0) {
+        AnimateCtrl_ConvertFromPictRing(introPanel, INTRO_ANIMATION);
+        AnimateCtrl_SetAttribute(introPanel, INTRO_ANIMATION, ATTR_ANIMATE_DELAY, 0.0625);
+        AnimateCtrl_SetAttribute(introPanel, INTRO_ANIMATION, ATTR_ANIMATE_ONE_SHOT, 1);
+        DisplayPanel(introPanel);
+        // 1 means "sound on" in the settings dialog, so 1 plays the sound.
+        if (programState.soundEnabled == 1)
+            PlayWaveFile("Get Ready.wav", 1, 0, 0, 1);
+    } else {
+        BuildMainWindow();
+    }
+
+    RunUserInterface();
+
+    CloseCom(programState.comPort);
+    DiscardPanel(mainPanel);
+    CloseRunTime();
+    return 0;
+}
+
+void BuildMainWindow()
+{
+    if (mainWindowBuilt)
+        return;
+    mainWindowBuilt = true;
+
+    bannerPanel = NewPanel(mainPanel, "", 0, 0, 25, 850);
+    SetPanelAttribute(bannerPanel, ATTR_SIZABLE, 0);
+    SetPanelAttribute(bannerPanel, ATTR_CAN_MINIMIZE, 0);
+    SetPanelAttribute(bannerPanel, ATTR_CAN_MAXIMIZE, 0);
+    SetPanelAttribute(bannerPanel, ATTR_TITLEBAR_VISIBLE, 0);
+    SetPanelAttribute(bannerPanel, ATTR_FRAME_STYLE, VAL_STEP_FRAME);
+    SetPanelAttribute(bannerPanel, ATTR_BACKCOLOR, VAL_BLACK);
+
+    bannerLine = std::string(bannerFormatHead) + versionText + bannerFormatTail + bannerSlogan;
+    bannerText = NewCtrl(bannerPanel, CTRL_TEXT_MSG, bannerLine, 5, 50);
+    SetCtrlAttribute(bannerPanel, bannerText, ATTR_TEXT_FONT, bannerFont);
+    SetCtrlAttribute(bannerPanel, bannerText, ATTR_TEXT_COLOR, VAL_WHITE);
+    SetCtrlAttribute(bannerPanel, bannerText, ATTR_TEXT_BGCOLOR, VAL_BLACK);
+    GetCtrlVal(bannerPanel, bannerText, bannerLine);
+    int textHeight = 0;
+    GetTextDisplaySize(bannerLine, bannerFont, textHeight, bannerTextWidth);
+    DisplayPanel(bannerPanel);
+
+    InstallMainCallback(MainCallback, nullptr, 1);
+    SetIdleEventRate(25);
+
+    for (int control : setpointControls)
+        SetCtrlAttribute(mainPanel, control, ATTR_DIMMED, 1);
+
+    blinkFlags |= BLINK_GO;
+
+    if (programState.startMaximized != 0)
+        SetPanelAttribute(mainPanel, ATTR_WINDOW_ZOOM, VAL_MAXIMIZE);
+
+    ApplyChartTime();
+
+    InitHistoryViewer(1, 0);
+    SetPanelPos(histPanel, 35, 35);
+    SendStat(HIST_STAT, "Program started!", 0, 0);
+    if (programState.showHistory != 0)
+        ShowHistoryPanel();
+
+    DisplayPanel(mainPanel);
+
+    OpenComPort(programState.comPort);
+    RetrieveParameters();
+
+    SetActiveCtrl(mainPanel, MAIN_GO);
+}
+
+int AppTimer(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+             int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_TIMER_TICK)
+        return 0;
+    blinkPhase = blinkPhase != 0 ? 0 : 1;
+    if (introPanel != 0) {
+        --introCountdown;
+        if (introCountdown < 0) {
+            DiscardPanel(introPanel);
+            introPanel = 0;
+            BuildMainWindow();
+        }
+        return 0;
+    }
+    ChartTimerTick();
+    return 0;
+}
+
+int MainCallback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+                 int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_IDLE)
+        return 0;
+    --bannerX;
+    if (bannerX <= -bannerTextWidth)
+        bannerX = 400;
+    SetCtrlAttribute(bannerPanel, bannerText, ATTR_LEFT, bannerX);
+    return 0;
+}
+
+int QuitCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+           int /*eventData1*/, int /*eventData2*/)
+{
+    if (event == EVENT_COMMIT)
+        QuitProgram();
+    return 0;
+}
+
+void MenuQuit(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
+{
+    QuitProgram();
+}
+
+void QuitProgram()
+{
+    // The close box, the Quit button and the menu may all ask; the sequence
+    // runs once.
+    if (quitting)
+        return;
+    quitting = true;
+
+    // A running worker still polls the port and may log: end the run and
+    // wait for it (events keep turning) before anything is saved or closed.
+    EndMonitoringRun();
+
+    SaveRegistrySettings();
+    SystemHelp(HELP_FILE, HELP_QUIT, 0, "");
+    CloseHistory();
+    StopPCSound();
+    SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 0);
+    QuitUserInterface(0);
+}
+
+int16_t PlayWaveFile(const char* waveFile, int16_t async, int16_t loop, int16_t useDefault,
+                     int16_t interrupt)
+{
+    unsigned flags = SND_SYNC;
+    if (loop != 0)
+        flags = SND_ASYNC | SND_LOOP;
+    else if (async != 0)
+        flags = SND_ASYNC;
+    if (useDefault == 0)
+        flags |= SND_NODEFAULT;
+    if (interrupt == 0)
+        flags |= SND_NOSTOP;
+    return static_cast<int16_t>(sndPlaySoundA(waveFile, flags));
+}
+
+void ResetLaunchState()
+{
+    mainWindowBuilt = false;
+    quitting = false;
+    bannerText = 0;
+    bannerTextWidth = 0;
+    bannerX = 0;
+    bannerLine.clear();
+}

@@ -26,3 +26,6 @@ extern int bannerText;
 extern int bannerTextWidth;
 extern int bannerX;
 extern std::string bannerLine;
+
+// Lets BuildMainWindow and QuitProgram run again in the same process (tests).
+void ResetLaunchState();
