@@ -1,14 +1,302 @@
 #include "display/chart.h"
 
-// Placeholder: filled in by the module's own work.
+#include "app/messages.h"
+#include "app/state.h"
+#include "history/Histbuf.h"
+#include "platform/userint.h"
+#include "ui/launchexe.h"
 
-void ChartTimerTick() {  }
-void ApplyChartTime() {  }
-bool SetChartTimeBase(uint16_t /*chartTime*/) { return false; }
-const char* ChartTimeAxisName(uint16_t /*chartTime*/) { return nullptr; }
-void RebuildTimeAxis() {  }
-void InitAutoScale(uint8_t /*celsius*/) {  }
-void TrackAutoScale() {  }
-int AutoScaleCheck(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int ChartLowerVal(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int ChartUpperVal(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
+#include <array>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+struct TimeBase {
+    uint16_t chartTime;
+    const char* axisName;
+    int xDivisions;
+    int pointsPerScreen;
+    int period;     // points per frame
+    int wrapCount;  // frames until the time axis starts over
+};
+
+constexpr std::array<TimeBase, 3> timeBases{{
+    {1, "10 Seconds/Div (1 Min/Frame)", 6, 61, 60, 60},
+    {10, "1 Minute/Div (10 Min/Frame)", 10, 601, 600, 60},
+    {60, "10 Minutes/Div (1 Hour/Frame)", 6, 3601, 3600, 24},
+}};
+
+const TimeBase* FindTimeBase(uint16_t chartTime)
+{
+    for (const TimeBase& tb : timeBases)
+        if (tb.chartTime == chartTime)
+            return &tb;
+    return nullptr;
+}
+
+// Guards the read-modify-write of chartLower/chartUpper (worker and UI
+// thread) and the requests below. Nothing inside it calls the run-time, so
+// a UI thread that processes events while it waits can never nest into it.
+std::mutex chartMutex;
+bool rescaleRequested = false;  // apply [chartLower, chartUpper] to the y-axis
+bool rebuildRequested = false;  // RebuildTimeAxis
+
+constexpr int GO_BLINK_LIGHT = 0xE0E0E0;
+constexpr int GO_BLINK_DARK = 0xC0C0C0;
+
+void ApplyYRange(float lower, float upper)
+{
+    SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, lower, upper);
+}
+
+void RebuildOnUIThread()
+{
+    DeleteAxisItem(mainPanel, MAIN_CHART, VAL_XAXIS, -1, -1);
+    ClearStripChart(mainPanel, MAIN_CHART);
+    programState.elapsedTicks = 0;
+    programState.axisLabelCounter = 0;
+    for (const AxisLabel& label : TimeAxisLabels(programState.chartTime))
+        InsertAxisItem(mainPanel, MAIN_CHART, VAL_XAXIS, -1, label.text, label.position);
+}
+
+// Requests left by the worker are carried out here, on the UI thread, before
+// the tick counts or plots.
+void RunPendingRequests()
+{
+    bool rescale = false;
+    bool rebuild = false;
+    float lower = 0.0f;
+    float upper = 0.0f;
+    {
+        std::lock_guard lock(chartMutex);
+        rescale = std::exchange(rescaleRequested, false);
+        rebuild = std::exchange(rebuildRequested, false);
+        lower = programState.chartLower;
+        upper = programState.chartUpper;
+    }
+    if (rescale)
+        ApplyYRange(lower, upper);
+    if (rebuild)
+        RebuildOnUIThread();
+}
+
+int CheckLimits(int panel, const char* problemText)
+{
+    float lower = 0.0f;
+    float upper = 0.0f;
+    GetCtrlVal(panel, SETUP_LOWER, lower);
+    GetCtrlVal(panel, SETUP_UPPER, upper);
+    if (upper > lower) {
+        programState.limitsInvalid = 0;
+    } else {
+        NotifyUser("PROBLEM", problemText, 0, HIST_WARN);
+        programState.limitsInvalid = 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<AxisLabel> TimeAxisLabels(uint16_t chartTime)
+{
+    std::vector<AxisLabel> labels;
+    auto add = [&labels](int number, char suffix, int position) {
+        labels.push_back({std::to_string(number) + suffix, static_cast<double>(position)});
+    };
+    switch (chartTime) {
+    case 1:
+        labels.reserve(361);
+        add(0, 'm', 0);
+        for (int m = 1; m <= 60; ++m) {
+            for (int s = 10; s <= 50; s += 10)
+                add(s, 's', 60 * (m - 1) + s);
+            add(m, 'm', 60 * m);
+        }
+        break;
+    case 10:
+        labels.reserve(601);
+        add(0, 'm', 0);
+        for (int m = 1; m <= 600; ++m)
+            add(m, 'm', 60 * m);
+        break;
+    case 60:
+        labels.reserve(145);
+        add(0, 'h', 0);
+        for (int h = 1; h <= 24; ++h) {
+            for (int m = 10; m <= 50; m += 10)
+                add(m, 'm', 3600 * (h - 1) + 60 * m);
+            add(h, 'h', 3600 * h);
+        }
+        break;
+    default:
+        break;
+    }
+    return labels;
+}
+
+const char* ChartTimeAxisName(uint16_t chartTime)
+{
+    const TimeBase* tb = FindTimeBase(chartTime);
+    return tb != nullptr ? tb->axisName : nullptr;
+}
+
+bool SetChartTimeBase(uint16_t chartTime)
+{
+    const TimeBase* tb = FindTimeBase(chartTime);
+    if (tb == nullptr)
+        return false;
+    SetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_XDIVISIONS, tb->xDivisions);
+    SetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_POINTS_PER_SCREEN, tb->pointsPerScreen);
+    SetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_XNAME, tb->axisName);
+    return true;
+}
+
+void ApplyChartTime()
+{
+    if (SetChartTimeBase(programState.chartTime))
+        RebuildTimeAxis();
+}
+
+void RebuildTimeAxis()
+{
+    if (!IsUIThread()) {
+        std::lock_guard lock(chartMutex);
+        rebuildRequested = true;
+        return;
+    }
+    RebuildOnUIThread();
+}
+
+bool ChartRequestPending()
+{
+    std::lock_guard lock(chartMutex);
+    return rescaleRequested || rebuildRequested;
+}
+
+void ChartTimerTick()
+{
+    RunPendingRequests();
+
+    const uint8_t flags = blinkFlags;
+    if (flags & BLINK_GO)
+        SetCtrlAttribute(mainPanel, MAIN_GO, ATTR_CMD_BUTTON_COLOR,
+                         blinkPhase == 1 ? GO_BLINK_LIGHT : GO_BLINK_DARK);
+    if (flags & BLINK_BLINKER)
+        SetCtrlAttribute(mainPanel, MAIN_BLINKER, ATTR_VISIBLE, blinkPhase == 1 ? 1 : 0);
+
+    if (programState.monitorState != 2)
+        return;
+    if (--plotDivider != 0)
+        return;
+    plotDivider = 2;
+
+    const int32_t ticks = ++programState.elapsedTicks;
+    const std::array<float, 2> sample{programState.processValue, programState.setValue};
+
+    float lower = 0.0f;
+    float upper = 0.0f;
+    {
+        std::lock_guard lock(chartMutex);
+        lower = programState.chartLower;
+        upper = programState.chartUpper;
+    }
+    const bool outside = sample[0] < lower || sample[0] > upper || sample[1] < lower || sample[1] > upper;
+    SetCtrlAttribute(mainPanel, MAIN_RANGE_WARNING, ATTR_VISIBLE, outside ? 1 : 0);
+
+    if (const TimeBase* tb = FindTimeBase(programState.chartTime)) {
+        if (ticks % tb->period == 0 && ++programState.axisLabelCounter == tb->wrapCount) {
+            RebuildOnUIThread();
+            blinkFlags |= BLINK_BLINKER;
+        }
+    }
+
+    PlotStripChart(mainPanel, MAIN_CHART, sample);
+}
+
+void InitAutoScale(uint8_t celsius)
+{
+    if (programState.autoScale == 0)
+        return;
+    const float margin = celsius != 0 ? 25.0f : 50.0f;
+    const float sv = programState.setValue;
+    const float pv = programState.processValue;
+    const float high = sv > pv ? sv : pv;
+    const float low = sv > pv ? pv : sv;
+    float lower = low - margin;
+    const float upper = high + margin;
+    if (lower <= 0.0f)
+        lower = 0.0f;
+    {
+        std::lock_guard lock(chartMutex);
+        programState.chartUpper = upper;
+        programState.chartLower = lower;
+        if (!IsUIThread()) {
+            rescaleRequested = true;
+            return;
+        }
+    }
+    ApplyYRange(lower, upper);
+}
+
+void TrackAutoScale()
+{
+    if (programState.autoScale == 0)
+        return;
+    const float sv = programState.setValue;
+    const float pv = programState.processValue;
+    const float high = sv > pv ? sv : pv;
+    const float low = sv > pv ? pv : sv;
+    float lower = 0.0f;
+    float upper = 0.0f;
+    {
+        std::lock_guard lock(chartMutex);
+        lower = programState.chartLower;
+        upper = programState.chartUpper;
+        bool moved = false;
+        if (high > upper - 5.0f) {
+            upper += 25.0f;
+            moved = true;
+        }
+        if (low < lower + 5.0f) {
+            lower -= 25.0f;
+            moved = true;
+        }
+        if (!moved)
+            return;
+        programState.chartUpper = upper;
+        programState.chartLower = lower;
+        if (!IsUIThread()) {
+            rescaleRequested = true;
+            rebuildRequested = true;
+            return;
+        }
+    }
+    ApplyYRange(lower, upper);
+    RebuildOnUIThread();
+}
+
+int AutoScaleCheck(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    int on = 0;
+    GetCtrlVal(panel, control, on);
+    SetCtrlAttribute(panel, SETUP_LOWER, ATTR_DIMMED, on);
+    SetCtrlAttribute(panel, SETUP_UPPER, ATTR_DIMMED, on);
+    return 0;
+}
+
+int ChartLowerVal(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    return CheckLimits(panel, "Lower value must be lower than the upper value!");
+}
+
+int ChartUpperVal(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    return CheckLimits(panel, "Upper value must be higher than the lower value!");
+}

@@ -1,8 +1,91 @@
 #include "display/setpoint.h"
 
-// Placeholder: filled in by the module's own work.
+#include "app/messages.h"
+#include "app/state.h"
+#include "display/unit.h"
+#include "history/Histbuf.h"
+#include "platform/userint.h"
+#include "ui/launchexe.h"
 
-int ChangeKnob(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int UpArrowFineTune(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int DnArrowFineTune(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int Presets(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
+#include <cmath>
+#include <string>
+
+namespace {
+
+void StoreSetpoint(int panel, float v)
+{
+    programState.setValue = v;
+    SetCtrlVal(panel, MAIN_SETPOINT, v);
+    SetCtrlVal(panel, MAIN_KNOB, v);
+}
+
+}  // namespace
+
+int ChangeKnob(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED)
+        return 0;
+    float v = 0.0f;
+    GetCtrlVal(panel, control, v);
+    // The field shows the knob as turned; whole-degree mode stores the floor.
+    SetCtrlVal(panel, MAIN_SETPOINT, v);
+    if (programState.decimalPoint == 0)
+        v = std::floor(v);
+    programState.setValue = v;
+    return 0;
+}
+
+// The tenth step is summed in double and stored back as a float, not rounded
+// to the tenth: repeated steps keep the float's rounding.
+int UpArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    float v = 0.0f;
+    GetCtrlVal(panel, MAIN_SETPOINT, v);
+    if (programState.decimalPoint != 0)
+        v = static_cast<float>(static_cast<double>(v) + 0.1);
+    else
+        v = static_cast<float>(std::floor(static_cast<double>(v)) + 1.0);
+    const float highest = programState.tempUnit != 0 ? CELSIUS_MAX : FAHRENHEIT_MAX;
+    if (v > highest)
+        v = highest;
+    StoreSetpoint(panel, v);
+    return 0;
+}
+
+int DnArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    float v = 0.0f;
+    GetCtrlVal(panel, MAIN_SETPOINT, v);
+    if (programState.decimalPoint != 0)
+        v = static_cast<float>(static_cast<double>(v) - 0.1);
+    else
+        v = static_cast<float>(std::floor(static_cast<double>(v)) - 1.0);
+    const float lowest = programState.tempUnit != 0 ? CELSIUS_MIN : FAHRENHEIT_MIN;
+    if (v < lowest)
+        v = lowest;
+    StoreSetpoint(panel, v);
+    return 0;
+}
+
+// The column is chosen by the unit, never by the label: "50" is in both.
+int Presets(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    std::string label;
+    GetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, label);
+    for (const PresetEntry& preset : PresetTable(programState.tempUnit)) {
+        if (label == preset.label) {
+            SetCtrlVal(panel, MAIN_SETPOINT, preset.value);
+            SetCtrlVal(panel, MAIN_KNOB, preset.value);
+            programState.setValue = preset.value;
+            return 0;
+        }
+    }
+    NotifyUser("ERROR", "Preset selection unknown error", 1, HIST_ERR);
+    return 0;
+}

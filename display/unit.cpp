@@ -1,6 +1,129 @@
 #include "display/unit.h"
 
-// Placeholder: filled in by the module's own work.
+#include "app/state.h"
+#include "platform/userint.h"
+#include "ui/launchexe.h"
 
-void ApplyTemperatureUnit(uint8_t /*celsius*/) {  }
-void ApplyDecimalPoint(uint8_t /*oneDecimal*/) {  }
+#include <string_view>
+
+namespace {
+
+constexpr std::array<PresetEntry, 10> celsiusPresets{{
+    {MAIN_PRESET_15, "-5", -5.0f},
+    {MAIN_PRESET_14, "0", 0.0f},
+    {MAIN_PRESET_13, "10", 10.0f},
+    {MAIN_PRESET_12, "20", 20.0f},
+    {MAIN_PRESET_11, "40", 40.0f},
+    {MAIN_PRESET_10, "50", 50.0f},
+    {MAIN_PRESET_9, "60", 60.0f},
+    {MAIN_PRESET_8, "80", 80.0f},
+    {MAIN_PRESET_7, "100", 100.0f},
+    {MAIN_PRESET_6, "125", 125.0f},
+}};
+
+constexpr std::array<PresetEntry, 10> fahrenheitPresets{{
+    {MAIN_PRESET_15, "23", 23.0f},
+    {MAIN_PRESET_14, "32", 32.0f},
+    {MAIN_PRESET_13, "50", 50.0f},
+    {MAIN_PRESET_12, "68", 68.0f},
+    {MAIN_PRESET_11, "104", 104.0f},
+    {MAIN_PRESET_10, "122", 122.0f},
+    {MAIN_PRESET_9, "140", 140.0f},
+    {MAIN_PRESET_8, "176", 176.0f},
+    {MAIN_PRESET_7, "212", 212.0f},
+    {MAIN_PRESET_6, "257", 257.0f},
+}};
+
+struct UnitPresentation {
+    double max;
+    double min;
+    double rampLow;   // light blue from here
+    double rampHigh;  // grey from here; red above
+    std::string_view presetTitle;
+    std::string_view unitLetter;
+    std::string_view yAxisName;
+};
+
+const UnitPresentation celsiusLook{CELSIUS_MAX, CELSIUS_MIN, 0.0, 100.0,
+                                   "Preset Setpoints (\u00B0C)", "C", "Process Value (\u00B0C)"};
+const UnitPresentation fahrenheitLook{FAHRENHEIT_MAX, FAHRENHEIT_MIN, 32.0, 212.0,
+                                      "Preset Setpoints (\u00B0F)", "F", "Process Value (\u00B0F)"};
+
+constexpr int RAMP_HI_COLOR = 0xFF0000;
+
+void SetRange(int control, const UnitPresentation& look)
+{
+    SetCtrlAttribute(mainPanel, control, ATTR_MAX_VALUE, look.max);
+    SetCtrlAttribute(mainPanel, control, ATTR_MIN_VALUE, look.min);
+}
+
+void SetRamp(int control, const UnitPresentation& look)
+{
+    const std::array<ColorMapEntry, 2> ramp{{
+        {look.rampLow, MakeColor(0, 204, 255)},
+        {look.rampHigh, MakeColor(192, 192, 192)},
+    }};
+    SetNumericColorRamp(mainPanel, control, ramp, RAMP_HI_COLOR, 2, 0);
+}
+
+}  // namespace
+
+const std::array<PresetEntry, 10>& PresetTable(uint8_t celsius)
+{
+    return celsius != 0 ? celsiusPresets : fahrenheitPresets;
+}
+
+void ApplyTemperatureUnit(uint8_t celsius)
+{
+    const bool c = celsius != 0;
+    const UnitPresentation& look = c ? celsiusLook : fahrenheitLook;
+    const int showC = c ? 1 : 0;
+    const int showF = c ? 0 : 1;
+
+    SetCtrlAttribute(mainPanel, MAIN_CELSIUS_ONLY_1, ATTR_VISIBLE, showC);
+    SetCtrlAttribute(mainPanel, MAIN_FAHRENHEIT_ONLY_1, ATTR_VISIBLE, showF);
+    SetCtrlAttribute(mainPanel, MAIN_CELSIUS_ONLY_2, ATTR_VISIBLE, showC);
+    SetCtrlAttribute(mainPanel, MAIN_FAHRENHEIT_ONLY_2, ATTR_VISIBLE, showF);
+
+    SetCtrlVal(mainPanel, MAIN_PRESET_TITLE, look.presetTitle);
+
+    SetCtrlVal(mainPanel, MAIN_UNIT_TEXT_1, look.unitLetter);
+    SetCtrlVal(mainPanel, MAIN_UNIT_TEXT_2, look.unitLetter);
+    SetCtrlVal(mainPanel, MAIN_UNIT_TEXT_3, look.unitLetter);
+
+    SetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, look.yAxisName);
+
+    SetRange(MAIN_SV_GAUGE, look);
+    SetRamp(MAIN_SV_GAUGE, look);
+    SetRange(MAIN_SV_DISPLAY, look);
+    SetRange(MAIN_SETPOINT, look);
+    SetRange(MAIN_KNOB, look);
+    SetRamp(MAIN_KNOB, look);
+
+    SetCtrlAttribute(mainPanel, MAIN_CELSIUS_DECOR, ATTR_VISIBLE, showC);
+    SetCtrlAttribute(mainPanel, MAIN_FAHRENHEIT_DECOR, ATTR_VISIBLE, showF);
+
+    SetRange(MAIN_PV_GAUGE, look);
+    SetRamp(MAIN_PV_GAUGE, look);
+    SetRange(MAIN_PV_DISPLAY, look);
+
+    for (const PresetEntry& preset : PresetTable(celsius))
+        SetCtrlAttribute(mainPanel, preset.button, ATTR_LABEL_TEXT, preset.label);
+
+    const float sv = programState.setValue;
+    const float pv = programState.processValue;
+    SetCtrlVal(mainPanel, MAIN_SV_GAUGE, sv);
+    SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, sv);
+    SetCtrlVal(mainPanel, MAIN_SETPOINT, sv);
+    SetCtrlVal(mainPanel, MAIN_KNOB, sv);
+    SetCtrlVal(mainPanel, MAIN_PV_GAUGE, pv);
+    SetCtrlVal(mainPanel, MAIN_PV_DISPLAY, pv);
+}
+
+void ApplyDecimalPoint(uint8_t oneDecimal)
+{
+    const int precision = oneDecimal != 0 ? 1 : 0;
+    SetCtrlAttribute(mainPanel, MAIN_PV_DISPLAY, ATTR_PRECISION, precision);
+    SetCtrlAttribute(mainPanel, MAIN_SV_DISPLAY, ATTR_PRECISION, precision);
+    SetCtrlAttribute(mainPanel, MAIN_SETPOINT, ATTR_PRECISION, precision);
+}

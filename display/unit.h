@@ -1,8 +1,21 @@
 // Celsius/Fahrenheit and precision presentation of the main window. Values
-// are never converted. ApplyTemperatureUnit may run on the worker thread.
+// are never converted. ApplyTemperatureUnit may run on the worker thread: it
+// only sets attributes and values, which the run-time carries to the UI
+// thread in order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 void ApplyTemperatureUnit(uint8_t celsius);
 void ApplyDecimalPoint(uint8_t oneDecimal);
+
+// The preset buttons from the coldest (15) to the hottest (6), with the label
+// text and the value each selects in one unit. Setpoint entry selects by these
+// labels.
+struct PresetEntry {
+    int button;
+    const char* label;
+    float value;
+};
+const std::array<PresetEntry, 10>& PresetTable(uint8_t celsius);
