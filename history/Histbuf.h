@@ -6,11 +6,23 @@
 // serial errors). One history lock serialises it with every operation that
 // changes the list, histCount or BLINK_REG. The viewer callbacks, the file
 // operations and ShowHistoryPanel run on the UI thread.
+//
+// histCount is this module's own count of the list's lines, kept under the
+// lock beside every insert and delete. It is not read back from the list box:
+// from the worker the list calls are posted to the UI thread and a read-back
+// would either block under the lock or race with calls still in flight.
+// Posted calls run in the order they were issued, so once they have run the
+// list holds exactly histCount lines.
+//
+// Labels are byte strings (one byte per character, escape colour codes
+// included); nothing here decodes them.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum {
     HIST_DONE = 1,
@@ -24,12 +36,36 @@ enum {
 constexpr int HIST_MAX_LINE = 199;
 
 void SendStat(int kind, std::string_view text, int value, int blink);
+
+// Date and time of a history line (month 1-12, day, hour 0-23, minute).
+struct HistStamp {
+    int month;
+    int day;
+    int hour;
+    int minute;
+};
+// The label SendStat adds for a kind, text and value; stamp nullptr leaves
+// out the date and time. Empty for a kind outside HIST_DONE..HIST_RESET.
+// Each CR or LF of the text becomes a blank, so the label stays one line of
+// hist.dat; the label is cut at HIST_MAX_LINE bytes.
+std::string BuildHistLine(int kind, std::string_view text, int value, const HistStamp* stamp);
 int IsHistErrStat();
 void ClearHistErrStat();
 
 int InitHistoryViewer(int saveFlag, int timerFlag);
 void CloseHistory();
 void SendTextFile(int kind, std::string_view fileName);
+
+// The file half of InitHistoryViewer: reads every line of the file (each cut
+// at `limit` bytes) into `lines`. Returns 0 when the file was opened and
+// read, 2 when it cannot be opened. Leaves the close status in histfile.
+int ReadHistoryLines(std::string_view fileName, int limit, std::vector<std::string>& lines);
+// The file half of CloseHistory: replaces the file by one holding `lines`,
+// one per line. The lines go to "<fileName>.tmp" first, are flushed, and
+// the temporary file is renamed over the old one, so a failed or
+// interrupted save leaves the previous file as it was. Returns 0, or a
+// negative file status (the temporary file is removed then).
+int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lines);
 
 int ShowHistoryPanel();
 void DisableHistTimer();

@@ -1,0 +1,142 @@
+// The history file hist.dat: restored into the list at start-up, written
+// back at quit, and SendTextFile, which appends any text file as a block.
+#include "history/Histbuf.h"
+#include "history/history_lock.h"
+
+#include "app/state.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "ui/history.h"
+
+int histfile = 0;
+int histSaveOnClose = 0;
+std::string histFileName = "hist.dat";
+
+namespace {
+
+// SendTextFile keeps the file layer's line limit of its own.
+constexpr int kTextFileLineLimit = 100;
+
+}  // namespace
+
+int ReadHistoryLines(std::string_view fileName, int limit, std::vector<std::string>& lines)
+{
+    histfile = CVI_OpenFile(fileName, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII);
+    if (histfile <= 0)
+        return 2;
+    std::string line;
+    // -2 is the end of the file; any other negative result is a read error
+    // and ends the reading as well.
+    while (ReadLine(histfile, line, limit) >= 0)
+        lines.push_back(line);
+    histfile = CVI_CloseFile(histfile);
+    return 0;
+}
+
+int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lines)
+{
+    const std::string tempName = std::string(fileName) + ".tmp";
+    const int handle = CVI_OpenFile(tempName, VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_ASCII);
+    if (handle <= 0) {
+        histfile = handle;
+        return handle < 0 ? handle : -1;
+    }
+    histfile = handle;
+    int status = 0;
+    for (const std::string& line : lines) {
+        if (WriteLine(handle, line, -1) < 0) {
+            status = -1;
+            break;
+        }
+    }
+    // Only flushed bytes may replace the old file: a crash after the rename
+    // must not leave an empty or torn hist.dat.
+    if (status == 0 && FlushFile(handle) != 0)
+        status = -1;
+    histfile = CVI_CloseFile(handle);
+    if (status == 0 && histfile < 0)
+        status = histfile;
+    if (status == 0) {
+        const int renamed = CVI_RenameFile(tempName, fileName);
+        if (renamed != 0)
+            status = renamed < 0 ? renamed : -1;
+    }
+    if (status != 0)
+        CVI_DeleteFile(tempName);
+    return status;
+}
+
+int InitHistoryViewer(int saveFlag, int timerFlag)
+{
+    if (histPanel == 0)
+        return 1;
+    int status = 0;
+    {
+        std::lock_guard<std::mutex> hold(HistoryLock());
+        std::vector<std::string> lines;
+        // Lines are read whole up to the label limit, so a saved label comes
+        // back exactly as it was saved.
+        status = ReadHistoryLines(histFileName, HIST_MAX_LINE, lines);
+        if (status == 0) {
+            for (const std::string& line : lines)
+                AppendLineLocked(line);
+            SetFileAttrs(histFileName, -1, -1, 1, -1);
+        }
+        histSaveOnClose = saveFlag;
+    }
+    if (timerFlag == 0)
+        DisableHistTimer();
+    return status;
+}
+
+void CloseHistory()
+{
+    if (histPanel == 0)
+        return;
+    if (histSaveOnClose == 1) {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> hold(HistoryLock());
+            lines.reserve(histCount);
+            std::string label;
+            for (uint32_t i = 0; i < histCount; ++i) {
+                label.clear();
+                GetLabelFromIndex(histPanel, HIST_LIST, static_cast<int>(i), label);
+                if (label.size() > static_cast<size_t>(HIST_MAX_LINE))
+                    label.resize(HIST_MAX_LINE);
+                lines.push_back(label);
+            }
+        }
+        // A failed save keeps the previous file; quit goes on either way.
+        SaveHistoryLines(histFileName, lines);
+    } else {
+        CVI_DeleteFile(histFileName);
+    }
+    DisableHistTimer();
+    DiscardPanel(histPanel);
+}
+
+void SendTextFile(int kind, std::string_view fileName)
+{
+    std::lock_guard<std::mutex> hold(HistoryLock());
+    DropOldestLineLocked();
+    if (kind == HIST_STAT) {
+        const int handle = CVI_OpenFile(fileName, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII);
+        if (handle > 0) {
+            SetFilePtr(handle, 0, VAL_START_OF_FILE);
+            // The block opens with an empty white line; the first file line
+            // carries the white colour code, the others none.
+            std::string item = "\033fgFFFFFF";
+            AppendLineLocked(item);
+            std::string line;
+            while (ReadLine(handle, line, kTextFileLineLimit) >= 0) {
+                item += line;
+                AppendLineLocked(item);
+                item.clear();
+            }
+            AppendLineLocked(item);
+            CVI_CloseFile(handle);
+        }
+    }
+    SelectNewestLineLocked();
+}

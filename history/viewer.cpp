@@ -1,0 +1,154 @@
+// The history viewer panel: show and hide, erase, search, LED blinking and
+// the arrow keys of the list.
+#include "history/Histbuf.h"
+#include "history/history_lock.h"
+
+#include "app/state.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "ui/history.h"
+
+std::string histSearchText;
+uint32_t histSearchPos = 0;
+
+namespace {
+
+constexpr int kSearchTextLength = 25;
+
+// Blink bit and LED, in the order the timer visits them.
+struct BlinkLed {
+    int bit;
+    int led;
+};
+constexpr BlinkLed kBlinkOrder[] = {
+    {HIST_DONE, HIST_DONE_LED},
+    {HIST_ERR, HIST_ERR_LED},
+    {HIST_INFO, HIST_INFO_LED},
+    {HIST_WARN, HIST_WARN_LED},
+};
+
+}  // namespace
+
+int ShowHistoryPanel()
+{
+    return DisplayPanel(histPanel);
+}
+
+void DisableHistTimer()
+{
+    SetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, 0);
+}
+
+int HideHistory(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                int /*eventData2*/)
+{
+    if (event == EVENT_COMMIT)
+        HidePanel(panel);
+    return 0;
+}
+
+int EraseHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                 int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    std::lock_guard<std::mutex> hold(HistoryLock());
+    ClearListCtrl(histPanel, HIST_LIST);
+    histCount = 0;
+    SendStatLocked(HIST_WARN, "History viewer events were erased!", 0, 0);
+    SetCtrlVal(histPanel, HIST_DONE_LED, 0);
+    SetCtrlVal(histPanel, HIST_INFO_LED, 0);
+    SetCtrlVal(histPanel, HIST_ERR_LED, 0);
+    SetCtrlVal(histPanel, HIST_WARN_LED, 0);
+    return 0;
+}
+
+int FindInHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                  int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    int current = -1;
+    GetCtrlIndex(histPanel, HIST_LIST, current);
+    if (current < 0)
+        return 0;
+
+    // The popup runs an event loop: the lock is not held across it.
+    std::string wanted;
+    const int button = GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", "",
+                                           &wanted, kSearchTextLength, 0,
+                                           VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN1,
+                                           VAL_GENERIC_POPUP_BTN2);
+    if (button != VAL_GENERIC_POPUP_BTN1)
+        return 0;
+    if (wanted.size() > static_cast<size_t>(kSearchTextLength))
+        wanted.resize(kSearchTextLength);
+
+    bool reachedEnd = false;
+    {
+        std::lock_guard<std::mutex> hold(HistoryLock());
+        if (wanted != histSearchText)
+            histSearchPos = 0;
+        histSearchText = wanted;
+        std::string label;
+        while (histSearchPos < histCount) {
+            label.clear();
+            GetLabelFromIndex(histPanel, HIST_LIST, static_cast<int>(histSearchPos), label);
+            if (label.size() > static_cast<size_t>(HIST_MAX_LINE))
+                label.resize(HIST_MAX_LINE);
+            const bool found = FindPattern(label, 0, -1, wanted, 0, 0) >= 0;
+            if (found)
+                SetCtrlIndex(histPanel, HIST_LIST, static_cast<int>(histSearchPos));
+            ++histSearchPos;
+            if (found)
+                break;
+        }
+        if (histSearchPos >= histCount) {
+            histSearchPos = 0;
+            reachedEnd = true;
+        }
+    }
+    if (reachedEnd)
+        MessagePopup("Serach Info...", "Nothing from here to the end of the viewer.");
+    return 0;
+}
+
+int StatusCenterTimer(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                      int /*eventData2*/)
+{
+    if (event != EVENT_TIMER_TICK)
+        return 0;
+    uint16_t bits = 0;
+    {
+        std::lock_guard<std::mutex> hold(HistoryLock());
+        bits = BLINK_REG;
+    }
+    for (const BlinkLed& entry : kBlinkOrder) {
+        if ((bits & (1u << entry.bit)) == 0)
+            continue;
+        int on = 0;
+        GetCtrlVal(histPanel, entry.led, on);
+        SetCtrlVal(histPanel, entry.led, on == 0 ? 1 : 0);
+    }
+    return 0;
+}
+
+int MsgBoxEvents(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int eventData1,
+                 int /*eventData2*/)
+{
+    if (event != EVENT_KEYPRESS)
+        return 0;
+    // The whole key code is compared: with Shift or Ctrl it is another key.
+    if (eventData1 != VAL_DOWN_ARROW_VKEY && eventData1 != VAL_UP_ARROW_VKEY)
+        return 0;
+    std::lock_guard<std::mutex> hold(HistoryLock());
+    int current = -1;
+    GetCtrlIndex(histPanel, HIST_LIST, current);
+    if (eventData1 == VAL_DOWN_ARROW_VKEY) {
+        if (static_cast<int64_t>(current) < static_cast<int64_t>(histCount) - 1)
+            SetCtrlIndex(histPanel, HIST_LIST, current + 1);
+    } else if (current > 0) {
+        SetCtrlIndex(histPanel, HIST_LIST, current - 1);
+    }
+    return 0;
+}
