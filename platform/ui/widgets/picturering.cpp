@@ -1,0 +1,95 @@
+#include "platform/ui/widgets/picturering.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+PictureRing::PictureRing(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    // The layout is absolute: the picture follows the control's size, never
+    // the other way round.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setMinimumSize(1, 1);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &PictureRing::advance);
+}
+
+void PictureRing::setPictures(const QStringList& files)
+{
+    pictures_.clear();
+    pictures_.reserve(files.size());
+    for (const QString& f : files) {
+        QPixmap pm;
+        if (!f.isEmpty())
+            pm.load(f);  // a failed load leaves the picture empty
+        pictures_.append(pm);
+    }
+    index_ = pictures_.isEmpty() ? -1 : 0;
+    showCurrent();
+}
+
+void PictureRing::setIndex(int index)
+{
+    if (pictures_.isEmpty())
+        return;
+    const int i = std::clamp(index, 0, count() - 1);
+    if (i == index_)
+        return;
+    index_ = i;
+    showCurrent();
+    emit indexChanged(index_);
+}
+
+void PictureRing::startAnimation(double delaySeconds, bool oneShot)
+{
+    oneShot_ = oneShot;
+    if (pictures_.size() < 2 || !std::isfinite(delaySeconds)) {
+        timer_.stop();
+        return;
+    }
+    if (oneShot_ && index_ == count() - 1)
+        setIndex(0);
+    const double ms = std::clamp(delaySeconds * 1000.0, 1.0, 24.0 * 3600.0 * 1000.0);
+    timer_.start(static_cast<int>(std::lround(ms)));
+}
+
+void PictureRing::stopAnimation() { timer_.stop(); }
+
+void PictureRing::advance()
+{
+    if (pictures_.isEmpty()) {
+        timer_.stop();
+        return;
+    }
+    int next = index_ + 1;
+    if (next >= count())
+        next = 0;
+    index_ = next;
+    showCurrent();
+    emit indexChanged(index_);
+    if (oneShot_ && index_ == count() - 1) {
+        timer_.stop();
+        emit finished();
+    }
+}
+
+void PictureRing::showCurrent()
+{
+    if (index_ < 0 || index_ >= count() || pictures_[index_].isNull()) {
+        clear();
+        return;
+    }
+    const QPixmap& pm = pictures_[index_];
+    const qreal dpr = devicePixelRatioF();
+    QPixmap scaled = pm.scaled(size() * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(dpr);
+    setPixmap(scaled);
+}
+
+void PictureRing::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    showCurrent();
+}
