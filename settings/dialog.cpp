@@ -1,12 +1,309 @@
 #include "settings/dialog.h"
 
-// Placeholder: filled in by the module's own work.
+#include "app/messages.h"
+#include "app/state.h"
+#include "display/chart.h"
+#include "display/unit.h"
+#include "history/Histbuf.h"
+#include "link/commands.h"
+#include "link/serial.h"
+#include "platform/rs232.h"
+#include "platform/toolbox.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "ui/launchexe.h"
 
-int SettingsCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-void MenuMsp430(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {  }
-int MSP430OkCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int MSP430Cancel(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int AdcComSelect(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int Op430OkCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-void MenuOp430(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {  }
-int Op430Cancel(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* UIR_FILE = "launchexe.uir";
+constexpr int PORT_COUNT = 16;
+
+// The chart-time lines are the axis names of the three time bases.
+const char* ChartTimeText(uint16_t minutes)
+{
+    switch (minutes) {
+    case 1: return "10 Seconds/Div (1 Min/Frame)";
+    case 10: return "1 Minute/Div (10 Min/Frame)";
+    case 60: return "10 Minutes/Div (1 Hour/Frame)";
+    default: return nullptr;
+    }
+}
+
+void LogInfo(const std::string& text)
+{
+    SendStat(HIST_INFO, text, 0, 0);
+}
+
+// The UI thread must not block on the exchange lock: a worker holding it may
+// be waiting for the UI thread (a serial error popup). Delay keeps the event
+// loop turning (without user input) between attempts.
+class UiExchangeLock {
+public:
+    UiExchangeLock() : mutex_(ControllerExchangeMutex())
+    {
+        while (!mutex_.try_lock())
+            Delay(0.005);
+    }
+    ~UiExchangeLock() { mutex_.unlock(); }
+    UiExchangeLock(const UiExchangeLock&) = delete;
+    UiExchangeLock& operator=(const UiExchangeLock&) = delete;
+
+private:
+    std::recursive_mutex& mutex_;
+};
+
+bool DevicePresent(const std::string& device, const std::vector<SerialPortInfo>& present,
+                   std::string* description)
+{
+    for (const SerialPortInfo& p : present) {
+        if (p.device == device) {
+            if (description != nullptr)
+                *description = p.description;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string PortInfoText(int port, const std::vector<SerialPortInfo>& present)
+{
+    const std::string device = ComPortDevice(port);
+    std::string text = "COM" + std::to_string(port) + " \u2192 " + (device.empty() ? "?" : device);
+    std::string description;
+    const bool found = !device.empty() && DevicePresent(device, present, &description);
+    if (!description.empty())
+        text += " (" + description + ")";
+    text += found ? ", present" : ", not present";
+    return text;
+}
+
+// Ring items keep their values 1..16; their labels name the device each port
+// reaches, so that the adapter can be told apart in the open list.
+void LabelPortRing(int panel, const std::vector<SerialPortInfo>& present)
+{
+    for (int index = 0; index < PORT_COUNT; ++index) {
+        int port = 0;
+        if (GetValueFromIndex(panel, SETUP_COM_PORT, index, port) < 0 || port < 1)
+            continue;
+        const std::string device = ComPortDevice(port);
+        std::string label = "COM" + std::to_string(port);
+        if (!device.empty()) {
+            label += "  " + device;
+            if (DevicePresent(device, present, nullptr))
+                label += "  \u25CF";
+        }
+        ReplaceListItem(panel, SETUP_COM_PORT, index, label, port);
+    }
+}
+
+void ShowPortInfo(int panel)
+{
+    unsigned char port = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, port);
+    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, ListSerialPorts()));
+}
+
+int LoadSettingsPanel()
+{
+    setupPanel = LoadPanel(0, UIR_FILE, MSPPANEL);
+    return setupPanel;
+}
+
+// Shows the dialog after the port ring has been set, so the device line
+// describes the port that is selected.
+void PresentSettingsPanel(int panel)
+{
+    const std::vector<SerialPortInfo> present = ListSerialPorts();
+    LabelPortRing(panel, present);
+    unsigned char port = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, port);
+    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, present));
+    InstallPopup(panel);
+}
+
+}  // namespace
+
+std::string PortInfoText(int port)
+{
+    return PortInfoText(port, ListSerialPorts());
+}
+
+int SettingsCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+               int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    const int panel = LoadSettingsPanel();
+    const ProgramState& s = programState;
+    SetCtrlVal(panel, SETUP_COM_PORT, s.comPort);
+    SetCtrlVal(panel, SETUP_SOUND, s.soundEnabled);
+    SetCtrlVal(panel, SETUP_UNIT, s.tempUnit.load());
+    SetCtrlVal(panel, SETUP_DECIMAL, s.decimalPoint);
+    SetCtrlVal(panel, SETUP_CHART_TIME, s.chartTime);
+    const int autoScale = s.autoScale.load();
+    SetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
+    SetCtrlAttribute(panel, SETUP_LOWER, ATTR_DIMMED, autoScale != 0 ? 1 : 0);
+    SetCtrlAttribute(panel, SETUP_UPPER, ATTR_DIMMED, autoScale != 0 ? 1 : 0);
+    SetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
+    SetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
+    SetCtrlVal(panel, SETUP_LOWER, s.chartLower.load());
+    SetCtrlVal(panel, SETUP_UPPER, s.chartUpper.load());
+    PresentSettingsPanel(panel);
+    return 0;
+}
+
+void MenuMsp430(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
+{
+    const int panel = LoadSettingsPanel();
+    SetCtrlVal(panel, SETUP_COM_PORT, programState.comPort);
+    SetCtrlVal(panel, SETUP_SOUND, programState.soundEnabled);
+    PresentSettingsPanel(panel);
+}
+
+int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+               int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    ProgramState& s = programState;
+
+    if (s.limitsInvalid != 0) {
+        NotifyUser("Settings", "Please review settings and correct if necessary!", 0, HIST_INFO);
+        return 0;
+    }
+
+    SetInputMode(panel, VAL_ALL_OBJECTS, 0);
+    ProcessSystemEvents();
+
+    unsigned char newPort = 0;
+    int newSound = 0;
+    unsigned char newUnit = 0;
+    int newDecimal = 0;
+    unsigned short newChartTime = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, newPort);
+    GetCtrlVal(panel, SETUP_SOUND, newSound);
+    GetCtrlVal(panel, SETUP_UNIT, newUnit);
+    GetCtrlVal(panel, SETUP_DECIMAL, newDecimal);
+    GetCtrlVal(panel, SETUP_CHART_TIME, newChartTime);
+    int autoScale = 0;
+    GetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
+    s.autoScale = autoScale;
+    GetCtrlVal(panel, SETUP_LOWER, s.enteredLower);
+    GetCtrlVal(panel, SETUP_UPPER, s.enteredUpper);
+    GetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
+    GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
+
+    if (newPort != s.comPort) {
+        // A worker must not be half-way through an exchange on the port that
+        // is closed under it.
+        UiExchangeLock lock;
+        CloseCom(s.comPort);
+        s.comPort = newPort;
+        LogInfo("Global COM port change to: COM" + std::to_string(newPort));
+        OpenComPort(s.comPort);
+    }
+
+    if (newSound != s.soundEnabled) {
+        s.soundEnabled = newSound;
+        if (newSound == 1) {
+            LogInfo("Global sound enable change: ENABLED");
+        } else {
+            StopPCSound();
+            LogInfo("Global sound enable change: DISABLED");
+        }
+    }
+
+    // The controller has no command for its display precision, so waiting
+    // for a reply could only end in a time-out: the precision is the
+    // program's own presentation and is applied here.
+    if (newDecimal != s.decimalPoint) {
+        s.decimalPoint = newDecimal;
+        LogInfo("Global decimal point change to: " + std::to_string(s.decimalPoint));
+        ApplyDecimalPoint(s.decimalPoint != 0 ? 1 : 0);
+    }
+
+    if (newUnit != s.tempUnit.load()) {
+        int replied = 0;
+        {
+            UiExchangeLock lock;
+            SendControllerCommand(CMD_SET_UNIT, newUnit);
+            replied = ReadControllerReply();
+        }
+        if (replied != 0) {
+            s.tempUnit = newUnit;
+            LogInfo(std::string("Global temperature unit change to: ") + (newUnit != 0 ? "Celsius" : "Fahrenheit"));
+            const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
+            ApplyTemperatureUnit(celsius);
+            InitAutoScale(celsius);
+        }
+    }
+
+    if (newChartTime != s.chartTime) {
+        s.chartTime = newChartTime;
+        if (const char* name = ChartTimeText(newChartTime)) {
+            SetChartTimeBase(newChartTime);
+            LogInfo(std::string("Global chart time change to: ") + name);
+            RebuildTimeAxis();
+        }
+    }
+
+    if (s.autoScale.load() == 0) {
+        SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, s.enteredLower, s.enteredUpper);
+        s.chartLower = s.enteredLower;
+        s.chartUpper = s.enteredUpper;
+        LogInfo("AutoScale is OFF!");
+    }
+
+    if (s.showHistory != 0)
+        ShowHistoryPanel();
+    else
+        HidePanel(histPanel);
+
+    HideStatusOverlay();
+
+    SetInputMode(panel, VAL_ALL_OBJECTS, 1);
+    DiscardPanel(panel);
+    if (setupPanel == panel)
+        setupPanel = 0;
+    return 0;
+}
+
+int MSP430Cancel(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                 int /*eventData2*/)
+{
+    if (event == EVENT_COMMIT) {
+        DiscardPanel(panel);
+        if (setupPanel == panel)
+            setupPanel = 0;
+    }
+    return 0;
+}
+
+int AdcComSelect(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                 int /*eventData2*/)
+{
+    if (event == EVENT_VAL_CHANGED || event == EVENT_COMMIT)
+        ShowPortInfo(panel);
+    return 0;
+}
+
+int Op430OkCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/,
+              int /*eventData2*/)
+{
+    return 0;
+}
+
+void MenuOp430(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {}
+
+int Op430Cancel(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                int /*eventData2*/)
+{
+    if (event == EVENT_COMMIT)
+        DiscardPanel(panel);
+    return 0;
+}

@@ -1,12 +1,25 @@
-// The settings dialog: opening, OK with its ordered application of changes,
-// Cancel, and callbacks the panel files bind that do nothing.
+// The settings dialog (launchexe.uir panel 5, "MSPPANEL"): opening it filled
+// from programState, OK with its ordered application of the changes, Cancel,
+// and callbacks the panel files bind that do nothing.
+//
+// Threads: UI thread only. The one controller exchange of OK (the unit
+// change) holds the controller-exchange lock, so it never meets a running
+// monitoring worker's polling on the port.
 #pragma once
+
+#include <string>
 
 int SettingsCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 void MenuMsp430(int menuBar, int menuItem, void* callbackData, int panel);
 int MSP430OkCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int MSP430Cancel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Does nothing to the settings; refreshes the port's device line under the
+// ring (display only).
 int AdcComSelect(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int Op430OkCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 void MenuOp430(int menuBar, int menuItem, void* callbackData, int panel);
 int Op430Cancel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// "COM3 → /dev/ttyUSB0 (FT232R USB UART), present": the device that a port
+// number maps to and whether the machine has it now.
+std::string PortInfoText(int port);
