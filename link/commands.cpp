@@ -1,6 +1,93 @@
 #include "link/commands.h"
 
-// Placeholder: filled in by the module's own work.
+#include "app/state.h"
+#include "link/serial.h"
 
-int BuildControllerFrame(int, int, float, uint8_t, std::span<char, MAX_FRAME>) { return 0; }
-int SendControllerCommand(int /*commandIndex*/, int /*value*/) { return 0; }
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Appends text to out at pos; false when it does not fit.
+bool Append(std::span<char, MAX_FRAME> out, int& pos, std::string_view text)
+{
+    if (pos + static_cast<int>(text.size()) > MAX_FRAME)
+        return false;
+    std::memcpy(out.data() + pos, text.data(), text.size());
+    pos += static_cast<int>(text.size());
+    return true;
+}
+
+// The 6-character data field of a value write: a sign position, three
+// integer digits, the point and one decimal (" 025.0", "-005.0").
+//
+// The sign comes from the value itself; the zero padding from the magnitude
+// as rounded to one decimal. Choosing the padding before rounding would give
+// 9.96 the field " 0010.0", one character too long for the controller.
+// std::to_chars never looks at the user's locale, so the point stays a point.
+bool AppendField(std::span<char, MAX_FRAME> out, int& pos, double v)
+{
+    if (!std::isfinite(v))
+        return false;
+    char digits[32];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits,
+                                         std::fabs(v),
+                                         std::chars_format::fixed, 1);
+    if (ec != std::errc())
+        return false;
+    const std::string_view magnitude(digits, static_cast<size_t>(end - digits));
+    const size_t integerDigits = magnitude.size() - 2;  // before ".d"
+    if (!Append(out, pos, v < 0.0 ? "-" : " "))
+        return false;
+    for (size_t i = integerDigits; i < 3; ++i)
+        if (!Append(out, pos, "0"))
+            return false;
+    return Append(out, pos, magnitude);
+}
+
+}  // namespace
+
+int BuildControllerFrame(int commandIndex, int value, float setValue, uint8_t tempUnit,
+                         std::span<char, MAX_FRAME> out)
+{
+    int pos = 0;
+    bool ok = Append(out, pos, "#");
+    switch (commandIndex) {
+    case CMD_READ_SV: ok = ok && Append(out, pos, "01R01"); break;
+    case CMD_READ_PV: ok = ok && Append(out, pos, "01R00"); break;
+    case CMD_IDENTIFY: ok = ok && Append(out, pos, "01?9"); break;
+    case CMD_WRITE_SETPOINT:
+        ok = ok && Append(out, pos, "01E01") && AppendField(out, pos, setValue) &&
+             Append(out, pos, tempUnit != 0 ? "C" : "F");
+        break;
+    case CMD_SET_UNIT:
+        if (value == 1) {
+            ok = ok && Append(out, pos, "01E01") && AppendField(out, pos, setValue) &&
+                 Append(out, pos, "C");
+        } else {
+            ok = ok && Append(out, pos, "01E01") &&
+                 AppendField(out, pos, static_cast<double>(setValue) * 1.8 + 32.0) && Append(out, pos, "F");
+        }
+        break;
+    default:
+        // CMD_SET_DECIMAL and every other index: no frame is known.
+        return 0;
+    }
+    ok = ok && Append(out, pos, "\r");
+    return ok ? pos : 0;
+}
+
+int SendControllerCommand(int commandIndex, int value)
+{
+    std::array<char, MAX_FRAME> frame{};
+    const int count = BuildControllerFrame(commandIndex, value, programState.setValue.load(),
+                                           programState.tempUnit.load(), frame);
+    if (count == 0)
+        return 0;
+    const int written = WriteComBytes(std::span<const unsigned char>(
+        reinterpret_cast<const unsigned char*>(frame.data()), static_cast<size_t>(count)));
+    return written == count ? 1 : 0;
+}

@@ -1,15 +1,131 @@
 #include "link/serial.h"
 
-// Placeholder: filled in by the module's own work.
+#include "app/messages.h"
+#include "app/state.h"
+#include "history/Histbuf.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+
+#include <algorithm>
 
 unsigned char replyBuffer[REPLY_BUFFER_SIZE]{};
-int OpenComPort(int /*port*/) { return 0; }
-int WriteComBytes(std::span<const unsigned char> /*bytes*/) { return 0; }
-int ReadComReply(int /*maxCount*/) { return 0; }
-int ReadControllerReply() { return 0; }
-void ReportComError(std::string_view /*title*/, int /*errorCode*/, int /*log*/) {  }
+
+namespace {
+
+constexpr double WRITE_TIMEOUT_S = 0.05;
+constexpr double READ_TIMEOUT_S = 3.0;
+constexpr int STRAY_BYTES_ALLOWED = 5;
+constexpr unsigned char START_BYTE = '#';
+constexpr unsigned char END_BYTE = '\r';
+
+// One byte into replyBuffer[at]; on anything but exactly one byte the error
+// is reported and ComRd's result comes back (0 or negative).
+int ReadOneByte(int at, bool& ok)
+{
+    const int got = ComRd(programState.comPort,
+                          std::span<unsigned char>(replyBuffer + at, 1));
+    ok = got == 1;
+    if (!ok)
+        ReportComError("ERROR", ReturnRS232Err(), 1);
+    return got;
+}
+
+}  // namespace
+
 std::recursive_mutex& ControllerExchangeMutex()
 {
     static std::recursive_mutex m;
     return m;
+}
+
+std::unique_lock<std::recursive_mutex> LockControllerExchange()
+{
+    std::unique_lock<std::recursive_mutex> lock(ControllerExchangeMutex(), std::defer_lock);
+    if (!IsUIThread()) {
+        lock.lock();
+        return lock;
+    }
+    while (!lock.try_lock())
+        Delay(0.005);
+    return lock;
+}
+
+int OpenComPort(int port)
+{
+    const int result = OpenComConfig(port, "", 9600, NO_PARITY, 8, 1, 512, 512);
+    if (result == 0) {
+        SetCTSMode(programState.comPort, 0);
+        FlushInQ(programState.comPort);
+        FlushOutQ(programState.comPort);
+    } else {
+        NotifyUser("ERROR", "Could not open the selected COM port.", 1, HIST_ERR);
+    }
+    return result;
+}
+
+int WriteComBytes(std::span<const unsigned char> bytes)
+{
+    const int port = programState.comPort;
+    SetComTime(port, WRITE_TIMEOUT_S);
+    // Every command starts with both queues empty, so that a late reply to
+    // an earlier command or line noise is not taken for its reply.
+    FlushInQ(port);
+    FlushOutQ(port);
+    // The pause lets pending events run (painting, timers; never user
+    // input, which could start a second exchange inside this one) before
+    // the bytes go out.
+    Delay(0.01);
+    const int written = ComWrt(port, bytes);
+    if (written != static_cast<int>(bytes.size())) {
+        SetMouseCursor(VAL_DEFAULT_CURSOR);
+        ReportComError("ERROR", ReturnRS232Err(), 1);
+    }
+    return written;
+}
+
+int ReadComReply(int maxCount)
+{
+    const int port = programState.comPort;
+    SetComTime(port, READ_TIMEOUT_S);
+    std::fill(std::begin(replyBuffer), std::end(replyBuffer), 0xFF);
+    maxCount = std::clamp(maxCount, 0, REPLY_BUFFER_SIZE);
+
+    bool ok = false;
+    bool started = false;
+    for (int tries = 0; tries < STRAY_BYTES_ALLOWED && !started; ++tries) {
+        const int got = ReadOneByte(0, ok);
+        if (!ok)
+            return got;
+        started = replyBuffer[0] == START_BYTE;
+    }
+    if (!started) {
+        ReportComError("ERROR", RS232_ERR_FRAMING, 1);
+        return RS232_ERR_FRAMING;
+    }
+    // The "#" at position 0 is overwritten by the first reply character.
+    for (int i = 0; i < maxCount;) {
+        const int got = ReadOneByte(i, ok);
+        if (!ok)
+            return got;
+        if (replyBuffer[i] == END_BYTE)
+            return i;
+        ++i;
+    }
+    ReportComError("ERROR", RS232_ERR_FRAMING, 1);
+    return RS232_ERR_FRAMING;
+}
+
+int ReadControllerReply()
+{
+    return ReadComReply(REPLY_BUFFER_SIZE) >= 1 ? 1 : 0;
+}
+
+void ReportComError(std::string_view title, int errorCode, int log)
+{
+    CVI_Beep();
+    const char* text = GetRS232ErrorString(errorCode);
+    if (log != 0)
+        SendStat(HIST_ERR, text, 0, 0);
+    MessagePopup(title, text);
 }

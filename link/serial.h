@@ -2,8 +2,15 @@
 // read into replyBuffer, and the serial error report.
 //
 // Threads: the UI thread and the monitoring worker both make exchanges. A
-// command and the read of its reply form one exchange; hold
-// ControllerExchange (a recursive lock shared by both threads) around both.
+// command and the read of its reply form one exchange; hold the exchange
+// lock (LockControllerExchange) around both, and around the reading of
+// replyBuffer that follows.
+//
+// The worker may block inside an exchange on a UI-thread call (a serial
+// error popup). The UI thread therefore never blocks on the lock: it takes
+// it through LockControllerExchange, which keeps events turning while it
+// waits. An exchange on the UI thread never turns user input (no callback
+// can start a second exchange inside it).
 #pragma once
 
 #include <cstdint>
@@ -23,3 +30,8 @@ void ReportComError(std::string_view title, int errorCode, int log);
 // The controller-exchange lock.
 std::recursive_mutex& ControllerExchangeMutex();
 using ControllerExchange = std::lock_guard<std::recursive_mutex>;
+// Takes the exchange lock. Off the UI thread it simply waits; on the UI
+// thread it tries in a loop with short pauses that keep painting, timers
+// and calls posted by the worker (its popups) going, so a worker holding
+// the lock while it waits for the UI thread can finish.
+std::unique_lock<std::recursive_mutex> LockControllerExchange();

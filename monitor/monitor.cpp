@@ -1,10 +1,166 @@
 #include "monitor/monitor.h"
 
-// Placeholder: filled in by the module's own work.
+#include "app/messages.h"
+#include "app/state.h"
+#include "display/chart.h"
+#include "history/Histbuf.h"
+#include "link/commands.h"
+#include "link/serial.h"
+#include "link/values.h"
+#include "monitor/appearance.h"
+#include "platform/threadpool.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "ui/launchexe.h"
 
-int GoCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-int MonitorThread(void* /*data*/) { return 0; }
-void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned /*event*/, int /*value*/, void* /*callbackData*/) {  }
-int LedPro12CB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) { return 0; }
-void EndMonitoringRun() {  }
-bool MonitorWorkerAlive() { return false; }
+#include <atomic>
+#include <charconv>
+
+namespace {
+
+// From the scheduling of a worker until its end notification has run.
+std::atomic<bool> workerAlive{false};
+std::atomic<int> workerFunctionId{0};
+// How long quit keeps the events turning, after the worker function ended,
+// for its end notification to arrive.
+constexpr double NOTIFICATION_WAIT_S = 2.0;
+
+std::string OneDecimal(float v)
+{
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v),
+                                         std::chars_format::fixed, 1);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+void Stop(int panel)
+{
+    programState.monitorState = 1;
+    ClearStripChart(panel, MAIN_CHART);
+    programState.elapsedTicks = 0;
+    programState.axisLabelCounter = 0;
+    SetCtrlAttribute(panel, MAIN_BLINKER, ATTR_VISIBLE, 0);
+    blinkFlags.fetch_and(static_cast<uint8_t>(~BLINK_BLINKER));
+}
+
+void Go(int panel)
+{
+    // The previous run's worker has not yet reported its end: starting now
+    // could put two workers on the port.
+    if (workerAlive.load())
+        return;
+    {
+        const auto lock = LockControllerExchange();
+        if (SendControllerCommand(CMD_WRITE_SETPOINT, 0) == 0)
+            return;
+        if (ReadControllerReply() == 0)
+            return;
+    }
+    const float sv = programState.setValue.load();
+    SetCtrlVal(panel, MAIN_SV_DISPLAY, sv);
+    SetCtrlVal(panel, MAIN_SV_GAUGE, sv);
+    programState.monitorState = 2;
+    SetStopAppearance();
+    InitAutoScale(programState.tempUnit.load());
+
+    workerAlive = true;
+    int functionId = 0;
+    const int rc = CmtScheduleThreadPoolFunctionAdv(
+        DEFAULT_THREAD_POOL_HANDLE, MonitorThread, &programState, THREAD_PRIORITY_LOWEST,
+        MonitorThreadCallback, EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(),
+        &functionId);
+    if (rc < 0) {
+        workerAlive = false;
+        NotifyUser("ERROR", "Couldn't start monitoring!", 1, HIST_ERR);
+        programState.monitorState = 1;
+        SetGoAppearance();
+        return;
+    }
+    workerFunctionId = functionId;
+    SendStat(HIST_STAT, MonitoringStartedText(sv, programState.processValue.load()), 0, 0);
+}
+
+}  // namespace
+
+std::string MonitoringStartedText(float setValue, float processValue)
+{
+    // The word "celsius" stands whatever the unit is.
+    return "Monitoring started, Set Value: " + OneDecimal(setValue) +
+           " Process Value: " + OneDecimal(processValue) + " celsius";
+}
+
+int GoCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+         int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    switch (programState.monitorState.load()) {
+    case 2:
+        // The worker sees the new state at the top of its next cycle; the
+        // button keeps its STOP look until the end notification.
+        Stop(panel);
+        break;
+    case 0:
+        RetrieveParameters();
+        break;
+    default:
+        Go(panel);
+        break;
+    }
+    return 0;
+}
+
+int MonitorThread(void* data)
+{
+    const auto* state = static_cast<const ProgramState*>(data);
+    while (state->monitorState.load() == 2) {
+        if (ReadControllerValues() < 2)
+            CmtExitThreadPoolThread(0);
+        // Measured from the end of the reading: no catch-up of lost time.
+        SyncWait(Timer(), 1.0);
+    }
+    return 1;
+}
+
+void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned event, int value,
+                           void* /*callbackData*/)
+{
+    if (event != EVENT_TP_THREAD_FUNCTION_END)
+        return;
+    if (value == 0) {
+        NotifyUser("ERROR", "Could not retrieve some or all of the parameters.\nMonitoring stopped!",
+                   1, HIST_ERR);
+        programState.monitorState = 1;
+        SetGoAppearance();
+    } else {
+        SendStat(HIST_STAT, "Monitoring stopped!", 0, 0);
+        SetGoAppearance();
+    }
+    workerAlive = false;
+}
+
+int LedPro12CB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
+               int /*eventData1*/, int /*eventData2*/)
+{
+    return 0;
+}
+
+void EndMonitoringRun()
+{
+    if (!workerAlive.load())
+        return;
+    if (programState.monitorState.load() == 2)
+        programState.monitorState = 1;
+    // The worker may be waiting for the UI thread (a serial error popup), so
+    // the events keep turning while we wait for it.
+    CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, workerFunctionId.load(),
+                                           OPT_TP_PROCESS_EVENTS_WHILE_WAITING);
+    const double until = Timer() + NOTIFICATION_WAIT_S;
+    while (workerAlive.load() && Timer() < until)
+        Delay(0.005);
+}
+
+bool MonitorWorkerAlive()
+{
+    return workerAlive.load();
+}

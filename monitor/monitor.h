@@ -1,6 +1,14 @@
 // The monitoring run: GO/STOP, the polling worker and its end notification.
-// At most one worker runs; quit ends a run and waits for its worker.
+//
+// Threads: GoCB, MonitorThreadCallback, EndMonitoringRun and
+// MonitorWorkerAlive run on the UI thread; MonitorThread runs on one worker
+// of the default thread pool. monitorState is the worker's stop signal.
+// At most one worker runs: a GO press while the previous worker is still
+// alive (between STOP and its end notification) is ignored. Quit ends a run
+// and waits for its worker.
 #pragma once
+
+#include <string>
 
 int GoCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int MonitorThread(void* data);
@@ -11,3 +19,6 @@ int LedPro12CB(int panel, int control, int event, void* callbackData, int eventD
 void EndMonitoringRun();
 // Whether a worker is alive (from its start until its end notification ran).
 bool MonitorWorkerAlive();
+// "Monitoring started, Set Value: 25.0 Process Value: 23.4 celsius", with a
+// point for the decimals whatever the user's locale.
+std::string MonitoringStartedText(float setValue, float processValue);
