@@ -1,0 +1,187 @@
+#include "tests/display/main_panel_fixture.h"
+
+#include "display/setpoint.h"
+#include "display/unit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SetpointTest : public MainPanelTest {
+protected:
+    void UseMode(uint8_t celsius, int oneDecimal)
+    {
+        programState.tempUnit = celsius;
+        programState.decimalPoint = oneDecimal;
+        ApplyTemperatureUnit(celsius);
+        ApplyDecimalPoint(static_cast<uint8_t>(oneDecimal));
+    }
+};
+
+struct FineTuneCase {
+    uint8_t celsius;
+    int oneDecimal;
+    bool up;
+    float start;
+    float expected;
+};
+
+// The one-decimal step is summed in double and kept as a float.
+float Step(float v, double step) { return static_cast<float>(static_cast<double>(v) + step); }
+
+const FineTuneCase fineTuneCases[] = {
+    {1, 0, true, 124.6f, 125.0f},
+    {1, 0, true, 125.0f, 125.0f},
+    {1, 0, true, 23.6f, 24.0f},
+    {1, 0, false, 23.6f, 22.0f},
+    {1, 0, false, -9.5f, -10.0f},
+    {1, 0, false, -10.0f, -10.0f},
+    {1, 1, true, 124.95f, 125.0f},
+    {1, 1, false, -9.95f, -10.0f},
+    {1, 1, true, 23.4f, Step(23.4f, 0.1)},
+    {1, 1, false, 23.4f, Step(23.4f, -0.1)},
+    {1, 1, true, 124.9f, Step(124.9f, 0.1)},
+    {0, 0, true, 256.5f, 257.0f},
+    {0, 0, false, 14.2f, 14.0f},
+    {0, 0, true, 125.0f, 126.0f},  // Celsius limit means nothing in Fahrenheit
+    {0, 1, true, 256.95f, 257.0f},
+    {0, 1, false, 14.05f, 14.0f},
+};
+
+TEST_F(SetpointTest, FineTuneStepsAndClamps)
+{
+    for (const FineTuneCase& c : fineTuneCases) {
+        UseMode(c.celsius, c.oneDecimal);
+        SetCtrlVal(panel, MAIN_SETPOINT, c.start);
+        programState.setValue = -999.0f;
+        if (c.up)
+            UpArrowFineTune(panel, MAIN_FINE_UP, EVENT_COMMIT, nullptr, 0, 0);
+        else
+            DnArrowFineTune(panel, MAIN_FINE_DOWN, EVENT_COMMIT, nullptr, 0, 0);
+        const std::string what = std::string(c.up ? "up" : "down") + " from " + std::to_string(c.start) +
+                                 (c.celsius ? " C" : " F") + (c.oneDecimal ? " one decimal" : " whole");
+        EXPECT_EQ(programState.setValue, c.expected) << what;
+        EXPECT_EQ(FloatVal(MAIN_SETPOINT), c.expected) << what;
+        EXPECT_EQ(FloatVal(MAIN_KNOB), c.expected) << what;
+    }
+}
+
+// Repeated tenth steps keep the float's rounding rather than snapping to the
+// tenth.
+TEST_F(SetpointTest, RepeatedTenthStepsCarryFloatRounding)
+{
+    UseMode(1, 1);
+    SetCtrlVal(panel, MAIN_SETPOINT, 20.0f);
+    float expected = 20.0f;
+    for (int i = 0; i < 10; ++i) {
+        UpArrowFineTune(panel, MAIN_FINE_UP, EVENT_COMMIT, nullptr, 0, 0);
+        expected = Step(expected, 0.1);
+    }
+    EXPECT_EQ(programState.setValue, expected);
+}
+
+TEST_F(SetpointTest, FineTuneIgnoresOtherEvents)
+{
+    UseMode(1, 0);
+    SetCtrlVal(panel, MAIN_SETPOINT, 30.0f);
+    programState.setValue = 30.0f;
+    UpArrowFineTune(panel, MAIN_FINE_UP, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    DnArrowFineTune(panel, MAIN_FINE_DOWN, EVENT_KEYPRESS, nullptr, 0, 0);
+    EXPECT_EQ(programState.setValue, 30.0f);
+    EXPECT_EQ(FloatVal(MAIN_SETPOINT), 30.0f);
+}
+
+struct KnobCase {
+    int oneDecimal;
+    int event;
+    float knob;
+    float field;
+    float stored;
+};
+
+const KnobCase knobCases[] = {
+    {0, EVENT_COMMIT, 23.7f, 23.7f, 23.0f},
+    {0, EVENT_VAL_CHANGED, 23.7f, 23.7f, 23.0f},
+    {1, EVENT_VAL_CHANGED, 23.7f, 23.7f, 23.7f},
+    {0, EVENT_COMMIT, -5.5f, -5.5f, -6.0f},
+    {1, EVENT_COMMIT, -5.5f, -5.5f, -5.5f},
+    {0, EVENT_COMMIT, 125.0f, 125.0f, 125.0f},
+};
+
+TEST_F(SetpointTest, KnobFollowsAndFloorsInWholeDegrees)
+{
+    for (const KnobCase& c : knobCases) {
+        UseMode(1, c.oneDecimal);
+        SetCtrlVal(panel, MAIN_KNOB, c.knob);
+        ChangeKnob(panel, MAIN_KNOB, c.event, nullptr, 0, 0);
+        EXPECT_EQ(FloatVal(MAIN_SETPOINT), c.field) << c.knob << " mode " << c.oneDecimal;
+        EXPECT_EQ(programState.setValue, c.stored) << c.knob << " mode " << c.oneDecimal;
+    }
+}
+
+TEST_F(SetpointTest, KnobIgnoresOtherEvents)
+{
+    UseMode(1, 1);
+    SetCtrlVal(panel, MAIN_SETPOINT, 40.0f);
+    programState.setValue = 40.0f;
+    SetCtrlVal(panel, MAIN_KNOB, 60.0f);
+    ChangeKnob(panel, MAIN_KNOB, EVENT_KEYPRESS, nullptr, 0, 0);
+    EXPECT_EQ(programState.setValue, 40.0f);
+    EXPECT_EQ(FloatVal(MAIN_SETPOINT), 40.0f);
+}
+
+TEST_F(SetpointTest, EveryPresetOfEachUnit)
+{
+    for (uint8_t celsius : {1, 0}) {
+        UseMode(celsius, 1);
+        for (const PresetEntry& preset : PresetTable(celsius)) {
+            programState.setValue = -999.0f;
+            Presets(panel, preset.button, EVENT_COMMIT, nullptr, 0, 0);
+            EXPECT_EQ(programState.setValue, preset.value) << preset.label;
+            EXPECT_EQ(FloatVal(MAIN_SETPOINT), preset.value) << preset.label;
+            EXPECT_EQ(FloatVal(MAIN_KNOB), preset.value) << preset.label;
+        }
+    }
+    EXPECT_TRUE(SeenPopups().empty());
+}
+
+// "50" stands in both columns; the unit decides.
+TEST_F(SetpointTest, SameLabelSelectsByUnit)
+{
+    for (uint8_t celsius : {1, 0}) {
+        UseMode(celsius, 1);
+        SetCtrlAttribute(panel, MAIN_PRESET_13, ATTR_LABEL_TEXT, "50");
+        Presets(panel, MAIN_PRESET_13, EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_EQ(programState.setValue, 50.0f);
+    }
+}
+
+TEST_F(SetpointTest, RoomTemperatureButtonsAreUnitPresets)
+{
+    UseMode(1, 1);
+    Presets(panel, MAIN_CELSIUS_ONLY_1, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(programState.setValue, 20.0f);
+    UseMode(0, 1);
+    Presets(panel, MAIN_FAHRENHEIT_ONLY_1, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(programState.setValue, 68.0f);
+    EXPECT_TRUE(SeenPopups().empty());
+}
+
+TEST_F(SetpointTest, LabelOfTheOtherUnitIsAnError)
+{
+    UseMode(1, 1);
+    programState.tempUnit = 0;  // labels still Celsius, unit now Fahrenheit
+    SetCtrlVal(panel, MAIN_SETPOINT, 33.0f);
+    programState.setValue = 33.0f;
+    Presets(panel, MAIN_PRESET_15, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(SeenPopups().size(), 1u);
+    EXPECT_EQ(SeenPopups()[0].title, "ERROR");
+    EXPECT_EQ(SeenPopups()[0].message, "Preset selection unknown error");
+    EXPECT_EQ(programState.setValue, 33.0f);
+    EXPECT_EQ(FloatVal(MAIN_SETPOINT), 33.0f);
+
+    Presets(panel, MAIN_PRESET_15, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    EXPECT_EQ(SeenPopups().size(), 1u);
+}
+
+}  // namespace
