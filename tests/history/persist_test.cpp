@@ -1,0 +1,221 @@
+// InitHistoryViewer, CloseHistory and SendTextFile with the panel.
+#include "history_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace histtest;
+namespace fs = std::filesystem;
+
+const std::string kWhite = "\x1B" "fgFFFFFF";
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class Persist : public HistoryPanelTest {
+protected:
+    void SetUp() override
+    {
+        HistoryPanelTest::SetUp();
+        histFileName = dir.file("hist.dat");
+    }
+    // CloseHistory discards the panel; the fixture must not discard it again.
+    void Close()
+    {
+        CloseHistory();
+        histPanel = 0;
+    }
+    // A fresh panel, as the next start loads it.
+    void Restart()
+    {
+        const std::string name = histFileName;
+        ResetHistoryState();
+        histFileName = name;
+        histPanel = LoadPanel(0, "history.uir", HISTPANEL);
+        ASSERT_GT(histPanel, 0);
+    }
+    testutil::TempDir dir;
+};
+
+TEST_F(Persist, HistorySurvivesARestartByteForByte)
+{
+    // A missing hist.dat is created empty by the file layer.
+    EXPECT_EQ(InitHistoryViewer(1, 0), 0);
+    EXPECT_EQ(histCount, 0u);
+    SendStat(HIST_STAT, "Program started!", 0, 0);
+    SendStat(HIST_ERR, "Could not open the selected COM port.", -305, 0);
+    const std::string high = kWhite + "STAT: 25\xB0" "C caf\xE9";
+    InsertListItem(histPanel, HIST_LIST, -1, high, 0);
+    std::string longest = "\x1B" "fgFF00FFWARN: " + kWhite;
+    longest.resize(199, 'w');
+    InsertListItem(histPanel, HIST_LIST, -1, longest, 0);
+    histCount += 2;
+    const std::vector<std::string> before = ListLabels();
+    ASSERT_EQ(before.size(), 4u);
+
+    Close();
+    Restart();
+    EXPECT_EQ(InitHistoryViewer(1, 0), 0);
+    EXPECT_EQ(ListLabels(), before);
+    EXPECT_EQ(histCount, 4u);
+}
+
+TEST_F(Persist, LoadAppendsAfterEarlierLinesAndStoresTheFlags)
+{
+    Spit(histFileName, "a\r\nb\nc\n");
+    SendStat(HIST_WARN, "Some program information could not be retrieved. Defaults will be used.", 0, 0);
+    SetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, 1);
+    EXPECT_EQ(InitHistoryViewer(7, 1), 0);
+    const std::vector<std::string> labels = ListLabels();
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(labels.begin() + 1, labels.end()),
+              (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(histCount, 4u);
+    EXPECT_EQ(histSaveOnClose, 7);
+    EXPECT_EQ(histfile, 0);
+    int enabled = -1;
+    GetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, enabled);
+    EXPECT_EQ(enabled, 1) << "timer flag 1 leaves the timer alone";
+
+    EXPECT_EQ(InitHistoryViewer(1, 0), 0);
+    GetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, enabled);
+    EXPECT_EQ(enabled, 0);
+}
+
+TEST_F(Persist, WithoutPanelNothingHappens)
+{
+    DiscardPanel(histPanel);
+    histPanel = 0;
+    Spit(histFileName, "a\n");
+    EXPECT_EQ(InitHistoryViewer(1, 0), 1);
+    EXPECT_EQ(histSaveOnClose, 0);
+    EXPECT_EQ(histCount, 0u);
+    CloseHistory();
+    EXPECT_EQ(Slurp(histFileName), "a\n");
+}
+
+TEST_F(Persist, UnopenableFileGivesStatusTwoAndStartUpGoesOn)
+{
+    histFileName = dir.file("missing/hist.dat");
+    FillList(2);
+    EXPECT_EQ(InitHistoryViewer(1, 0), 2);
+    EXPECT_EQ(ListCount(), 2);
+    EXPECT_EQ(histSaveOnClose, 1);
+    int enabled = -1;
+    GetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, enabled);
+    EXPECT_EQ(enabled, 0);
+    // The save cannot be made either; quit goes on and discards the panel.
+    const int panel = histPanel;
+    Close();
+    int visible = 0;
+    EXPECT_LT(GetPanelAttribute(panel, ATTR_VISIBLE, visible), 0);
+}
+
+TEST_F(Persist, SaveAfterEraseWritesTheNoticeAndTheNextLine)
+{
+    FillList(30);
+    EXPECT_EQ(InitHistoryViewer(1, 0), 0);
+    EraseHistory(histPanel, HIST_ERASE, EVENT_COMMIT, nullptr, 0, 0);
+    SendStat(HIST_INFO, "Global sound ENABLED", 0, 0);
+    const std::vector<std::string> labels = ListLabels();
+    Close();
+    EXPECT_EQ(Slurp(histFileName), labels.at(0) + "\n" + labels.at(1) + "\n");
+}
+
+TEST_F(Persist, OtherSaveFlagDeletesTheFile)
+{
+    Spit(histFileName, "old\n");
+    EXPECT_EQ(InitHistoryViewer(0, 0), 0);
+    EXPECT_EQ(ListCount(), 1);
+    Close();
+    EXPECT_FALSE(fs::exists(histFileName));
+}
+
+TEST_F(Persist, FailedSaveKeepsThePreviousFile)
+{
+    Spit(histFileName, "previous run\n");
+    EXPECT_EQ(InitHistoryViewer(1, 0), 0);
+    SendStat(HIST_STAT, "this run", 0, 0);
+    fs::create_directories(histFileName + ".tmp/blocker");
+    Close();
+    EXPECT_EQ(Slurp(histFileName), "previous run\n");
+}
+
+TEST_F(Persist, TextFileIsAppendedAsABlock)
+{
+    const std::string text = dir.file("notes.txt");
+    Spit(text, "line 1\nline 2\r\nline 3\n");
+    FillList(2);
+    SetCtrlIndex(histPanel, HIST_LIST, 0);
+    SendTextFile(HIST_STAT, text);
+    const std::vector<std::string> labels = ListLabels();
+    ASSERT_EQ(labels.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(labels.begin() + 2, labels.end()),
+              (std::vector<std::string>{kWhite, kWhite + "line 1", "line 2", "line 3", ""}));
+    EXPECT_EQ(histCount, 7u);
+    EXPECT_EQ(CurrentIndex(), 6);
+}
+
+TEST_F(Persist, EmptyTextFileGivesTwoWhiteLines)
+{
+    const std::string text = dir.file("empty.txt");
+    Spit(text, "");
+    SendTextFile(HIST_STAT, text);
+    EXPECT_EQ(ListLabels(), (std::vector<std::string>{kWhite, kWhite}));
+    EXPECT_EQ(histCount, 2u);
+}
+
+TEST_F(Persist, TextFileLinesAreCutAt100Characters)
+{
+    const std::string text = dir.file("long.txt");
+    Spit(text, std::string(150, 'q') + "\n");
+    SendTextFile(HIST_STAT, text);
+    const std::vector<std::string> labels = ListLabels();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[1], kWhite + std::string(100, 'q'));
+}
+
+TEST_F(Persist, OtherKindsOnlyTrimAndSelect)
+{
+    const std::string text = dir.file("notes.txt");
+    Spit(text, "x\n");
+    FillList(1001);
+    SetCtrlIndex(histPanel, HIST_LIST, 0);
+    SendTextFile(HIST_INFO, text);
+    EXPECT_EQ(ListCount(), 1000);
+    EXPECT_EQ(ListLabels().front(), "line 1");
+    EXPECT_EQ(histCount, 1000u);
+    EXPECT_EQ(CurrentIndex(), 999);
+
+    SendTextFile(HIST_STAT, dir.file("no such file"));
+    EXPECT_EQ(ListCount(), 1000);
+}
+
+TEST_F(Persist, ThousandsOfLoadedLinesStayAtThatLength)
+{
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes += "old " + std::to_string(i) + "\n";
+    Spit(histFileName, bytes);
+    EXPECT_EQ(InitHistoryViewer(1, 0), 0);
+    EXPECT_EQ(histCount, 5000u);
+    SendStat(HIST_STAT, "Program started!", 0, 0);
+    EXPECT_EQ(ListCount(), 5000);
+    EXPECT_EQ(ListLabels().front(), "old 1");
+}
+
+}  // namespace
