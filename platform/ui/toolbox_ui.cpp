@@ -1,0 +1,203 @@
+// Toolbox pieces built on the controls: picture-ring animation, centring and
+// the password control.
+#include "platform/toolbox.h"
+#include "platform/ui/uicore.h"
+#include "platform/ui/widgets/picturering.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+using namespace rxui;
+
+namespace {
+
+PictureRing* ringOf(int panel, int control, Control*& c, int& status)
+{
+    c = FindControl(panel, control, status);
+    if (c == nullptr)
+        return nullptr;
+    auto* ring = qobject_cast<PictureRing*>(c->widget.data());
+    if (ring == nullptr)
+        status = UIE_BAD_CONTROL;
+    return ring;
+}
+
+QLineEdit* editOf(int panel, int control, Control*& c, int& status)
+{
+    c = FindControl(panel, control, status);
+    if (c == nullptr)
+        return nullptr;
+    auto* edit = qobject_cast<QLineEdit*>(c->widget.data());
+    if (edit == nullptr)
+        status = UIE_BAD_CONTROL;
+    return edit;
+}
+
+}  // namespace
+
+int AnimateCtrl_ConvertFromPictRing(int panel, int control)
+{
+    return WaitCall([=]() -> int {
+        Control* c = nullptr;
+        int status = 0;
+        PictureRing* ring = ringOf(panel, control, c, status);
+        if (ring == nullptr)
+            return status;
+        c->animated = true;
+        ring->startAnimation(c->animDelay, c->animOneShot);
+        return control;
+    });
+}
+
+int AnimateCtrl_SetAttribute(int panel, int control, int attribute, double value)
+{
+    return PostCall([=]() -> int {
+        Control* c = nullptr;
+        int status = 0;
+        PictureRing* ring = ringOf(panel, control, c, status);
+        if (ring == nullptr)
+            return status;
+        if (!c->animated)
+            return UIE_BAD_CONTROL;
+        switch (attribute) {
+        case ATTR_ANIMATE_DELAY:
+            if (!(value > 0.0))
+                return UIE_BAD_VALUE_TYPE;
+            c->animDelay = value;
+            break;
+        case ATTR_ANIMATE_ONE_SHOT:
+            c->animOneShot = value != 0.0;
+            break;
+        default:
+            return UIE_BAD_ATTRIBUTE;
+        }
+        // A change of delay or mode takes effect from the picture shown; a
+        // one-shot animation that has already ended stays on its last picture.
+        if (ring->isRunning())
+            ring->startAnimation(c->animDelay, c->animOneShot);
+        return 0;
+    });
+}
+
+int AnimateCtrl_GetAttribute(int panel, int control, int attribute, double& value)
+{
+    return WaitCall([&]() -> int {
+        Control* c = nullptr;
+        int status = 0;
+        PictureRing* ring = ringOf(panel, control, c, status);
+        if (ring == nullptr)
+            return status;
+        switch (attribute) {
+        case ATTR_ANIMATE_DELAY: value = c->animDelay; return 0;
+        case ATTR_ANIMATE_ONE_SHOT: value = c->animOneShot ? 1.0 : 0.0; return 0;
+        case ATTR_ANIMATE_RUNNING: value = ring->isRunning() ? 1.0 : 0.0; return 0;
+        case ATTR_ANIMATE_FRAME: value = ring->index(); return 0;
+        default: return UIE_BAD_ATTRIBUTE;
+        }
+    });
+}
+
+int CenterCtrl(int panel, int control, int top, int left, int height, int width)
+{
+    return PostCall([=]() -> int {
+        int status = 0;
+        Control* c = FindControl(panel, control, status);
+        if (c == nullptr)
+            return status;
+        if (!c->widget)
+            return UIE_BAD_CONTROL;
+        const QSize size = c->widget->size();
+        c->widget->move(left + (width - size.width()) / 2, top + (height - size.height()) / 2);
+        PlaceLabel(*c);
+        return 0;
+    });
+}
+
+int PasswordCtrl_ConvertFromString(int panel, int control)
+{
+    return WaitCall([=]() -> int {
+        Control* c = nullptr;
+        int status = 0;
+        QLineEdit* edit = editOf(panel, control, c, status);
+        if (edit == nullptr)
+            return status;
+        c->password = true;
+        c->style = CTRL_PASSWORD;
+        edit->setEchoMode(QLineEdit::Password);
+        return control;
+    });
+}
+
+int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value)
+{
+    return PostCall([=]() -> int {
+        Control* c = nullptr;
+        int status = 0;
+        QLineEdit* edit = editOf(panel, control, c, status);
+        if (edit == nullptr)
+            return status;
+        switch (attribute) {
+        case ATTR_PASSWORD_MAX_LENGTH:
+            if (value < 0 || value > 255)
+                return UIE_BAD_VALUE_TYPE;
+            // QLineEdit cuts a longer text to the new limit itself.
+            edit->setMaxLength(value == 0 ? 32767 : value);
+            return 0;
+        case ATTR_PASSWORD_MASK_CHARACTER:
+            if (value <= 0 || value > 0xFFFF)
+                return UIE_BAD_VALUE_TYPE;
+            edit->setStyleSheet(QStringLiteral("QLineEdit{lineedit-password-character:%1;}").arg(value));
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
+        }
+    });
+}
+
+int PasswordCtrl_SetAttribute(int panel, int control, int attribute, std::string_view value)
+{
+    std::string v(value);
+    return PostCall([=]() -> int {
+        Control* c = nullptr;
+        int status = 0;
+        QLineEdit* edit = editOf(panel, control, c, status);
+        if (edit == nullptr)
+            return status;
+        switch (attribute) {
+        case ATTR_PASSWORD_VAL:
+            edit->setText(FromUtf8(v));
+            return 0;
+        case ATTR_PASSWORD_MASK_CHARACTER: {
+            const QString m = FromUtf8(v);
+            if (m.isEmpty())
+                return UIE_BAD_VALUE_TYPE;
+            edit->setStyleSheet(QStringLiteral("QLineEdit{lineedit-password-character:%1;}").arg(m[0].unicode()));
+            return 0;
+        }
+        default:
+            return UIE_BAD_ATTRIBUTE;
+        }
+    });
+}
+
+int PasswordCtrl_GetAttribute(int panel, int control, int attribute, std::string& value)
+{
+    return WaitCall([&]() -> int {
+        Control* c = nullptr;
+        int status = 0;
+        QLineEdit* edit = editOf(panel, control, c, status);
+        if (edit == nullptr)
+            return status;
+        switch (attribute) {
+        case ATTR_PASSWORD_VAL:
+            value = ToUtf8(edit->text());
+            return 0;
+        case ATTR_PASSWORD_MAX_LENGTH:
+            value = std::to_string(edit->maxLength() >= 32767 ? 0 : edit->maxLength());
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
+        }
+    });
+}

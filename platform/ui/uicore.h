@@ -1,0 +1,251 @@
+// Inside of the user-interface run-time: the records behind panel, control
+// and menu-bar handles, and the helpers the run-time's files share. Every
+// function here runs on the UI thread only (the public functions carry their
+// calls there first).
+#pragma once
+
+#include "platform/ui/dispatch.h"
+#include "platform/userint.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QKeyEvent;
+
+namespace rxui {
+
+// The window (top-level) or framed child widget that holds a panel; the close
+// box and resizes come back to the run-time through the two hooks.
+class PanelFrame : public QFrame {
+public:
+    explicit PanelFrame(QWidget* parent) : QFrame(parent) {}
+    std::function<void()> onClose;
+    std::function<void()> onResize;
+    bool allowClose = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+struct Control {
+    int id = 0;
+    int style = 0;
+    int dataType = VAL_DOUBLE;
+    std::string constant;
+    CtrlCallbackPtr callback = nullptr;
+    void* callbackData = nullptr;
+    QPointer<QWidget> widget;  // null for timers
+    QPointer<QLabel> label;    // caption drawn above the control, if any
+    QPointer<QTimer> timer;    // timers only
+    double minValue = -1e300;
+    double maxValue = 1e300;
+    double increment = 1.0;
+    int precision = 2;
+    int mode = VAL_HOT;
+    int labelColor = -1;
+    int textColor = -1;
+    int textBgColor = -1;
+    int buttonColor = -1;
+    int backColor = -1;
+    QString labelText;
+    QString fontName;
+    int pointSize = 0;
+    bool bold = false;
+    int shortcut = 0;
+    bool sizeToText = false;
+    bool inputEnabled = true;
+    bool inCallback = false;
+    bool dimmed = false;
+    bool visible = true;
+    // timers
+    double interval = 1.0;
+    bool enabled = true;
+    // strip chart
+    int yScaling = VAL_AUTOSCALE;
+    // animation
+    bool animated = false;
+    double animDelay = 0.1;
+    bool animOneShot = false;
+    // password
+    bool password = false;
+    // numerics, gauges and knobs: the value at full precision, and the value
+    // of the last commit (leaving an entry commits only a change)
+    double number = 0.0;
+    double committed = 0.0;
+};
+
+struct Panel {
+    int handle = 0;
+    int parent = 0;
+    int number = 0;
+    std::string constant;
+    QPointer<PanelFrame> frame;
+    QPointer<QWidget> area;  // controls and child panels live here
+    QPointer<QMenuBar> menuBar;
+    int menuBarHandle = 0;
+    std::map<int, Control> controls;
+    std::vector<int> children;
+    CtrlCallbackPtr callback = nullptr;
+    void* callbackData = nullptr;
+    int closeControl = 0;
+    int frameStyle = VAL_OUTLINED_FRAME;
+    bool sizable = true;
+    bool canMinimize = true;
+    bool canMaximize = true;
+    bool titleBar = true;
+    int zoom = VAL_NO_ZOOM;
+    int backColor = -1;
+    int width = 300;
+    int height = 200;
+};
+
+struct MenuItem {
+    int id = 0;
+    std::string constant;
+    QPointer<QAction> action;
+    MenuCallbackPtr callback = nullptr;
+};
+
+struct MenuBarRec {
+    int handle = 0;
+    int panel = 0;
+    std::map<int, MenuItem> items;
+};
+
+// A screen-only change: done at once on the UI thread (with its status),
+// posted from elsewhere (status 0). fn must own what it uses.
+template <typename F>
+int PostCall(F fn)
+{
+    if (!DispatchReady())
+        return UIE_NOT_INITIALIZED;
+    if (OnUIThread())
+        return fn();
+    PostToUI([fn]() mutable { fn(); });
+    return 0;
+}
+// A call with an answer: waits for the UI thread.
+template <typename F>
+int WaitCall(F&& fn)
+{
+    return CallOnUI<int>(std::forward<F>(fn), UIE_NOT_INITIALIZED);
+}
+
+// ---- registry (runtime.cpp) --------------------------------------------------
+std::map<int, Panel>& Panels();
+std::map<int, MenuBarRec>& MenuBars();
+Panel* FindPanel(int handle);
+// The control, or nullptr with status set to UIE_BAD_PANEL / UIE_BAD_CONTROL.
+Control* FindControl(int panel, int control, int& status);
+int NewPanelHandle();
+int NewMenuBarHandle();
+// Sends an event to a control's callback; returns the callback's result
+// (0 when it has none). The records may be gone when it returns.
+int FireCtrl(int panel, int control, int event, int eventData1, int eventData2);
+int FirePanel(int panel, int event);
+bool RunningOnUI();  // false when the run-time is not up
+
+// ---- text, colours and keys (runtime.cpp) ---------------------------------------
+// Texts from the program are UTF-8; list labels are kept byte for byte.
+QString FromUtf8(std::string_view s);
+std::string ToUtf8(const QString& s);
+QColor ToQColor(int rgb);
+int FromQColor(const QColor& c);
+// "#RRGGBB" -> RGB int, -1 when empty or malformed.
+int ParseColor(const QString& text);
+QFont FontFor(const QString& name, int pointSize, bool bold);
+int KeyCodeFromEvent(const QKeyEvent& event);
+QKeySequence SequenceFromKeyCode(int code);
+int KeyCodeFromSequence(const QKeySequence& seq);
+// A key event that would produce the code (for FakeCtrlEvent).
+void SendKeyCode(QWidget* target, int code);
+
+// ---- panels (panels.cpp) ----------------------------------------------------------
+int DiscardPanelNow(int handle);
+void PlacePanelArea(Panel& p);
+// Last panel-file problem.
+std::string& LastLoadError();
+
+// ---- controls (controls.cpp) ----------------------------------------------------
+using AttrValue = std::variant<int, double, std::string>;
+using CtrlValue = std::variant<double, std::string>;
+// Creates a control of the kind named in a panel file (or by NewCtrl); its
+// keys are in opts. Returns 0 or a UIE_* code with err filled.
+struct ControlSpec;
+int CreateControl(Panel& p, const ControlSpec& spec, std::string& err);
+int SetValueImpl(int panel, int control, const CtrlValue& v);
+int GetValueImpl(int panel, int control, CtrlValue& v);
+int SetAttrImpl(int panel, int control, int attribute, const AttrValue& v);
+int GetAttrImpl(int panel, int control, int attribute, AttrValue& v);
+void ApplyControlLook(Control& c);
+void PlaceLabel(Control& c);
+void StopControl(Control& c);
+
+// Everything the panel file can say about a control.
+struct ControlSpec {
+    int id = 0;
+    int style = 0;
+    std::string constant;
+    int top = 0, left = 0, width = -1, height = -1;
+    QString label;
+    bool hasLabel = false;
+    CtrlCallbackPtr callback = nullptr;
+    int dataType = 0;
+    bool hasValue = false;
+    double number = 0.0;
+    QString text;
+    bool hasMin = false, hasMax = false;
+    double minValue = 0.0, maxValue = 0.0;
+    double increment = 1.0;
+    int precision = -1;
+    int mode = VAL_HOT;
+    bool dimmed = false;
+    bool visible = true;
+    int labelColor = -1, textColor = -1, backColor = -1, buttonColor = -1;
+    QString font;
+    int pointSize = 0;
+    bool bold = false;
+    QString align;
+    QKeySequence shortcut;
+    struct Item {
+        QString label;
+        QByteArray bytes;
+        double value = 0.0;
+        QString textValue;
+        bool isText = false;
+    };
+    std::vector<Item> items;
+    int maxLength = -1;
+    double interval = 1.0;
+    bool enabled = true;
+    std::vector<ColorMapEntry> colorRamp;
+    int hiColor = -1;
+    int onColor = -1, offColor = -1;
+    std::vector<std::pair<QString, int>> traces;
+    int pointsPerScreen = -1, xDivisions = -1, yDivisions = -1;
+    QString xName, yName;
+    bool hasYRange = false;
+    double yMin = 0.0, yMax = 100.0;
+    int plotColor = -1, gridColor = -1;
+    QStringList pictures;
+    QString shape;
+};
+
+}  // namespace rxui
