@@ -122,24 +122,29 @@ void ColorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     opt.text.clear();
     const QWidget* w = opt.widget;
     QStyle* style = w ? w->style() : QApplication::style();
-    // Background, selection and focus frame as the style draws them; the
-    // text is ours.
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
 
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (opt.state & QStyle::State_Active)  ? QPalette::Active
                                                                              : QPalette::Inactive;
     const bool selected = opt.state & QStyle::State_Selected;
-    QColor background = opt.palette.color(group, QPalette::Base);
-    if (selected)
-        background = opt.palette.color(group, QPalette::Highlight);
-    else if (opt.backgroundBrush.style() != Qt::NoBrush)
-        background = opt.backgroundBrush.color();
-    const QColor defaultColor =
-        opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-    // On the selection bar a colour that is fine on the list's own background
-    // may vanish (yellow on light blue); the hue is kept, the lightness moved.
-    const double minRatio = selected ? 4.5 : 2.5;
+    QColor background = opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush.color()
+                                                                    : opt.palette.color(group, QPalette::Base);
+    // The selection is a tinted bar with an edge rather than a solid fill, so
+    // the lines' own colours (chosen for the list's background) stay readable
+    // on it; the style draws the rest (focus frame, icon).
+    opt.state &= ~QStyle::State_Selected;
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    if (selected) {
+        const QColor highlight = opt.palette.color(group, QPalette::Highlight);
+        background = Mix(background, highlight, 0.45);
+        painter->save();
+        painter->setPen(QPen(highlight, 1));
+        painter->setBrush(background);
+        painter->drawRect(QRectF(opt.rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+    const QColor defaultColor = opt.palette.color(group, QPalette::Text);
+    const double minRatio = 3.0;
 
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
     const QFontMetrics fm(opt.font);

@@ -267,23 +267,38 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     const double bandMid = (bandOuter + bandInner) / 2.0;
     const double bandWidth = bandOuter - bandInner;
     const QRectF bandRect(c.x() - bandMid, c.y() - bandMid, 2 * bandMid, 2 * bandMid);
-    const int segments = 96;
     const double valueFrac = fractionOf(value_);
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < segments; ++i) {
-        const double f0 = static_cast<double>(i) / segments;
-        const double f1 = static_cast<double>(i + 1) / segments;
-        const double fm = (f0 + f1) / 2.0;
-        QColor col = tone(colorAt(min_ + fm * (max_ - min_)));
-        if (fm > valueFrac)
-            col.setAlphaF(0.28f);
-        QPen pen(col, bandWidth, Qt::SolidLine, Qt::FlatCap);
-        p.setPen(pen);
-        // A hair of overlap hides the seams between segments.
-        const double a0 = kStartAngle - f0 * kSweep + 0.15;
-        const double span = -(f1 - f0) * kSweep - 0.3;
-        p.drawArc(bandRect, static_cast<int>(std::lround(a0 * 16)), static_cast<int>(std::lround(span * 16)));
+    // One conical gradient carries the ramp around the arc (position 0 at
+    // the maximum's end, going counter-clockwise to the minimum at 0.75).
+    QConicalGradient ramp(c, kStartAngle - kSweep);
+    const int samples = 96;
+    const double span = max_ - min_;
+    for (int i = 0; i <= samples; ++i) {
+        const double f = static_cast<double>(i) / samples;
+        ramp.setColorAt((1.0 - f) * kSweep / 360.0, tone(colorAt(min_ + f * span)));
     }
+    // A sharp step where the ramp ends and hiColor begins.
+    if (!ramp_.isEmpty() && span > 0.0 && ramp_.last().first > min_ && ramp_.last().first < max_) {
+        const double f = (ramp_.last().first - min_) / span;
+        const double pos = (1.0 - f) * kSweep / 360.0;
+        ramp.setColorAt(std::max(0.0, pos - 1e-4), tone(hiColor_));
+        ramp.setColorAt(pos, tone(colorAt(ramp_.last().first)));
+    }
+    ramp.setColorAt(kSweep / 360.0 + 1e-4, tone(colorAt(min_)));
+    auto bandArc = [&](double f0, double f1, double opacity) {
+        if (f1 <= f0)
+            return;
+        const double saved = p.opacity();
+        p.setOpacity(saved * opacity);
+        p.setPen(QPen(QBrush(ramp), bandWidth, Qt::SolidLine, Qt::FlatCap));
+        const double a0 = kStartAngle - f0 * kSweep;
+        p.drawArc(bandRect, static_cast<int>(std::lround(a0 * 16)),
+                  static_cast<int>(std::lround(-(f1 - f0) * kSweep * 16)));
+        p.setOpacity(saved);
+    };
+    p.setBrush(Qt::NoBrush);
+    bandArc(0.0, valueFrac, 1.0);
+    bandArc(valueFrac, 1.0, 0.28);
 
     // Ticks and numbers.
     double major = 1.0;
@@ -352,7 +367,8 @@ void GaugeWidget::paintEvent(QPaintEvent*)
 
     if (!knob_) {
         if (!label_.isEmpty()) {
-            const QRectF tr(c.x() - rf * 0.6, c.y() - rf * 0.42, rf * 1.2, rf * 0.2);
+            // Between the hub and the readout, where no scale number goes.
+            const QRectF tr(c.x() - rf * 0.5, c.y() + rf * 0.24, rf, rf * 0.22);
             p.drawText(tr, Qt::AlignCenter, QFontMetricsF(titleFont).elidedText(label_, Qt::ElideRight, tr.width()));
         }
         // Needle: a tapered pointer with a short tail, over a hub.
@@ -427,7 +443,7 @@ void GaugeWidget::paintEvent(QPaintEvent*)
 
 // ---- turning -------------------------------------------------------------------
 
-double GaugeWidget::valueAtPoint(QPointF point) const
+double GaugeWidget::valueAtPoint(QPointF point, bool guardJump) const
 {
     const QPointF c(width() / 2.0, height() / 2.0);
     const double dx = point.x() - c.x();
@@ -441,7 +457,7 @@ double GaugeWidget::valueAtPoint(QPointF point) const
         frac = along < kSweep + (360.0 - kSweep) / 2.0 ? 1.0 : 0.0;  // in the gap: nearer end
     // Passing through the gap at the bottom must not fling the value from one
     // end to the other.
-    if (std::fabs(frac - dragFraction_) > 0.5)
+    if (guardJump && std::fabs(frac - dragFraction_) > 0.5)
         frac = dragFraction_;
     return min_ + frac * (max_ - min_);
 }
@@ -463,8 +479,14 @@ void GaugeWidget::mousePressEvent(QMouseEvent* event)
         return;
     }
     dragging_ = true;
-    valueAtPress_ = value_;
     dragFraction_ = fractionOf(value_);
+    // A press on the scale grabs the knob there, as a hand would.
+    const QPointF d = event->position() - QPointF(width() / 2.0, height() / 2.0);
+    if (d.x() * d.x() + d.y() * d.y() >= 16.0) {
+        const double v = valueAtPoint(event->position(), false);
+        dragFraction_ = fractionOf(v);
+        turnTo(v);
+    }
     event->accept();
 }
 
@@ -479,7 +501,7 @@ void GaugeWidget::mouseMoveEvent(QMouseEvent* event)
     // Too close to the centre the angle jitters; wait for a clearer direction.
     if (d.x() * d.x() + d.y() * d.y() < 16.0)
         return;
-    const double v = valueAtPoint(event->position());
+    const double v = valueAtPoint(event->position(), true);
     dragFraction_ = fractionOf(v);
     turnTo(v);
     event->accept();

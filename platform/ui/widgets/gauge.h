@@ -74,7 +74,7 @@ private:
     double fractionOf(double value) const;
     double clamp(double value) const;
     double snapped(double value) const;
-    double valueAtPoint(QPointF point) const;
+    double valueAtPoint(QPointF point, bool guardJump) const;
     void stepBy(double steps);
     void turnTo(double value);
 
@@ -90,7 +90,6 @@ private:
     bool knob_ = false;
     bool dragging_ = false;
     double dragFraction_ = 0.0;
-    double valueAtPress_ = 0.0;
     int wheelRemainder_ = 0;
 };
 
