@@ -1,0 +1,518 @@
+// The settings dialog: opening (full and from the menu), OK's ordered
+// application of each change with its history line, Cancel, the port device
+// line, and the help button.
+#include "tests/settings/settings_fixture.h"
+
+#include "display/chart.h"
+#include "link/serial.h"
+#include "platform/rs232.h"
+#include "platform/utility.h"
+#include "settings/dialog.h"
+#include "settings/maintenance.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace settingstest;
+
+namespace {
+
+int IntVal(int panel, int control)
+{
+    int v = -999;
+    GetCtrlVal(panel, control, v);
+    return v;
+}
+
+double FloatVal(int panel, int control)
+{
+    float v = -999.0f;
+    GetCtrlVal(panel, control, v);
+    return v;
+}
+
+bool PanelExists(int panel)
+{
+    std::string title;
+    return panel > 0 && GetPanelAttribute(panel, ATTR_TITLE, title) >= 0;
+}
+
+int PanelVisible(int panel)
+{
+    int v = -1;
+    GetPanelAttribute(panel, ATTR_VISIBLE, v);
+    return v;
+}
+
+int CtrlDimmed(int panel, int control)
+{
+    int v = -1;
+    GetCtrlAttribute(panel, control, ATTR_DIMMED, v);
+    return v;
+}
+
+// Waits (turning events) until the fake controller has seen `text`.
+bool Received(const FakeController& c, std::string_view text, int ms = 2000)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (c.received().find(text) != std::string::npos)
+            return true;
+        testutil::PumpEvents(10);
+    }
+    return false;
+}
+
+}  // namespace
+
+class DialogTest : public SettingsTest {
+protected:
+    int Open()
+    {
+        SettingsCB(mainPanel, MAIN_SETTINGS, EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_GT(setupPanel, 0);
+        return setupPanel;
+    }
+
+    static void PressOk(int panel) { FakeCtrlEvent(panel, SETUP_OK, EVENT_COMMIT, 0, 0); }
+
+    // Opens the dialog, lets `change` set controls, presses OK; returns the
+    // history lines that OK added.
+    template <class F>
+    std::vector<std::string> OkWith(F change)
+    {
+        const size_t before = HistoryLines().size();
+        const int panel = Open();
+        change(panel);
+        PressOk(panel);
+        EXPECT_FALSE(PanelExists(panel)) << "OK must discard the dialog";
+        std::vector<std::string> lines = HistoryLines();
+        return {lines.begin() + static_cast<long>(std::min(before, lines.size())), lines.end()};
+    }
+};
+
+TEST_F(DialogTest, SettingsButtonFillsEveryControlFromTheState)
+{
+    ProgramState& s = programState;
+    s.comPort = 12;
+    s.soundEnabled = 0;
+    s.tempUnit = 0;
+    s.decimalPoint = 0;
+    s.chartTime = 60;
+    s.autoScale = 0;
+    s.showHistory = 1;
+    s.startMaximized = 1;
+    s.chartLower = -5.5f;
+    s.chartUpper = 87.5f;
+    const int panel = Open();
+    unsigned char port = 0, unit = 9;
+    unsigned short chart = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, port);
+    GetCtrlVal(panel, SETUP_UNIT, unit);
+    GetCtrlVal(panel, SETUP_CHART_TIME, chart);
+    EXPECT_EQ(port, 12);
+    EXPECT_EQ(unit, 0);
+    EXPECT_EQ(chart, 60);
+    EXPECT_EQ(IntVal(panel, SETUP_SOUND), 0);
+    EXPECT_EQ(IntVal(panel, SETUP_DECIMAL), 0);
+    EXPECT_EQ(IntVal(panel, SETUP_AUTOSCALE), 0);
+    EXPECT_EQ(IntVal(panel, SETUP_HISTORY), 1);
+    EXPECT_EQ(IntVal(panel, SETUP_MAXIMIZE), 1);
+    EXPECT_FLOAT_EQ(FloatVal(panel, SETUP_LOWER), -5.5);
+    EXPECT_FLOAT_EQ(FloatVal(panel, SETUP_UPPER), 87.5);
+    EXPECT_EQ(CtrlDimmed(panel, SETUP_LOWER), 0);
+    EXPECT_EQ(CtrlDimmed(panel, SETUP_UPPER), 0);
+    std::string info;
+    GetCtrlVal(panel, SETUP_PORT_INFO, info);
+    EXPECT_EQ(info.rfind("COM12 \u2192 ", 0), 0u) << info;
+    MSP430Cancel(panel, SETUP_CANCEL, EVENT_COMMIT, nullptr, 0, 0);
+
+    s.autoScale = 1;
+    const int again = Open();
+    EXPECT_EQ(CtrlDimmed(again, SETUP_LOWER), 1);
+    EXPECT_EQ(CtrlDimmed(again, SETUP_UPPER), 1);
+}
+
+TEST_F(DialogTest, MenuOpensWithPortAndSoundOnlyAndOkAppliesThePanelDefaults)
+{
+    FakeController controller("#01E01\r");
+    ASSERT_TRUE(controller.ok());
+    MapPort(3, controller.device());
+    ProgramState& s = programState;
+    s.comPort = 3;
+    ASSERT_EQ(OpenComPort(3), 0);
+    s.soundEnabled = 0;
+    s.tempUnit = 0;
+    s.decimalPoint = 0;
+    s.chartTime = 60;
+    s.autoScale = 0;
+    s.showHistory = 1;
+    s.chartLower = -5.5f;
+    s.chartUpper = 87.5f;
+
+    const int defaults = LoadPanel(0, "launchexe.uir", MSPPANEL);
+    MenuMsp430(0, MAINMENU_FILE_SETTINGS, nullptr, mainPanel);
+    const int panel = setupPanel;
+    ASSERT_GT(panel, 0);
+    unsigned char port = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, port);
+    EXPECT_EQ(port, 3);
+    EXPECT_EQ(IntVal(panel, SETUP_SOUND), 0);
+    for (int control : {SETUP_DECIMAL, SETUP_AUTOSCALE, SETUP_HISTORY, SETUP_MAXIMIZE})
+        EXPECT_EQ(IntVal(panel, control), IntVal(defaults, control)) << control;
+    unsigned short chart = 0, chartDefault = 1;
+    GetCtrlVal(panel, SETUP_CHART_TIME, chart);
+    GetCtrlVal(defaults, SETUP_CHART_TIME, chartDefault);
+    EXPECT_EQ(chart, chartDefault);
+    EXPECT_FLOAT_EQ(FloatVal(panel, SETUP_UPPER), FloatVal(defaults, SETUP_UPPER));
+    DiscardPanel(defaults);
+
+    // The defaults (Celsius, one decimal) differ from the state: OK sends the
+    // unit command and applies the precision.
+    PressOk(panel);
+    EXPECT_TRUE(Received(controller, "#01E01"));
+    EXPECT_EQ(programState.tempUnit.load(), 1);
+    EXPECT_EQ(programState.decimalPoint, 1);
+    EXPECT_EQ(CountLinesWithText("Global temperature unit change to: Celsius"), 1);
+    EXPECT_EQ(CountLinesWithText("Global decimal point change to: 1"), 1);
+    EXPECT_EQ(programState.chartTime, chartDefault);
+}
+
+TEST_F(DialogTest, OkWithNothingChangedAndAutoscaleOnWritesNoLine)
+{
+    for (int showHistory : {0, 1}) {
+        SCOPED_TRACE(showHistory);
+        programState.autoScale = 1;
+        programState.showHistory = showHistory;
+        programState.chartLower = 3.0f;
+        programState.chartUpper = 40.0f;
+        if (showHistory == 0)
+            DisplayPanel(histPanel);
+        else
+            HidePanel(histPanel);
+        DisplayPanel(statusPanel);
+        int mode = -1;
+        double lo = 0, hi = 0;
+        SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, 1.0, 2.0);
+
+        const auto added = OkWith([](int) {});
+        EXPECT_TRUE(added.empty()) << added.front();
+        EXPECT_EQ(PanelVisible(histPanel), showHistory);
+        EXPECT_EQ(PanelVisible(statusPanel), 0);
+        EXPECT_EQ(programState.chartLower.load(), 3.0f);
+        GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
+        EXPECT_EQ(lo, 1.0);
+        EXPECT_EQ(hi, 2.0);
+        EXPECT_TRUE(Popups().empty());
+    }
+}
+
+TEST_F(DialogTest, AutoscaleOffWritesItsLineOnEveryOkAndFixesTheRange)
+{
+    programState.autoScale = 0;
+    for (int round = 1; round <= 2; ++round) {
+        const auto added = OkWith([](int panel) {
+            SetCtrlVal(panel, SETUP_LOWER, 10.0f);
+            SetCtrlVal(panel, SETUP_UPPER, 90.0f);
+        });
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(CountLinesWithText("AutoScale is OFF!"), round);
+    }
+    EXPECT_EQ(programState.enteredLower, 10.0f);
+    EXPECT_EQ(programState.enteredUpper, 90.0f);
+    EXPECT_EQ(programState.chartLower.load(), 10.0f);
+    EXPECT_EQ(programState.chartUpper.load(), 90.0f);
+    int mode = -1;
+    double lo = 0, hi = 0;
+    GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
+    EXPECT_EQ(mode, VAL_MANUAL);
+    EXPECT_EQ(lo, 10.0);
+    EXPECT_EQ(hi, 90.0);
+}
+
+TEST_F(DialogTest, TimeBaseChangeSetsTheAxisRelabelsAndLogs)
+{
+    struct Case {
+        unsigned short from, to;
+        const char* line;
+        int pointsPerScreen, xDivisions;
+        const char* firstLabel;
+    };
+    const Case cases[] = {
+        {1, 60, "Global chart time change to: 10 Minutes/Div (1 Hour/Frame)", 3601, 6, "0h"},
+        {60, 10, "Global chart time change to: 1 Minute/Div (10 Min/Frame)", 601, 10, "0m"},
+        {10, 1, "Global chart time change to: 10 Seconds/Div (1 Min/Frame)", 61, 6, "0m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        programState.chartTime = c.from;
+        ApplyChartTime();
+        programState.elapsedTicks = 17;
+        const auto added = OkWith([&](int panel) { SetCtrlVal(panel, SETUP_CHART_TIME, c.to); });
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(CountLinesWithText(c.line), 1);
+        EXPECT_EQ(programState.chartTime, c.to);
+        int pps = 0, xdiv = 0;
+        std::string xname, label;
+        double at = -1;
+        GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_POINTS_PER_SCREEN, pps);
+        GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_XDIVISIONS, xdiv);
+        GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_XNAME, xname);
+        GetAxisItem(mainPanel, MAIN_CHART, VAL_XAXIS, 0, label, at);
+        EXPECT_EQ(pps, c.pointsPerScreen);
+        EXPECT_EQ(xdiv, c.xDivisions);
+        EXPECT_EQ("Global chart time change to: " + xname, c.line);
+        EXPECT_EQ(label, c.firstLabel);
+        EXPECT_EQ(programState.elapsedTicks.load(), 0) << "the axis must have been rebuilt";
+    }
+}
+
+TEST_F(DialogTest, SoundChangeLogsEnabledOrDisabled)
+{
+    struct Case {
+        int from, to;
+        const char* line;
+    };
+    for (const Case& c : {Case{1, 0, "Global sound enable change: DISABLED"},
+                          Case{0, 1, "Global sound enable change: ENABLED"}}) {
+        programState.soundEnabled = c.from;
+        const auto added = OkWith([&](int panel) { SetCtrlVal(panel, SETUP_SOUND, c.to); });
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(CountLinesWithText(c.line), 1);
+        EXPECT_EQ(programState.soundEnabled, c.to);
+    }
+}
+
+TEST_F(DialogTest, PortChangeClosesTheOldPortLogsAndOpensTheNewOne)
+{
+    FakeController one(""), twelve("");
+    ASSERT_TRUE(one.ok() && twelve.ok());
+    MapPort(1, one.device());
+    MapPort(12, twelve.device());
+    programState.comPort = 1;
+    ASSERT_EQ(OpenComPort(1), 0);
+
+    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_COM_PORT, static_cast<unsigned char>(12)); });
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(CountLinesWithText("Global COM port change to: COM12"), 1);
+    EXPECT_EQ(programState.comPort, 12);
+    const unsigned char probe[] = {'x', 'y'};
+    EXPECT_LT(ComWrt(1, probe), 0) << "COM1 must be closed";
+    EXPECT_EQ(ComWrt(12, probe), 2);
+    EXPECT_TRUE(Received(twelve, "xy"));
+    EXPECT_TRUE(Popups().empty());
+
+    // The same port again: nothing is closed or logged.
+    const auto again = OkWith([](int) {});
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(ComWrt(12, probe), 2);
+}
+
+TEST_F(DialogTest, PrecisionIsAppliedLocallyWithoutAControllerExchange)
+{
+    FakeController controller("");
+    ASSERT_TRUE(controller.ok());
+    MapPort(1, controller.device());
+    programState.comPort = 1;
+    ASSERT_EQ(OpenComPort(1), 0);
+    programState.decimalPoint = 1;
+
+    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_DECIMAL, 0); });
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(CountLinesWithText("Global decimal point change to: 0"), 1);
+    EXPECT_EQ(programState.decimalPoint, 0);
+    for (int control : {MAIN_PV_DISPLAY, MAIN_SV_DISPLAY, MAIN_SETPOINT}) {
+        int precision = -1;
+        GetCtrlAttribute(mainPanel, control, ATTR_PRECISION, precision);
+        EXPECT_EQ(precision, 0) << control;
+    }
+    testutil::PumpEvents(100);
+    EXPECT_EQ(controller.received(), "");
+    EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(DialogTest, UnitChangeWithASilentControllerKeepsTheUnitAndShowsTheSerialError)
+{
+    FakeController controller("");
+    ASSERT_TRUE(controller.ok());
+    MapPort(1, controller.device());
+    programState.comPort = 1;
+    ASSERT_EQ(OpenComPort(1), 0);
+    programState.tempUnit = 1;
+    programState.setValue = 25.0f;
+    std::string yNameBefore;
+    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, yNameBefore);
+
+    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
+    EXPECT_TRUE(Received(controller, "#01E01 077.0F\r"));
+    EXPECT_EQ(programState.tempUnit.load(), 1);
+    ASSERT_EQ(Popups().size(), 1u);
+    EXPECT_EQ(Popups()[0].title, "ERROR");
+    EXPECT_EQ(Popups()[0].message, GetRS232ErrorString(RS232_ERR_TIMEOUT));
+    EXPECT_EQ(CountLinesWithText("Global temperature unit change to: Fahrenheit"), 0);
+    ASSERT_EQ(added.size(), 1u) << "only the serial error line";
+    std::string yName;
+    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, yName);
+    EXPECT_EQ(yName, yNameBefore);
+}
+
+TEST_F(DialogTest, UnitChangeTakenOverWhenTheControllerAnswers)
+{
+    FakeController controller("#01E01\r");
+    ASSERT_TRUE(controller.ok());
+    MapPort(1, controller.device());
+    programState.comPort = 1;
+    ASSERT_EQ(OpenComPort(1), 0);
+    programState.tempUnit = 1;
+    programState.autoScale = 1;
+    programState.setValue = 25.0f;
+    programState.processValue = 20.0f;
+
+    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
+    EXPECT_TRUE(Received(controller, "#01E01 077.0F\r"));
+    EXPECT_EQ(programState.tempUnit.load(), 0);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(CountLinesWithText("Global temperature unit change to: Fahrenheit"), 1);
+    std::string yName;
+    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, yName);
+    EXPECT_NE(yName.find("F)"), std::string::npos) << yName;
+    // InitAutoScale ran with the Fahrenheit margin around 20 and 25.
+    EXPECT_GT(programState.chartUpper.load(), 25.0f);
+    EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(DialogTest, UnitExchangeWaitsForTheExchangeLockWithoutBlockingTheUiThread)
+{
+    FakeController controller("#01E01\r");
+    ASSERT_TRUE(controller.ok());
+    MapPort(1, controller.device());
+    programState.comPort = 1;
+    ASSERT_EQ(OpenComPort(1), 0);
+    programState.tempUnit = 1;
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    std::atomic<int> sizeSeen{0};
+    std::thread worker([&] {
+        std::lock_guard lock(ControllerExchangeMutex());
+        held = true;
+        // A worker inside an exchange that needs the UI thread (as its
+        // error popups do): this returns only if the UI thread turns events.
+        int size = 0;
+        GetPanelAttribute(mainPanel, ATTR_WIDTH, size);
+        sizeSeen = size;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Nothing may have reached the port while the lock was held.
+        released = controller.received().empty();
+    });
+    while (!held)
+        std::this_thread::yield();
+
+    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
+    worker.join();
+    EXPECT_GT(sizeSeen.load(), 0);
+    EXPECT_TRUE(released.load()) << "the unit command went out while a worker held the exchange lock";
+    EXPECT_EQ(programState.tempUnit.load(), 0);
+}
+
+TEST_F(DialogTest, InvalidLimitsBlockOkUntilALimitIsCommittedValid)
+{
+    programState.autoScale = 0;
+    programState.limitsInvalid = 1;
+    const size_t before = HistoryLines().size();
+    const int panel = Open();
+    PressOk(panel);
+    ASSERT_EQ(Popups().size(), 1u);
+    EXPECT_EQ(Popups()[0].title, "Settings");
+    EXPECT_EQ(Popups()[0].message, "Please review settings and correct if necessary!");
+    EXPECT_EQ(HistoryLines().size(), before);
+    EXPECT_TRUE(PanelExists(panel));
+    EXPECT_EQ(programState.autoScale.load(), 0);
+
+    SetCtrlVal(panel, SETUP_LOWER, 5.0f);
+    SetCtrlVal(panel, SETUP_UPPER, 50.0f);
+    FakeCtrlEvent(panel, SETUP_UPPER, EVENT_COMMIT, 0, 0);
+    EXPECT_EQ(programState.limitsInvalid, 0);
+    PressOk(panel);
+    EXPECT_FALSE(PanelExists(panel));
+    EXPECT_EQ(programState.chartUpper.load(), 50.0f);
+}
+
+TEST_F(DialogTest, CancelChangesNothing)
+{
+    programState.chartTime = 1;
+    programState.soundEnabled = 1;
+    const size_t before = HistoryLines().size();
+    const int panel = Open();
+    SetCtrlVal(panel, SETUP_CHART_TIME, static_cast<unsigned short>(60));
+    SetCtrlVal(panel, SETUP_SOUND, 0);
+    SetCtrlVal(panel, SETUP_HISTORY, 1);
+    FakeCtrlEvent(panel, SETUP_CANCEL, EVENT_COMMIT, 0, 0);
+    EXPECT_FALSE(PanelExists(panel));
+    EXPECT_EQ(programState.chartTime, 1);
+    EXPECT_EQ(programState.soundEnabled, 1);
+    EXPECT_EQ(programState.showHistory, 0);
+    EXPECT_EQ(HistoryLines().size(), before);
+}
+
+TEST_F(DialogTest, PortLineAndRingNameTheMappedDeviceAndItsPresence)
+{
+    FakeController controller("");
+    ASSERT_TRUE(controller.ok());
+    MapPort(3, controller.device());
+    const int panel = Open();
+    SetCtrlVal(panel, SETUP_COM_PORT, static_cast<unsigned char>(3));
+    FakeCtrlEvent(panel, SETUP_COM_PORT, EVENT_VAL_CHANGED, 0, 0);
+    std::string info;
+    GetCtrlVal(panel, SETUP_PORT_INFO, info);
+    EXPECT_EQ(info.rfind("COM3 \u2192 " + controller.device(), 0), 0u) << info;
+
+    const std::string unmapped = ComPortDevice(16);
+    bool present = false;
+    for (const SerialPortInfo& p : ListSerialPorts())
+        present = present || p.device == unmapped;
+    SetCtrlVal(panel, SETUP_COM_PORT, static_cast<unsigned char>(16));
+    FakeCtrlEvent(panel, SETUP_COM_PORT, EVENT_COMMIT, 0, 0);
+    GetCtrlVal(panel, SETUP_PORT_INFO, info);
+    EXPECT_EQ(info.rfind("COM16 \u2192 " + unmapped, 0), 0u) << info;
+    const std::string tail = present ? ", present" : ", not present";
+    EXPECT_EQ(info.substr(info.size() - tail.size()), tail) << info;
+    EXPECT_EQ(programState.comPort, 1) << "choosing in the ring changes nothing until OK";
+
+    for (int index = 0; index < 16; ++index) {
+        int value = 0;
+        std::string label;
+        GetValueFromIndex(panel, SETUP_COM_PORT, index, value);
+        GetLabelFromIndex(panel, SETUP_COM_PORT, index, label);
+        EXPECT_EQ(value, index + 1);
+        EXPECT_EQ(label.rfind("COM" + std::to_string(index + 1) + "  " + ComPortDevice(index + 1), 0), 0u)
+            << label;
+    }
+}
+
+TEST_F(DialogTest, HelpButtonOpensTopicFiveOnTheSettingsPanelOnly)
+{
+    int topic = -1;
+    CentralHelp(mainPanel, MAIN_SETTINGS, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_FALSE(HelpWindowShown(HELP_FILE, &topic));
+    const int panel = Open();
+    FakeCtrlEvent(panel, SETUP_HELP, EVENT_VAL_CHANGED, 0, 0);
+    EXPECT_FALSE(HelpWindowShown(HELP_FILE, &topic));
+    FakeCtrlEvent(panel, SETUP_HELP, EVENT_COMMIT, 0, 0);
+    EXPECT_TRUE(HelpWindowShown(HELP_FILE, &topic));
+    EXPECT_EQ(topic, 5);
+    SystemHelp(HELP_FILE, HELP_QUIT, 0, "");
+    EXPECT_FALSE(HelpWindowShown(HELP_FILE, &topic));
+    DisplayHelpTopics(0, MAINMENU_HELP_CONTENTS, nullptr, mainPanel);
+    EXPECT_TRUE(HelpWindowShown(HELP_FILE, &topic));
+}
+
+TEST_F(DialogTest, HistoryEntriesShowTheViewer)
+{
+    HidePanel(histPanel);
+    FakeCtrlEvent(mainPanel, MAIN_HISTORY, EVENT_COMMIT, 0, 0);
+    EXPECT_EQ(PanelVisible(histPanel), 1);
+    HidePanel(histPanel);
+    MenuViewHistory(0, MAINMENU_VIEW_HISTORY, nullptr, mainPanel);
+    EXPECT_EQ(PanelVisible(histPanel), 1);
+}
