@@ -37,7 +37,11 @@ inline int PollWaitMs(double nowSeconds, double deadlineSeconds, int maxSliceMs)
     const double left = deadlineSeconds - nowSeconds;
     if (!(left > 0.0))
         return 0;
-    double ms = std::ceil(left * 1000.0);
+    // The small allowance keeps decimal noise (5 ms computed as 5.0000001)
+    // from adding a millisecond; a wait still left is never 0.
+    double ms = std::ceil(left * 1000.0 - 1e-6);
+    if (ms < 1.0)
+        ms = 1.0;
     const double cap = maxSliceMs < 0 ? static_cast<double>(std::numeric_limits<int>::max())
                                       : static_cast<double>(maxSliceMs);
     if (ms > cap)
