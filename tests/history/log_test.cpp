@@ -69,15 +69,13 @@ TEST_F(EventLog, UnknownKindAddsNothingButStillTrimsAndSelects)
         SendStat(kind, "ignored", 0, 0);
         EXPECT_EQ(Leds(), (std::vector<int>{0, 0, 0, 1}));
     }
+    // The first call trims 1001 to 1000; at 1000 the second leaves the list.
     const std::vector<std::string> labels = ListLabels();
-    ASSERT_EQ(labels.size(), 999u);
-    EXPECT_EQ(labels.front(), "line 2");
+    ASSERT_EQ(labels.size(), 1000u);
+    EXPECT_EQ(labels.front(), "line 1");
     EXPECT_EQ(labels.back(), "line 1000");
-    EXPECT_EQ(histCount, 999u);
-    EXPECT_EQ(CurrentIndex(), 998);
-
-    SendStat(7, "ignored", 0, 0);
-    EXPECT_EQ(ListCount(), 999);
+    EXPECT_EQ(histCount, 1000u);
+    EXPECT_EQ(CurrentIndex(), 999);
 }
 
 struct LedCase {

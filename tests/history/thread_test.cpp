@@ -82,3 +82,27 @@ TEST_F(Concurrent, WorkerAndUiThreadLogTenThousandLinesTogether)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace histtest;
+
+// A worker line whose list calls are still on their way to the UI thread
+// when the operator erases the history. The erase must see it: the list
+// and histCount agree afterwards. This needs the run-time to run calls
+// posted earlier before a call made on the UI thread itself.
+TEST_F(Concurrent, DISABLED_EraseAfterAWorkerLineStillInFlight)
+{
+    SendStat(HIST_STAT, "before", 0, 0);
+    std::thread worker([] { SendStat(HIST_ERR, "serial error", 0, 0); });
+    worker.join();
+    EraseHistory(histPanel, HIST_ERASE, EVENT_COMMIT, nullptr, 0, 0);
+    testutil::PumpEvents(100);
+    EXPECT_EQ(static_cast<uint32_t>(ListCount()), histCount);
+    const std::vector<std::string> labels = ListLabels();
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(WithoutStamp(labels.back()),
+              BuildHistLine(HIST_WARN, "History viewer events were erased!", 0, nullptr));
+}
+
+}  // namespace

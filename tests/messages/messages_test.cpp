@@ -100,6 +100,7 @@ protected:
         Messages::SetUp();
         mainPanel = LoadPanel(0, "launchexe.uir", MAIN);
         ASSERT_GT(mainPanel, 0) << GetLastPanelLoadError();
+        DisplayPanel(mainPanel);
         statusPanel = LoadPanel(mainPanel, "launchexe.uir", STATUS);
         ASSERT_GT(statusPanel, 0) << GetLastPanelLoadError();
     }
