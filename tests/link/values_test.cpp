@@ -1,0 +1,177 @@
+// Reading values, identifying the controller and the start-up retrieval,
+// against the simulated controller.
+#include "tests/link/sim_fixture.h"
+
+#include "link/serial.h"
+#include "link/values.h"
+#include "platform/rs232.h"
+#include "ui/launchexe.h"
+
+#include <cstring>
+
+namespace linktest {
+namespace {
+
+using ValuesTest = LinkTest;
+
+float CtrlFloat(int control)
+{
+    double v = -9999.0;
+    GetCtrlVal(mainPanel, control, v);
+    return static_cast<float>(v);
+}
+
+int Dimmed(int control)
+{
+    int dimmed = -1;
+    GetCtrlAttribute(mainPanel, control, ATTR_DIMMED, dimmed);
+    return dimmed;
+}
+
+struct ValuesCase {
+    const char* name;
+    std::string sv;  // scripted replies; empty: the simulator's own
+    std::string pv;
+    int count;
+    float setValue;
+    uint8_t tempUnit;
+    float processValue;
+    int frames;       // requests the controller received
+};
+
+TEST_F(ValuesTest, ParsingTable)
+{
+    const ValuesCase cases[] = {
+        {"celsius", "#01R01= 025.0C\\r", "#01R00= 023.4C\\r", 2, 25.0f, 1, 23.4f, 2},
+        {"fahrenheit", "#01R01= 077.0F\\r", "#01R00= 074.1F\\r", 2, 77.0f, 0, 74.1f, 2},
+        {"lower case", "#01r01= 025.0c\\r", "#01r00= 023.4c\\r", 2, 25.0f, 1, 23.4f, 2},
+        {"SV above the Celsius limit", "#01R01= 130.0C\\r", "#01R00= 130.0C\\r", 2, 125.0f, 1, 130.0f, 2},
+        {"SV below the Celsius limit", "#01R01=-012.0C\\r", "#01R00=-012.0C\\r", 2, -10.0f, 1, -12.0f, 2},
+        {"SV above the Fahrenheit limit", "#01R01= 260.0F\\r", "#01R00= 260.0F\\r", 2, 257.0f, 0, 260.0f, 2},
+        {"SV below the Fahrenheit limit", "#01R01= 010.0F\\r", "#01R00= 010.0F\\r", 2, 14.0f, 0, 10.0f, 2},
+        {"SV without echo", "#01R09= 025.0C\\r", "", 0, -1.0f, 7, -1.0f, 1},
+        {"SV without letter", "#01R01= 025.0\\r", "", 0, -1.0f, 7, -1.0f, 1},
+        {"PV without echo", "#01R01= 030.0C\\r", "#01R09= 023.4C\\r", 1, 30.0f, 1, -1.0f, 2},
+        {"PV without letter", "#01R01= 030.0C\\r", "#01R00= 023.4\\r", 1, 30.0f, 1, -1.0f, 2},
+        {"PV empty reply", "#01R01= 030.0C\\r", "#\\r", 1, 30.0f, 1, -1.0f, 2},
+    };
+    int framesBefore = 0;
+    for (const ValuesCase& c : cases) {
+        programState.setValue = -1.0f;
+        programState.processValue = -1.0f;
+        programState.tempUnit = 7;
+        firstReading = true;
+        if (!c.sv.empty())
+            sim->Command("reply " + c.sv);
+        if (!c.pv.empty())
+            sim->Command("reply " + c.pv);
+        EXPECT_EQ(ReadControllerValues(), c.count) << c.name;
+        EXPECT_FLOAT_EQ(programState.setValue.load(), c.setValue) << c.name;
+        EXPECT_EQ(programState.tempUnit.load(), c.tempUnit) << c.name;
+        EXPECT_FLOAT_EQ(programState.processValue.load(), c.processValue) << c.name;
+        const int frames = static_cast<int>(sim->Frames().size());
+        EXPECT_EQ(frames - framesBefore, c.frames) << c.name;
+        framesBefore = frames;
+        // The chart scale step runs only when neither reply was rejected.
+        EXPECT_EQ(firstReading.load(), c.frames == 1 || (c.count == 1 && c.pv != "#\\r")) << c.name;
+        if (c.count >= 1) {
+            testutil::PumpEvents(20);
+            for (const int control : {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})
+                EXPECT_FLOAT_EQ(CtrlFloat(control), c.setValue) << c.name << " control " << control;
+        }
+        // (The PV controls themselves keep to the unit's range; the program's
+        // processValue above is the unclamped reading.)
+        const bool pvInRange = c.tempUnit != 0 ? c.processValue >= CELSIUS_MIN && c.processValue <= CELSIUS_MAX
+                                               : c.processValue >= FAHRENHEIT_MIN && c.processValue <= FAHRENHEIT_MAX;
+        if (c.count == 2 && pvInRange) {
+            EXPECT_FLOAT_EQ(CtrlFloat(MAIN_PV_DISPLAY), c.processValue) << c.name;
+            EXPECT_FLOAT_EQ(CtrlFloat(MAIN_PV_GAUGE), c.processValue) << c.name;
+        }
+        sim->Command("fault clear");
+    }
+    EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(ValuesTest, MissingSetValueWithGoodProcessValueCountsOne)
+{
+    programState.setValue = -1.0f;
+    sim->Command("fault silence 1");
+    EXPECT_EQ(ReadControllerValues(), 1);
+    EXPECT_FLOAT_EQ(programState.setValue.load(), -1.0f);
+    EXPECT_FLOAT_EQ(programState.processValue.load(), 23.4f);
+    const std::vector<std::string> expected{"#01R01\r", "#01R00\r"};
+    EXPECT_EQ(sim->Frames(), expected);
+    EXPECT_FALSE(firstReading.load()) << "the chart scale step ran";
+    ASSERT_EQ(Popups().size(), 1u);
+    EXPECT_EQ(Popups()[0].message, GetRS232ErrorString(RS232_ERR_TIMEOUT));
+}
+
+TEST_F(ValuesTest, RetrievalReadsIdentifiesAndGetsReady)
+{
+    strcpy(programState.controllerType, "old");
+    blinkFlags = BLINK_GO;
+    EXPECT_EQ(RetrieveParameters(), 0);
+    EXPECT_EQ(programState.monitorState.load(), 1);
+    EXPECT_STREQ(programState.controllerType, "6200-A1");
+    EXPECT_FLOAT_EQ(programState.setValue.load(), 25.0f);
+    EXPECT_FLOAT_EQ(programState.processValue.load(), 23.4f);
+    EXPECT_EQ(programState.tempUnit.load(), 1);
+    EXPECT_EQ(blinkFlags.load() & BLINK_GO, 0);
+    const std::vector<std::string> expected{"#01R01\r", "#01R00\r", "#01?9\r"};
+    EXPECT_EQ(sim->Frames(), expected);
+    testutil::PumpEvents(20);
+    int color = 0;
+    GetCtrlAttribute(mainPanel, MAIN_GO, ATTR_CMD_BUTTON_COLOR, color);
+    EXPECT_EQ(color, 0xC0C0C0);
+    for (const int control : {MAIN_GO, MAIN_KNOB, MAIN_SETPOINT, MAIN_SETTINGS})
+        EXPECT_EQ(Dimmed(control), 0) << control;
+    EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(ValuesTest, RetrievalFromASilentControllerWarnsAndEnablesGoOnly)
+{
+    sim->Command("fault silence 2");
+    EXPECT_EQ(RetrieveParameters(), 1);
+    EXPECT_EQ(programState.monitorState.load(), 0);
+    ASSERT_EQ(Popups().size(), 3u);
+    EXPECT_EQ(Popups()[0].message, GetRS232ErrorString(RS232_ERR_TIMEOUT));
+    EXPECT_EQ(Popups()[1].message, GetRS232ErrorString(RS232_ERR_TIMEOUT));
+    EXPECT_EQ(Popups()[2].title, "WARNING");
+    EXPECT_EQ(Popups()[2].message, "Could not retrieve some or all of the parameters.");
+    EXPECT_EQ(HistoryLinesWith("Could not retrieve some or all of the parameters."), 1);
+    EXPECT_EQ(sim->CountFrames("#01?9"), 0);
+    testutil::PumpEvents(20);
+    for (const int control : {MAIN_GO, MAIN_SETTINGS, MAIN_HISTORY, MAIN_ABOUT})
+        EXPECT_EQ(Dimmed(control), 0) << control;
+    for (const int control : {MAIN_KNOB, MAIN_SETPOINT, MAIN_PRESET_6, MAIN_FINE_UP})
+        EXPECT_EQ(Dimmed(control), 1) << control;
+}
+
+TEST_F(ValuesTest, IdentificationTakesOnlyTheReplysOwnCharacters)
+{
+    struct Case {
+        std::string reply;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"#01?96200-A1\\r", "6200-A1"},
+        {"#01?9ABCDEFGHIJ\\r", "ABCDEFG"},
+        {"#01?9AB\\r", "AB"},
+        {"#01?\\r", ""},
+    };
+    for (const Case& c : cases) {
+        strcpy(programState.controllerType, "before");
+        sim->Command("reply " + c.reply);
+        IdentifyController();
+        EXPECT_STREQ(programState.controllerType, c.type) << c.reply;
+    }
+    // A failed identification leaves the type as it was.
+    strcpy(programState.controllerType, "kept");
+    sim->Command("fault empty");
+    IdentifyController();
+    EXPECT_STREQ(programState.controllerType, "kept");
+    EXPECT_TRUE(Popups().empty());
+}
+
+}  // namespace
+}  // namespace linktest
