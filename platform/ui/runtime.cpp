@@ -96,6 +96,7 @@ public:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
+        case QEvent::Shortcut:
             break;
         default:
             return false;
@@ -229,7 +230,7 @@ int FirePanel(int panel, int event)
     return cb(panel, 0, event, p->callbackData, 0, 0);
 }
 
-bool RunningOnUI() { return rt().app != nullptr && OnUIThread(); }
+bool RunningOnUI() { return OnUIThread() && rt().app != nullptr; }
 
 QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 

@@ -394,3 +394,39 @@ TEST_F(PanelTest, SavesAPicture)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelTest, InputModeOffIgnoresInputButKeepsTheLook)
+{
+    DisplayPanel(panel);
+    SetInputMode(panel, VAL_ALL_OBJECTS, 0);
+    FakeCtrlEvent(panel, P_STRING, EVENT_KEYPRESS, 'x', 0);
+    std::string s;
+    GetCtrlVal(panel, P_STRING, s);
+    EXPECT_EQ(s, "abc");
+    EXPECT_TRUE(Events().empty());
+    int dimmed = -1;
+    GetCtrlAttribute(panel, P_STRING, ATTR_DIMMED, dimmed);
+    EXPECT_EQ(dimmed, 0);
+    SetInputMode(panel, VAL_ALL_OBJECTS, 1);
+    FakeCtrlEvent(panel, P_STRING, EVENT_KEYPRESS, 'x', 0);
+    GetCtrlVal(panel, P_STRING, s);
+    EXPECT_EQ(s, "abcx");
+}
+
+TEST_F(PanelTest, ShortcutKeyPressesTheButton)
+{
+    DisplayPanel(panel);
+    SetActiveCtrl(panel, P_STRING);
+    testutil::PumpEvents(20);
+    SetCtrlAttribute(panel, P_BUTTON, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER | 'T');
+    FakeCtrlEvent(panel, P_STRING, EVENT_KEYPRESS, VAL_MENUKEY_MODIFIER | 'T', 0);
+    testutil::PumpEvents(200);  // a shortcut animates the click before it commits
+    bool committed = false;
+    for (const Recorded& r : Events())
+        committed = committed || (r.control == P_BUTTON && r.event == EVENT_COMMIT);
+    EXPECT_TRUE(committed);
+}
+
+}  // namespace
