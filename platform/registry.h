@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+// Every root maps to the same per-user file: the machine-wide location the
+// settings once had needed administrator rights to write.
 enum { REGKEY_HKLM = 1, REGKEY_HKCU = 2 };
 
 // Errors (negative) of the store.
@@ -19,6 +21,7 @@ enum {
     REG_ERR_READ_FAILED = -104,
     REG_ERR_WRITE_FAILED = -105,
     REG_ERR_CORRUPT = -106,
+    REG_ERR_INVALID_NAME = -107,  // empty name, or control characters in it
 };
 
 // How many direct subkeys and values the key holds. Outputs may be null.

@@ -30,6 +30,16 @@ enum { VAL_READ_WRITE = 0, VAL_READ_ONLY = 1, VAL_WRITE_ONLY = 2 };
 enum { VAL_TRUNCATE = 0, VAL_APPEND = 1, VAL_OPEN_AS_IS = 2 };
 enum { VAL_BINARY = 0, VAL_ASCII = 1 };
 enum { VAL_START_OF_FILE = 0, VAL_CURRENT = 1, VAL_END_OF_FILE = 2 };
+// Negative statuses of the file functions (besides ReadLine's -1 and -2).
+enum {
+    FILE_ERR_NOT_FOUND = -201,
+    FILE_ERR_ACCESS_DENIED = -202,
+    FILE_ERR_IO = -203,
+    FILE_ERR_BAD_HANDLE = -204,
+    FILE_ERR_TOO_MANY_OPEN = -205,
+    FILE_ERR_BAD_ARGUMENT = -206,
+    FILE_ERR_DISK_FULL = -207,
+};
 // Returns a positive handle, or a negative status. Creates a missing file
 // unless access is VAL_READ_ONLY.
 int CVI_OpenFile(std::string_view name, int access, int action, int type);

@@ -1,0 +1,333 @@
+// Settings store on one per-user text file. Every root key maps to the same
+// file: the machine-wide location the program once used needed
+// administrator rights to write, so the settings live in the user's
+// configuration instead. Each operation reads the file afresh (a person may
+// have edited it meanwhile); each write replaces it atomically, so a crash or
+// a full disk never leaves a torn store behind.
+#include "platform/registry.h"
+
+#include "platform/registry/settings_file.h"
+#include "platform/utility.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using rtsvc::SettingsModel;
+
+// A settings file has a few dozen lines; anything far bigger is not ours.
+constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+
+std::mutex storeMutex;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+std::string HomeDir()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        return home;
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_dir;
+    return ".";
+}
+
+enum class Loaded { Ok, Missing, Unreadable };
+
+Loaded ReadStore(const std::string& path, SettingsModel& model)
+{
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? Loaded::Missing : Loaded::Unreadable;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
+        return Loaded::Unreadable;
+    std::string text;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Loaded::Unreadable;
+        if (n == 0)
+            break;
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (text.size() > static_cast<std::size_t>(kMaxFileSize))
+            return Loaded::Unreadable;
+    }
+    model = rtsvc::ParseSettings(text);
+    return Loaded::Ok;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Temporary file in the same directory, flushed to disk, then renamed over
+// the store: readers see the old file or the new one, never a mix.
+int WriteStore(const std::string& configuredPath, const SettingsModel& model)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path path(configuredPath);
+    // A store that is a symbolic link (dotfiles kept elsewhere) is written
+    // through the link, not replaced by a plain file.
+    if (fs::is_symlink(path, ec)) {
+        const fs::path target = fs::canonical(path, ec);
+        if (!ec)
+            path = target;
+    }
+    fs::path dir = path.parent_path();
+    if (dir.empty())
+        dir = ".";
+    fs::create_directories(dir, ec);
+    if (ec)
+        return REG_ERR_WRITE_FAILED;
+
+    mode_t mode = 0600;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        // A store made read-only by its owner stays as it is, also for root.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+            return REG_ERR_WRITE_FAILED;
+        mode = st.st_mode & 07777;
+    }
+
+    std::string temp = path.string() + ".XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return REG_ERR_WRITE_FAILED;
+    const std::string text = rtsvc::FormatSettings(model);
+    const bool written = WriteAll(fd.get(), text) && ::fchmod(fd.get(), mode) == 0 &&
+                         ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return REG_ERR_WRITE_FAILED;
+    }
+    // The rename itself reaches the disk with the directory.
+    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        (void)::fsync(dirFd.get());
+    return 0;
+}
+
+bool ValidName(std::string_view name)
+{
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+}
+
+int WriteValue(std::string_view key, rtsvc::SettingValue value)
+{
+    key = rtsvc::NormaliseKey(key);
+    if (key.empty() || !ValidName(key) || value.name.empty())
+        return REG_ERR_INVALID_NAME;
+    const std::lock_guard lock(storeMutex);
+    const std::string path = RegistryFilePath();
+    SettingsModel model;
+    // A store that exists but cannot be read is not overwritten: its
+    // contents would be lost.
+    if (ReadStore(path, model) == Loaded::Unreadable)
+        return REG_ERR_READ_FAILED;
+    rtsvc::SetValue(model, key, std::move(value));
+    return WriteStore(path, model);
+}
+
+// Looks a value up; a missing store, key or value gives the status to return.
+int ReadValue(std::string_view key, std::string_view name, rtsvc::SettingValue& out)
+{
+    const std::lock_guard lock(storeMutex);
+    SettingsModel model;
+    if (ReadStore(RegistryFilePath(), model) != Loaded::Ok)
+        return REG_ERR_KEY_NOT_FOUND;
+    const rtsvc::SettingKey* found = rtsvc::FindKey(model, key);
+    if (found == nullptr)
+        return REG_ERR_KEY_NOT_FOUND;
+    const rtsvc::SettingValue* value = rtsvc::FindValue(*found, name);
+    if (value == nullptr)
+        return REG_ERR_VALUE_NOT_FOUND;
+    out = *value;
+    return 0;
+}
+
+}  // namespace
+
+std::string RegistryFilePath()
+{
+    if (const char* file = std::getenv("RX7300_SETTINGS_FILE"); file != nullptr && *file != '\0')
+        return file;
+    std::string base;
+    // The base directory specification ignores relative values.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        base = xdg;
+    else
+        base = HomeDir() + "/.config";
+    return base + "/rx7300-programmer/settings.ini";
+}
+
+int RegQueryInfoOnKey(int /*rootKey*/, std::string_view key, unsigned* subkeys, unsigned* values,
+                      unsigned* maxSubkeyLen, unsigned* maxValueNameLen, unsigned* maxValueLen)
+{
+    key = rtsvc::NormaliseKey(key);
+    SettingsModel model;
+    {
+        const std::lock_guard lock(storeMutex);
+        if (ReadStore(RegistryFilePath(), model) != Loaded::Ok)
+            return REG_ERR_KEY_NOT_FOUND;
+    }
+    const rtsvc::SettingKey* own = rtsvc::FindKey(model, key);
+    // A key also exists when only keys below it are written down.
+    std::set<std::string> children;
+    unsigned longestChild = 0;
+    bool below = false;
+    for (const auto& k : model.keys) {
+        std::string_view name = k.name;
+        if (!key.empty()) {
+            if (name.size() <= key.size() + 1 || name[key.size()] != '\\' ||
+                !rtsvc::SameName(name.substr(0, key.size()), key))
+                continue;
+            name.remove_prefix(key.size() + 1);
+        }
+        below = true;
+        const std::string_view child = name.substr(0, name.find('\\'));
+        std::string folded(child);
+        for (char& c : folded)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        children.insert(folded);
+        longestChild = std::max(longestChild, static_cast<unsigned>(child.size()));
+    }
+    if (own == nullptr && !below && !key.empty())
+        return REG_ERR_KEY_NOT_FOUND;
+
+    unsigned longestName = 0;
+    unsigned longestData = 0;
+    if (own != nullptr) {
+        for (const auto& v : own->values) {
+            longestName = std::max(longestName, static_cast<unsigned>(v.name.size()));
+            // Data sizes as the original store counts them: four bytes for a
+            // number, the text with its terminating NUL.
+            longestData = std::max(longestData, v.isNumber ? 4u : static_cast<unsigned>(v.text.size() + 1));
+        }
+    }
+    if (subkeys != nullptr)
+        *subkeys = static_cast<unsigned>(children.size());
+    if (values != nullptr)
+        *values = own != nullptr ? static_cast<unsigned>(own->values.size()) : 0;
+    if (maxSubkeyLen != nullptr)
+        *maxSubkeyLen = longestChild;
+    if (maxValueNameLen != nullptr)
+        *maxValueNameLen = longestName;
+    if (maxValueLen != nullptr)
+        *maxValueLen = longestData;
+    return 0;
+}
+
+// Numbers are kept as text, so there is no byte order to honour: bigEndian
+// is accepted and has no effect.
+int RegReadULong(int /*rootKey*/, std::string_view key, std::string_view name, unsigned& value,
+                 int /*bigEndian*/)
+{
+    rtsvc::SettingValue found;
+    const int status = ReadValue(key, name, found);
+    if (status != 0)
+        return status;
+    if (!found.isNumber)
+        return REG_ERR_WRONG_TYPE;
+    value = found.number;
+    return 0;
+}
+
+int RegWriteULong(int /*rootKey*/, std::string_view key, std::string_view name, unsigned value,
+                  int /*bigEndian*/)
+{
+    rtsvc::SettingValue v;
+    v.name.assign(name);
+    v.isNumber = true;
+    v.number = value;
+    return WriteValue(key, std::move(v));
+}
+
+int RegReadString(int /*rootKey*/, std::string_view key, std::string_view name, std::string& value)
+{
+    rtsvc::SettingValue found;
+    const int status = ReadValue(key, name, found);
+    if (status != 0)
+        return status;
+    if (found.isNumber)
+        return REG_ERR_WRONG_TYPE;
+    value = std::move(found.text);
+    return 0;
+}
+
+int RegWriteString(int /*rootKey*/, std::string_view key, std::string_view name, std::string_view value)
+{
+    rtsvc::SettingValue v;
+    v.name.assign(name);
+    v.isNumber = false;
+    v.text.assign(value);
+    return WriteValue(key, std::move(v));
+}
+
+const char* GetGeneralErrorString(int status)
+{
+    switch (status) {
+    case 0: return "No error";
+    case REG_ERR_KEY_NOT_FOUND: return "The settings key was not found";
+    case REG_ERR_VALUE_NOT_FOUND: return "The settings value was not found";
+    case REG_ERR_WRONG_TYPE: return "The settings value is of another type";
+    case REG_ERR_READ_FAILED: return "The settings file could not be read";
+    case REG_ERR_WRITE_FAILED: return "The settings file could not be written";
+    case REG_ERR_CORRUPT: return "The settings file is damaged";
+    case REG_ERR_INVALID_NAME: return "Invalid settings key or value name";
+    default: break;
+    }
+    if (status <= FILE_ERR_NOT_FOUND && status >= FILE_ERR_DISK_FULL)
+        return GetFileErrorString(status);
+    thread_local std::string text;
+    text = "Unknown error (" + std::to_string(status) + ")";
+    return text.c_str();
+}

@@ -1,0 +1,295 @@
+#include "platform/registry/settings_file.h"
+
+#include <cstddef>
+#include <map>
+
+namespace rtsvc {
+
+namespace {
+
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Folded(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = Lower(c);
+    return out;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a quoted text at the front of `s` (which starts with '"') and
+// removes it from `s`. False when the quote is not closed or an escape is
+// unknown.
+bool TakeQuoted(std::string_view& s, std::string& out)
+{
+    out.clear();
+    std::size_t i = 1;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"') {
+            s.remove_prefix(i + 1);
+            return true;
+        }
+        if (c != '\\') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= s.size())
+            return false;
+        const char e = s[i + 1];
+        switch (e) {
+        case '\\': out.push_back('\\'); i += 2; break;
+        case '"': out.push_back('"'); i += 2; break;
+        case 'n': out.push_back('\n'); i += 2; break;
+        case 'r': out.push_back('\r'); i += 2; break;
+        case 't': out.push_back('\t'); i += 2; break;
+        case 'x': {
+            if (i + 3 >= s.size())
+                return false;
+            const int hi = HexDigit(s[i + 2]);
+            const int lo = HexDigit(s[i + 3]);
+            if (hi < 0 || lo < 0)
+                return false;
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            i += 4;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && SameName(s.substr(0, prefix.size()), prefix);
+}
+
+// One `"name"=...` line; false when it is not one.
+bool ParseValueLine(std::string_view line, SettingValue& value)
+{
+    if (line.empty() || line.front() != '"')
+        return false;
+    if (!TakeQuoted(line, value.name) || value.name.empty())
+        return false;
+    line = Trim(line);
+    if (line.empty() || line.front() != '=')
+        return false;
+    line.remove_prefix(1);
+    line = Trim(line);
+    if (StartsWithNoCase(line, "dword:")) {
+        line.remove_prefix(6);
+        if (line.empty() || line.size() > 8)
+            return false;
+        std::uint32_t number = 0;
+        for (const char c : line) {
+            const int d = HexDigit(c);
+            if (d < 0)
+                return false;
+            number = number * 16 + static_cast<std::uint32_t>(d);
+        }
+        value.isNumber = true;
+        value.number = number;
+        value.text.clear();
+        return true;
+    }
+    if (line.empty() || line.front() != '"')
+        return false;
+    if (!TakeQuoted(line, value.text) || !Trim(line).empty())
+        return false;
+    value.isNumber = false;
+    value.number = 0;
+    return true;
+}
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xf]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string_view NormaliseKey(std::string_view key)
+{
+    while (!key.empty() && key.front() == '\\')
+        key.remove_prefix(1);
+    while (!key.empty() && key.back() == '\\')
+        key.remove_suffix(1);
+    return key;
+}
+
+SettingKey* FindKey(SettingsModel& model, std::string_view key)
+{
+    key = NormaliseKey(key);
+    for (auto& k : model.keys) {
+        if (SameName(k.name, key))
+            return &k;
+    }
+    return nullptr;
+}
+
+const SettingKey* FindKey(const SettingsModel& model, std::string_view key)
+{
+    key = NormaliseKey(key);
+    for (const auto& k : model.keys) {
+        if (SameName(k.name, key))
+            return &k;
+    }
+    return nullptr;
+}
+
+const SettingValue* FindValue(const SettingKey& key, std::string_view name)
+{
+    for (const auto& v : key.values) {
+        if (SameName(v.name, name))
+            return &v;
+    }
+    return nullptr;
+}
+
+void SetValue(SettingsModel& model, std::string_view key, SettingValue value)
+{
+    SettingKey* target = FindKey(model, key);
+    if (target == nullptr) {
+        model.keys.push_back(SettingKey{std::string(NormaliseKey(key)), {}});
+        target = &model.keys.back();
+    }
+    for (auto& v : target->values) {
+        if (SameName(v.name, value.name)) {
+            v = std::move(value);
+            return;
+        }
+    }
+    target->values.push_back(std::move(value));
+}
+
+SettingsModel ParseSettings(std::string_view text)
+{
+    SettingsModel model;
+    // Name lookups go through maps of folded names, so a huge or hostile
+    // file costs n log n, not n squared.
+    std::map<std::string, std::size_t> keyIndex;
+    std::vector<std::map<std::string, std::size_t>> valueIndex;
+    // Section that value lines go to; none before the first good header or
+    // after a bad one, so stray values are not misfiled.
+    std::size_t current = 0;
+    bool inSection = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = Trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        if (line.empty() || line.front() == '#' || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            inSection = false;
+            if (line.size() < 2 || line.back() != ']')
+                continue;
+            const std::string_view name = NormaliseKey(line.substr(1, line.size() - 2));
+            if (name.empty())
+                continue;
+            const auto [it, added] = keyIndex.emplace(Folded(name), model.keys.size());
+            if (added) {
+                model.keys.push_back(SettingKey{std::string(name), {}});
+                valueIndex.emplace_back();
+            }
+            current = it->second;
+            inSection = true;
+            continue;
+        }
+        SettingValue value;
+        if (!inSection || !ParseValueLine(line, value))
+            continue;
+        auto& values = model.keys[current].values;
+        const auto [it, added] = valueIndex[current].emplace(Folded(value.name), values.size());
+        if (added)
+            values.push_back(std::move(value));
+        else
+            values[it->second] = std::move(value);
+    }
+    return model;
+}
+
+std::string FormatSettings(const SettingsModel& model)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out =
+        "# RX7300 Programmer settings. Each [section] is a key; \"name\"=dword:<8 hex digits>\n"
+        "# is a 32-bit number, \"name\"=\"text\" a text (escapes \\\\ \\\" \\xHH).\n";
+    for (const auto& key : model.keys) {
+        out += "\n[";
+        out += key.name;
+        out += "]\n";
+        for (const auto& v : key.values) {
+            AppendQuoted(out, v.name);
+            out.push_back('=');
+            if (v.isNumber) {
+                out += "dword:";
+                for (int shift = 28; shift >= 0; shift -= 4)
+                    out.push_back(kHex[(v.number >> shift) & 0xf]);
+            } else {
+                AppendQuoted(out, v.text);
+            }
+            out.push_back('\n');
+        }
+    }
+    return out;
+}
+
+}  // namespace rtsvc

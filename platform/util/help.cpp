@@ -1,0 +1,186 @@
+// Help: our own viewer window for the program's help file, which is HTML
+// (whatever its name's ending). One window per help file; topics are anchors
+// named "topicN", the contents page is the top of the file or its "contents"
+// anchor. All widget work happens on the UI thread.
+#include "platform/userint.h"
+#include "platform/util/uiwait.h"
+#include "platform/utility.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+namespace {
+
+class HelpWindow final : public QWidget {
+public:
+    HelpWindow(const std::string& path, std::string_view shownName)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(QStringLiteral("RX7300 Programmer Help"));
+        resize(640, 520);
+
+        auto* layout = new QVBoxLayout(this);
+        auto* buttons = new QHBoxLayout();
+        auto* back = new QPushButton(QStringLiteral("Back"), this);
+        auto* forward = new QPushButton(QStringLiteral("Forward"), this);
+        auto* close = new QPushButton(QStringLiteral("Close"), this);
+        buttons->addWidget(back);
+        buttons->addWidget(forward);
+        buttons->addStretch(1);
+        buttons->addWidget(close);
+        layout->addLayout(buttons);
+        browser_ = new QTextBrowser(this);
+        browser_->setOpenExternalLinks(true);
+        layout->addWidget(browser_, 1);
+
+        back->setEnabled(false);
+        forward->setEnabled(false);
+        connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+        connect(forward, &QPushButton::clicked, browser_, &QTextBrowser::forward);
+        connect(browser_, &QTextBrowser::backwardAvailable, back, &QWidget::setEnabled);
+        connect(browser_, &QTextBrowser::forwardAvailable, forward, &QWidget::setEnabled);
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+        const QString file = QString::fromStdString(path);
+        if (QFileInfo(file).isFile()) {
+            url_ = QUrl::fromLocalFile(file);
+        } else {
+            const QString name = QString::fromUtf8(shownName.data(), static_cast<qsizetype>(shownName.size()));
+            browser_->setHtml(QStringLiteral("<p>The help file <b>%1</b> could not be found.</p>")
+                                  .arg(name.toHtmlEscaped()));
+        }
+    }
+
+    bool loaded() const { return url_.isValid(); }
+    int topic() const { return topic_; }
+
+    void ShowAt(const QString& anchor, int topic)
+    {
+        topic_ = topic;
+        if (loaded()) {
+            QUrl target = url_;
+            target.setFragment(anchor);
+            // A missing anchor does not scroll: start from the top so the
+            // contents request at least shows the beginning.
+            browser_->verticalScrollBar()->setValue(0);
+            browser_->setSource(target, QTextDocument::HtmlResource);
+        }
+        show();
+        raise();
+        activateWindow();
+    }
+
+private:
+    QTextBrowser* browser_ = nullptr;
+    QUrl url_;
+    int topic_ = 0;
+};
+
+// UI thread only. Keyed by the resolved path of the help file.
+std::map<std::string, QPointer<HelpWindow>> helpWindows;
+bool cleanupRegistered = false;
+
+void CloseAllHelp()
+{
+    for (auto& [path, window] : helpWindows)
+        delete window.data();
+    helpWindows.clear();
+}
+
+std::string ResolveHelp(std::string_view file)
+{
+    const std::string name(file);
+    if (!name.empty() && name.front() == '/')
+        return name;
+    const std::string asset = ResourcePath("assets/" + name);
+    if (!asset.empty() && QFileInfo::exists(QString::fromStdString(asset)))
+        return asset;
+    if (QFileInfo::exists(QString::fromStdString(name)))
+        return name;
+    return asset.empty() ? name : asset;
+}
+
+HelpWindow* OpenWindow(const std::string& path, std::string_view shownName)
+{
+    QPointer<HelpWindow>& slot = helpWindows[path];
+    if (!slot) {
+        slot = new HelpWindow(path, shownName);
+        if (!cleanupRegistered) {
+            // Top-level widgets have no owner: release them with the
+            // application.
+            qAddPostRoutine(CloseAllHelp);
+            cleanupRegistered = true;
+        }
+    }
+    return slot.data();
+}
+
+int HelpOnUiThread(const std::string& path, const std::string& shownName, int command, int topic)
+{
+    switch (command) {
+    case HELP_CONTENTS: {
+        HelpWindow* window = OpenWindow(path, shownName);
+        window->ShowAt(QStringLiteral("contents"), 0);
+        return window->loaded() ? 1 : 0;
+    }
+    case HELP_CONTEXT: {
+        HelpWindow* window = OpenWindow(path, shownName);
+        window->ShowAt(QStringLiteral("topic%1").arg(topic), topic);
+        return window->loaded() ? 1 : 0;
+    }
+    case HELP_QUIT: {
+        const auto it = helpWindows.find(path);
+        if (it != helpWindows.end()) {
+            delete it->second.data();
+            helpWindows.erase(it);
+        }
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+int SystemHelp(std::string_view helpFile, int command, int topic, std::string_view /*text*/)
+{
+    if (helpFile.empty())
+        return 0;
+    const std::string path = ResolveHelp(helpFile);
+    std::string shownName(helpFile);
+    if (rtsvc::OnUiThread())
+        return HelpOnUiThread(path, shownName, command, topic);
+    const bool posted = rtsvc::PostToUi([path, shownName, command, topic] {
+        HelpOnUiThread(path, shownName, command, topic);
+    });
+    return posted ? 1 : 0;
+}
+
+bool HelpWindowShown(std::string_view helpFile, int* topic)
+{
+    const std::string path = ResolveHelp(helpFile);
+    bool shown = false;
+    int shownTopic = 0;
+    rtsvc::RunOnUiAndWait([&] {
+        const auto it = helpWindows.find(path);
+        if (it != helpWindows.end() && it->second && it->second->isVisible()) {
+            shown = true;
+            shownTopic = it->second->topic();
+        }
+    });
+    if (shown && topic != nullptr)
+        *topic = shownTopic;
+    return shown;
+}

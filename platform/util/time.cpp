@@ -1,0 +1,85 @@
+// Time and waiting. Timer() is a steady clock, so waits are not disturbed by
+// the wall clock being set; dates and times of day come from the local time.
+#include "platform/util/uiwait.h"
+#include "platform/utility.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Timer() counts from the first use, so the doubles stay small and keep
+// their sub-microsecond resolution for the life of the program.
+const Clock::time_point& Epoch()
+{
+    static const Clock::time_point epoch = Clock::now();
+    return epoch;
+}
+
+void WaitUntil(double deadline)
+{
+    if (rtsvc::OnUiThread()) {
+        rtsvc::UiWait(deadline, nullptr);
+        return;
+    }
+    const double now = Timer();
+    if (deadline <= now)
+        return;
+    // An absurd interval (infinity) must not overflow the clock's ticks.
+    const double seconds = std::min(deadline - now, 1.0e7);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool LocalNow(std::tm& out)
+{
+    const std::time_t now = std::time(nullptr);
+    return localtime_r(&now, &out) != nullptr;
+}
+
+}  // namespace
+
+double Timer()
+{
+    const auto epoch = Epoch();
+    return std::chrono::duration<double>(Clock::now() - epoch).count();
+}
+
+void SyncWait(double start, double interval)
+{
+    if (!(interval > 0))
+        return;
+    WaitUntil(start + interval);
+}
+
+void Delay(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    WaitUntil(Timer() + seconds);
+}
+
+int GetSystemDate(int& month, int& day, int& year)
+{
+    std::tm t{};
+    if (!LocalNow(t))
+        return -1;
+    month = t.tm_mon + 1;
+    day = t.tm_mday;
+    year = t.tm_year + 1900;
+    return 0;
+}
+
+int CVI_GetSystemTime(int& hours, int& minutes, int& seconds)
+{
+    std::tm t{};
+    if (!LocalNow(t))
+        return -1;
+    hours = t.tm_hour;
+    minutes = t.tm_min;
+    seconds = t.tm_sec;
+    return 0;
+}

@@ -1,0 +1,221 @@
+// Files: lines go out and come back byte for byte; both line ends read alike;
+// a limit keeps the front of a long line and skips the rest.
+#include "platform/utility.h"
+#include "tests/common/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+void WriteRaw(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string ReadRaw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every line of the file, as ReadLine gives them with `limit`.
+std::vector<std::string> ReadAll(const std::string& path, int limit)
+{
+    std::vector<std::string> lines;
+    const int handle = CVI_OpenFile(path, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII);
+    EXPECT_GT(handle, 0);
+    if (handle <= 0)
+        return lines;
+    std::string line;
+    for (int n; (n = ReadLine(handle, line, limit)) != -2;) {
+        EXPECT_GE(n, 0);
+        if (n < 0)
+            break;
+        EXPECT_EQ(static_cast<std::size_t>(n), line.size());
+        lines.push_back(line);
+    }
+    EXPECT_EQ(ReadLine(handle, line, limit), -2);  // end of file stays the end
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+    return lines;
+}
+
+TEST(Files, LinesRoundTripByteForByte)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("hist.dat");
+    const std::vector<std::string> lines = {
+        "\x1b" "fg00FF00 12/15 10:00 Program started! \x1b" "fgFFFFFF 0x0",
+        "",
+        "Latin-1: 25\xB0" "C \xE9t\xE9",
+        "NUL inside\0kept"s,
+        "lone CR\rinside",
+        std::string(199, 'x'),
+    };
+    const int handle = CVI_OpenFile(path, VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
+    ASSERT_GT(handle, 0);
+    for (const auto& line : lines)
+        EXPECT_EQ(WriteLine(handle, line, -1), static_cast<int>(line.size() + 1));
+    ASSERT_EQ(CVI_CloseFile(handle), 0);
+
+    EXPECT_EQ(ReadAll(path, 200), lines);
+}
+
+TEST(Files, LineEndsAndLimits)
+{
+    struct Case {
+        const char* why;
+        std::string bytes;
+        int limit;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"CRLF and LF read alike", "one\r\ntwo\nthree\r\n", 100, {"one", "two", "three"}},
+        {"final line without line end", "a\nlast", 100, {"a", "last"}},
+        {"empty lines", "\n\r\n\n", 100, {"", "", ""}},
+        {"a limit keeps the front and skips the rest", "0123456789\nnext\n", 4, {"0123", "next"}},
+        {"the limit exactly", "0123\r\nnext", 4, {"0123", "next"}},
+        {"CR of a CRLF is not kept even with room", "ab\r\n", 3, {"ab"}},
+        {"lone CR at the end of the file is data", "ab\r", 10, {"ab\r"}},
+        {"limit 0 skips every line", "abc\ndef\n", 0, {"", ""}},
+        {"empty file", "", 100, {}},
+    };
+    testutil::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.file("lines.txt");
+        WriteRaw(path, c.bytes);
+        EXPECT_EQ(ReadAll(path, c.limit), c.lines) << c.why;
+    }
+}
+
+TEST(Files, CrlfSplitAcrossTheReadBufferStillEndsTheLine)
+{
+    // The CR lands on the last byte of the first 64 KiB read.
+    testutil::TempDir dir;
+    const std::string path = dir.file("split.txt");
+    const std::string first(65535, 'a');
+    WriteRaw(path, first + "\r\nsecond\r\n");
+    EXPECT_EQ(ReadAll(path, 70000), (std::vector<std::string>{first, "second"}));
+}
+
+TEST(Files, TenMegabyteLineKeepsOnlyTheLimit)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("big.txt");
+    WriteRaw(path, std::string(10 * 1024 * 1024, 'z') + "\nafter\n");
+    EXPECT_EQ(ReadAll(path, 100), (std::vector<std::string>{std::string(100, 'z'), "after"}));
+}
+
+TEST(Files, EmptyFileIsTheEndAtOnce)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("empty.txt");
+    WriteRaw(path, "");
+    const int handle = CVI_OpenFile(path, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII);
+    ASSERT_GT(handle, 0);
+    std::string line = "stale";
+    EXPECT_EQ(ReadLine(handle, line, 100), -2);
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+}
+
+TEST(Files, OpenActions)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("f.txt");
+    WriteRaw(path, "old\n");
+
+    int h = CVI_OpenFile(path, VAL_WRITE_ONLY, VAL_APPEND, VAL_ASCII);
+    ASSERT_GT(h, 0);
+    WriteLine(h, "appended", -1);
+    CVI_CloseFile(h);
+    EXPECT_EQ(ReadRaw(path), "old\nappended\n");
+
+    h = CVI_OpenFile(path, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII);
+    ASSERT_GT(h, 0);
+    std::string line;
+    EXPECT_EQ(ReadLine(h, line, 100), 3);
+    EXPECT_EQ(line, "old");
+    // Writing after a buffered read goes where the reader stopped.
+    WriteLine(h, "NEW", 2);
+    EXPECT_EQ(SetFilePtr(h, 0, VAL_START_OF_FILE), 0);
+    EXPECT_EQ(ReadLine(h, line, 100), 3);
+    EXPECT_EQ(ReadLine(h, line, 100), 2);
+    EXPECT_EQ(line, "NE");
+    EXPECT_EQ(FlushFile(h), 0);
+    CVI_CloseFile(h);
+
+    h = CVI_OpenFile(path, VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(SetFilePtr(h, 0, VAL_END_OF_FILE), 0);
+    CVI_CloseFile(h);
+    EXPECT_EQ(ReadRaw(path), "");
+}
+
+TEST(Files, HandlesAndErrors)
+{
+    testutil::TempDir dir;
+    const std::string missing = dir.file("missing.txt");
+    EXPECT_EQ(CVI_OpenFile(missing, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII), FILE_ERR_NOT_FOUND);
+    EXPECT_EQ(CVI_OpenFile(dir.file("no/such/dir.txt"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII), FILE_ERR_NOT_FOUND);
+    EXPECT_EQ(CVI_OpenFile(dir.path(), VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII), FILE_ERR_ACCESS_DENIED);
+    EXPECT_EQ(CVI_OpenFile(dir.file("x"), 9, VAL_TRUNCATE, VAL_ASCII), FILE_ERR_BAD_ARGUMENT);
+
+    const int a = CVI_OpenFile(dir.file("a"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
+    const int b = CVI_OpenFile(dir.file("b"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(CVI_CloseFile(a), 0);
+    EXPECT_EQ(CVI_CloseFile(a), FILE_ERR_BAD_HANDLE);
+    std::string line;
+    EXPECT_EQ(ReadLine(a, line, 10), -1);
+    EXPECT_EQ(WriteLine(a, "x", -1), -1);
+    EXPECT_EQ(CVI_CloseFile(b), 0);
+
+    const int readOnly = CVI_OpenFile(dir.file("a"), VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII);
+    ASSERT_GT(readOnly, 0);
+    EXPECT_EQ(WriteLine(readOnly, "x", -1), -1);
+    CVI_CloseFile(readOnly);
+
+    EXPECT_STRNE(GetFileErrorString(FILE_ERR_NOT_FOUND), GetFileErrorString(FILE_ERR_ACCESS_DENIED));
+    EXPECT_STREQ(GetFileErrorString(-999), "Unknown file error (-999)");
+}
+
+TEST(Files, AttributesDeleteAndRename)
+{
+    namespace fs = std::filesystem;
+    testutil::TempDir dir;
+    const std::string path = dir.file("hist.dat");
+    WriteRaw(path, "x\n");
+
+    // Hidden, system and archive have no meaning here and change nothing.
+    const auto before = fs::status(path).permissions();
+    EXPECT_EQ(SetFileAttrs(path, -1, 1, 1, 1), 0);
+    EXPECT_EQ(fs::status(path).permissions(), before);
+
+    EXPECT_EQ(SetFileAttrs(path, 1, -1, -1, -1), 0);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(SetFileAttrs(path, 0, -1, -1, -1), 0);
+    EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(SetFileAttrs(dir.file("missing"), 1, -1, -1, -1), FILE_ERR_NOT_FOUND);
+
+    const std::string other = dir.file("other");
+    WriteRaw(other, "new\n");
+    EXPECT_EQ(CVI_RenameFile(other, path), 0);  // replaces the target
+    EXPECT_EQ(ReadRaw(path), "new\n");
+    EXPECT_FALSE(fs::exists(other));
+
+    EXPECT_EQ(CVI_DeleteFile(path), 0);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(CVI_DeleteFile(path), FILE_ERR_NOT_FOUND);
+}
+
+}  // namespace
