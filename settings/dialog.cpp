@@ -14,7 +14,6 @@
 #include "ui/launchexe.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,24 +37,6 @@ void LogInfo(const std::string& text)
 {
     SendStat(HIST_INFO, text, 0, 0);
 }
-
-// The UI thread must not block on the exchange lock: a worker holding it may
-// be waiting for the UI thread (a serial error popup). Delay keeps the event
-// loop turning (without user input) between attempts.
-class UiExchangeLock {
-public:
-    UiExchangeLock() : mutex_(ControllerExchangeMutex())
-    {
-        while (!mutex_.try_lock())
-            Delay(0.005);
-    }
-    ~UiExchangeLock() { mutex_.unlock(); }
-    UiExchangeLock(const UiExchangeLock&) = delete;
-    UiExchangeLock& operator=(const UiExchangeLock&) = delete;
-
-private:
-    std::recursive_mutex& mutex_;
-};
 
 bool DevicePresent(const std::string& device, const std::vector<SerialPortInfo>& present,
                    std::string* description)
@@ -201,7 +182,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
     if (newPort != s.comPort) {
         // A worker must not be half-way through an exchange on the port that
         // is closed under it.
-        UiExchangeLock lock;
+        const auto lock = LockControllerExchange();
         CloseCom(s.comPort);
         s.comPort = newPort;
         LogInfo("Global COM port change to: COM" + std::to_string(newPort));
@@ -230,7 +211,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
     if (newUnit != s.tempUnit.load()) {
         int replied = 0;
         {
-            UiExchangeLock lock;
+            const auto lock = LockControllerExchange();
             SendControllerCommand(CMD_SET_UNIT, newUnit);
             replied = ReadControllerReply();
         }
