@@ -50,8 +50,8 @@ main_controls+=[
  c(43,"MAIN_SETTINGS","command",648,10,120,30,label="Settings...",callback="SettingsCB"),
  c(44,"MAIN_HISTORY","command",648,138,120,30,label="History...",callback="HistoryButtonCB"),
  c(45,"MAIN_ABOUT","command",648,266,120,30,label="About...",callback="VersionCB"),
- c(39,"MAIN_LED_LABEL","text",654,820,150,18,label="controller link",textColor=DIM,align="right"),
- c(4,"MAIN_LED","led",655,978,16,16,dataType="int",value=0,onColor="#3FB950",offColor="#3A3F44",callback="LedPro12CB"),
+ c(39,"MAIN_LED_LABEL","text",654,820,150,18,label="panel on",textColor=DIM,align="right"),
+ c(4,"MAIN_LED","led",655,978,16,16,dataType="int",value=1,onColor="#3FB950",offColor="#3A3F44",callback="LedPro12CB"),
  c(46,"MAIN_QUIT","command",648,1000,90,30,label="Quit",callback="QuitCB"),
  c(5,"MAIN_TIMER","timer",0,0,callback="AppTimer",interval=0.5,enabled=False),
 ]
