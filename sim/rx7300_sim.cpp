@@ -384,9 +384,11 @@ void Send(Sim& s, const std::string& reply, size_t requestBytes)
         WriteAll(s.master, reply);
         return;
     }
-    // Ten bit times a byte at 9600 baud.
+    // Ten bit times a byte at 9600 baud. A paced reply starts when the
+    // request's last byte would have arrived, and each byte is handed over
+    // when it would have been received whole.
     const auto byteTime = std::chrono::nanoseconds(1'041'667);
-    auto next = Clock::now() + (s.opt.pace ? byteTime * static_cast<long>(requestBytes) : Clock::duration::zero());
+    auto next = Clock::now() + (s.opt.pace ? byteTime * static_cast<long>(requestBytes + 1) : Clock::duration::zero());
     for (const char c : reply) {
         std::this_thread::sleep_until(next);
         WriteAll(s.master, std::string_view(&c, 1));

@@ -122,6 +122,11 @@ bool ReviveLocked(Port& p)
 {
     if (!p.gone)
         return true;
+    // A pseudo-terminal's number is handed to the next one opened anywhere
+    // on the machine: the same path is never the same device again. (A
+    // link to one, such as the simulator's --link, is followed anew.)
+    if (p.device.rfind("/dev/pts/", 0) == 0)
+        return false;
     int fd = -1;
     if (OpenDevice(p.device, p.config, fd) != RS232_NO_ERROR)
         return false;
