@@ -76,11 +76,11 @@ void ShowAboutBox()
         int top;
     };
     const AboutLine lines[] = {
-        {ABOUT_NOTICE, "RX7300 Programmer is free software under the GNU GPL, version 3 or later.", 70},
+        {ABOUT_NOTICE, "Free software under the GNU GPL, version 3 or later.", 70},
         {ABOUT_PRODUCT, "VIRIRAVIZU\xC2\xAE RX7300 Hot/Cold Block Programmer", 100},
         {ABOUT_CONTROLLER, controller, 130},
         {ABOUT_VERSION, version, 160},
-        {ABOUT_CREDITS, "Windows by Qt 6, strip chart by QCustomPlot, serial I/O on termios.", 190},
+        {ABOUT_CREDITS, "Built with Qt 6 and QCustomPlot.", 190},
     };
     for (const AboutLine& line : lines) {
         SetCtrlVal(panel, line.control, line.text);

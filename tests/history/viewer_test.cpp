@@ -214,6 +214,19 @@ TEST_F(Viewer, ArrowKeysStopAtBothEnds)
     EXPECT_EQ(CurrentIndex(), 1);
 }
 
+TEST_F(Viewer, ArrowKeyPressMovesOneLine)
+{
+    Lines({"a", "b", "c"});
+    SetCtrlIndex(histPanel, HIST_LIST, 0);
+    FakeCtrlEvent(histPanel, HIST_LIST, EVENT_KEYPRESS, VAL_DOWN_ARROW_VKEY, 0);
+    EXPECT_EQ(CurrentIndex(), 1);
+    FakeCtrlEvent(histPanel, HIST_LIST, EVENT_KEYPRESS, VAL_DOWN_ARROW_VKEY, 0);
+    FakeCtrlEvent(histPanel, HIST_LIST, EVENT_KEYPRESS, VAL_DOWN_ARROW_VKEY, 0);
+    EXPECT_EQ(CurrentIndex(), 2);
+    FakeCtrlEvent(histPanel, HIST_LIST, EVENT_KEYPRESS, VAL_UP_ARROW_VKEY, 0);
+    EXPECT_EQ(CurrentIndex(), 1);
+}
+
 TEST_F(Viewer, TimerTicksToggleTheLedsWhoseBitsAreSet)
 {
     auto tick = [] { return StatusCenterTimer(histPanel, HIST_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0); };

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,21 @@ TEST_F(Messages, MenuAndButtonOpenTheBoxOnlyOnCommit)
     EXPECT_GT(aboutPanel, 0);
     OkAbout(aboutPanel, ABOUT_OK, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(aboutPanel, 0);
+}
+
+// Written to $RX_SCREENSHOT_DIR when set, for looking at it.
+TEST_F(Messages, AboutBoxPicture)
+{
+    std::strncpy(programState.controllerType, "TC6200", sizeof programState.controllerType - 1);
+    ShowAboutBox();
+    ASSERT_GT(aboutPanel, 0);
+    testutil::TempDir tmp;
+    const char* dir = std::getenv("RX_SCREENSHOT_DIR");
+    const std::string file = dir != nullptr ? std::string(dir) + "/about_box.png" : tmp.file("about.png");
+    testutil::PumpEvents(50);
+    ASSERT_EQ(SavePanelImage(aboutPanel, file), 0) << file;
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(file, ec), 2000u) << file;
 }
 
 TEST_F(Messages, AboutBoxThatCannotBeLoadedIsReported)
