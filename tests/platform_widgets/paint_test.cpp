@@ -118,27 +118,39 @@ TEST(WidgetPainting, EveryWidgetGrabsOnDarkAndLightPanels)
         ring.release();
     }
 
-    StripChartWidget chart;
-    chart.resize(640, 320);
-    chart.setTraces({"Process Value", "Set Value"}, {QColor(255, 208, 42), QColor(63, 208, 255)});
-    chart.setPointsPerScreen(61);
-    chart.setXDivisions(6);
-    chart.setXName("10 Seconds/Div (1 Min/Frame)");
-    chart.setYName("Process Value (\u00b0C)");
-    chart.setYRange(0, 48);
-    chart.insertXLabel(-1, "0m", 0);
-    for (int m = 1; m <= 3; ++m) {
-        for (int s = 10; s <= 50; s += 10)
-            chart.insertXLabel(-1, QString("%1s").arg(s), 60.0 * (m - 1) + s);
-        chart.insertXLabel(-1, QString("%1m").arg(m), 60.0 * m);
+    // The chart, light with the default colours and dark with the panel's,
+    // on its first screen (labels up to the right edge) and scrolled.
+    for (const bool dark : {false, true}) {
+        StripChartWidget chart;
+        if (dark) {
+            QPalette pal = chart.palette();
+            pal.setColor(QPalette::Window, QColor(0x2b, 0x30, 0x36));
+            chart.setPalette(pal);
+            chart.setColors(QColor(0, 0, 0), QColor(0x50, 0x50, 0x50), QColor(0xee, 0xee, 0xee));
+        }
+        chart.resize(640, 320);
+        chart.show();
+        chart.setTraces({"Process Value", "Set Value"}, {QColor(255, 208, 42), QColor(63, 208, 255)});
+        chart.setPointsPerScreen(61);
+        chart.setXDivisions(6);
+        chart.setXName("10 Seconds/Div (1 Min/Frame)");
+        chart.setYName("Process Value (\u00b0C)");
+        chart.setYRange(0, 48);
+        chart.insertXLabel(-1, "0m", 0);
+        for (int m = 1; m <= 3; ++m) {
+            for (int s = 10; s <= 50; s += 10)
+                chart.insertXLabel(-1, QString("%1s").arg(s), 60.0 * (m - 1) + s);
+            chart.insertXLabel(-1, QString("%1m").arg(m), 60.0 * m);
+        }
+        const int points = dark ? 100 : 45;
+        for (int i = 0; i < points; ++i) {
+            const std::array<float, 2> v = {
+                static_cast<float>(23.0 - 3.0 * std::exp(-i / 20.0) + 0.2 * std::sin(i / 3.0)), 23.0f};
+            chart.plot(v);
+        }
+        chart.customPlot()->replot(QCustomPlot::rpImmediateRefresh);
+        Save(chart.grab(), dir, dark ? "chart_dark.png" : "chart_light.png");
     }
-    for (int i = 0; i < 100; ++i) {
-        const std::array<float, 2> v = {static_cast<float>(23.0 - 3.0 * std::exp(-i / 20.0) + 0.2 * std::sin(i / 3.0)),
-                                        23.0f};
-        chart.plot(v);
-    }
-    chart.customPlot()->replot(QCustomPlot::rpImmediateRefresh);
-    Save(chart.grab(), dir, "chart.png");
 }
 
 TEST(WidgetPainting, LedCentreShowsItsState)
