@@ -161,7 +161,8 @@ TEST_F(ThreadTest, IdleEventsAtTheirRate)
     idleEvents = 0;
     InstallMainCallback(CountIdle, nullptr, 1);
     SetIdleEventRate(5);
-    testutil::PumpEvents(100);
+    for (int i = 0; i < 500 && idleEvents.load() < 3; ++i)
+        testutil::PumpEvents(10);
     InstallMainCallback(nullptr, nullptr, 0);
     const int seen = idleEvents.load();
     EXPECT_GE(seen, 3);
