@@ -104,6 +104,29 @@ void BM_LoadHistoryIntoList5000(benchmark::State& state)
 }
 BENCHMARK(BM_LoadHistoryIntoList5000)->Unit(benchmark::kMillisecond);
 
+// The whole quit save: labels out of the list box into the file.
+void BM_CloseHistory5000(benchmark::State& state)
+{
+    const std::string file = BenchFile();
+    const std::vector<std::string> lines = FiveThousandLines();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetHistoryState();
+        histFileName = file;
+        histSaveOnClose = 1;
+        histPanel = LoadPanel(0, "history.uir", HISTPANEL);
+        for (const std::string& line : lines)
+            InsertListItem(histPanel, HIST_LIST, -1, line, 0);
+        histCount = static_cast<uint32_t>(lines.size());
+        state.ResumeTiming();
+        CloseHistory();
+    }
+    histPanel = 0;
+    std::remove(file.c_str());
+    ResetHistoryState();
+}
+BENCHMARK(BM_CloseHistory5000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)

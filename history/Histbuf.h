@@ -11,8 +11,10 @@
 // lock beside every insert and delete. It is not read back from the list box:
 // from the worker the list calls are posted to the UI thread and a read-back
 // would either block under the lock or race with calls still in flight.
-// Posted calls run in the order they were issued, so once they have run the
-// list holds exactly histCount lines.
+// Every list call is issued under the lock, so the list holds exactly
+// histCount lines once the calls have run, as long as the run-time runs them
+// in the order they were issued (a call made on the UI thread must not
+// overtake one the worker posted before it).
 //
 // Labels are byte strings (one byte per character, escape colour codes
 // included); nothing here decodes them.
