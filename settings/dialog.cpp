@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char* UIR_FILE = "launchexe.uir";
-constexpr int PORT_COUNT = 16;
 
 // The chart-time lines are the axis names of the three time bases.
 const char* ChartTimeText(uint16_t minutes)
@@ -63,11 +62,35 @@ std::string PortInfoText(int port, const std::vector<SerialPortInfo>& present)
     return text;
 }
 
-// Ring items keep their values 1..16; their labels name the device each port
+// A stored port beyond the ring's COM1..COM16 (hand-edited settings) gets an
+// item of its own: a ring that cannot show the value would report its first
+// item, and OK would then move the program to COM1 unasked.
+void EnsurePortItem(int panel, uint8_t port)
+{
+    int count = 0;
+    GetNumListItems(panel, SETUP_COM_PORT, count);
+    for (int index = 0; index < count; ++index) {
+        int value = 0;
+        if (GetValueFromIndex(panel, SETUP_COM_PORT, index, value) >= 0 && value == port)
+            return;
+    }
+    if (port > 0)
+        InsertListItem(panel, SETUP_COM_PORT, -1, "COM" + std::to_string(port), port);
+}
+
+void SetPortRing(int panel, uint8_t port)
+{
+    EnsurePortItem(panel, port);
+    SetCtrlVal(panel, SETUP_COM_PORT, port);
+}
+
+// Ring items keep their values; their labels name the device each port
 // reaches, so that the adapter can be told apart in the open list.
 void LabelPortRing(int panel, const std::vector<SerialPortInfo>& present)
 {
-    for (int index = 0; index < PORT_COUNT; ++index) {
+    int count = 0;
+    GetNumListItems(panel, SETUP_COM_PORT, count);
+    for (int index = 0; index < count; ++index) {
         int port = 0;
         if (GetValueFromIndex(panel, SETUP_COM_PORT, index, port) < 0 || port < 1)
             continue;
@@ -121,7 +144,7 @@ int SettingsCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/
         return 0;
     const int panel = LoadSettingsPanel();
     const ProgramState& s = programState;
-    SetCtrlVal(panel, SETUP_COM_PORT, s.comPort);
+    SetPortRing(panel, s.comPort);
     SetCtrlVal(panel, SETUP_SOUND, s.soundEnabled);
     SetCtrlVal(panel, SETUP_UNIT, s.tempUnit.load());
     SetCtrlVal(panel, SETUP_DECIMAL, s.decimalPoint);
@@ -141,7 +164,7 @@ int SettingsCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/
 void MenuMsp430(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
 {
     const int panel = LoadSettingsPanel();
-    SetCtrlVal(panel, SETUP_COM_PORT, programState.comPort);
+    SetPortRing(panel, programState.comPort);
     SetCtrlVal(panel, SETUP_SOUND, programState.soundEnabled);
     PresentSettingsPanel(panel);
 }

@@ -516,3 +516,23 @@ TEST_F(DialogTest, HistoryEntriesShowTheViewer)
     MenuViewHistory(0, MAINMENU_VIEW_HISTORY, nullptr, mainPanel);
     EXPECT_EQ(PanelVisible(histPanel), 1);
 }
+
+TEST_F(DialogTest, AStoredPortBeyondTheListIsShownAndKeptByOk)
+{
+    programState.comPort = 40;
+    const int panel = Open();
+    unsigned char port = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, port);
+    EXPECT_EQ(port, 40);
+    std::string info;
+    GetCtrlVal(panel, SETUP_PORT_INFO, info);
+    EXPECT_EQ(info.rfind("COM40 \u2192 ", 0), 0u) << info;
+    PressOk(panel);
+    EXPECT_EQ(programState.comPort, 40);
+    EXPECT_EQ(CountLinesWithText("Global COM port change to: COM1"), 0);
+
+    // From the menu as well.
+    MenuMsp430(0, MAINMENU_FILE_SETTINGS, nullptr, mainPanel);
+    GetCtrlVal(setupPanel, SETUP_COM_PORT, port);
+    EXPECT_EQ(port, 40);
+}
