@@ -42,6 +42,9 @@ void PrepareFullScreen(uint16_t chartTime, int pointsPerScreen)
         programState.setValue = 50.0f;
         TickToNextPoint();
     }
+    // The first paint of the shown window is not part of a tick.
+    for (int i = 0; i < 20; ++i)
+        ProcessSystemEvents();
 }
 
 void BM_PlottingTick(benchmark::State& state)
