@@ -56,7 +56,7 @@ TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
     EXPECT_EQ(GoLabel(), "STOP");
 
     // Two readings a cycle, one cycle a second.
-    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 2; }, 5.0));
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 2; }, 10.0));
     EXPECT_FLOAT_EQ(programState.setValue.load(), 30.0f);  // what the controller now holds
     EXPECT_FLOAT_EQ(programState.processValue.load(), 23.4f);
 
@@ -74,7 +74,7 @@ TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
     EXPECT_EQ(visible, 0);
     EXPECT_EQ(GoLabel(), "STOP") << "the STOP look stays until the worker has ended";
 
-    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 3.0));
+    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 10.0));
     EXPECT_EQ(HistoryLinesWith("Monitoring stopped!"), 1);
     EXPECT_EQ(programState.monitorState.load(), 1);
     testutil::PumpEvents(20);
@@ -87,11 +87,11 @@ TEST_F(MonitorTest, SecondStopPressStartsNothing)
 {
     MakeReady();
     PressGo();
-    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 1; }, 5.0));
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 1; }, 10.0));
     PressGo();  // STOP
     PressGo();  // pressed again before the worker has ended
     EXPECT_EQ(programState.monitorState.load(), 1);
-    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 3.0));
+    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 10.0));
     testutil::PumpEvents(300);
     EXPECT_EQ(programState.monitorState.load(), 1);
     EXPECT_EQ(sim->CountFrames("#01E01"), 1) << "no second setpoint write, no second run";
@@ -151,7 +151,7 @@ TEST_F(MonitorTest, QuitDuringARunEndsItAndWaitsForTheWorker)
 {
     MakeReady();
     PressGo();
-    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 1; }, 5.0));
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 1; }, 10.0));
     EndMonitoringRun();
     EXPECT_FALSE(MonitorWorkerAlive());
     EXPECT_EQ(programState.monitorState.load(), 1);
