@@ -85,10 +85,14 @@ TEST(WidgetPainting, EveryWidgetGrabsOnDarkAndLightPanels)
         list->setGeometry(640, 40, 390, 120);
         auto delegate = std::make_unique<ColorListDelegate>(list.get());
         list->setItemDelegate(delegate.release());
-        QPalette lp = list->palette();
-        lp.setColor(QPalette::Base, Qt::black);
-        lp.setColor(QPalette::Text, QColor(0xc0, 0xc0, 0xc0));
-        list->setPalette(lp);
+        // The history list is black on the dark panel; on the light one it keeps
+        // the style's white base, where the white and yellow codes must still read.
+        if (qGray(back.rgb()) < 128) {
+            QPalette lp = list->palette();
+            lp.setColor(QPalette::Base, Qt::black);
+            lp.setColor(QPalette::Text, QColor(0xc0, 0xc0, 0xc0));
+            list->setPalette(lp);
+        }
         const QString esc(QChar(27));
         list->addItem("3/14 09:05 " + esc + "fgFFFFFFSTAT: Program started!");
         list->addItem("3/14 09:06 " + esc + "fgFFFF00INFO: " + esc + "fgFFFFFFGlobal chart time 10");

@@ -166,6 +166,21 @@ TEST_F(StripChartTest, NarrowChartThinsLabelsSoTheyDoNotOverlap)
     EXPECT_TRUE(shown.count("0m"));
 }
 
+TEST_F(StripChartTest, WithoutLabelsTheDivisionsShowPointNumbers)
+{
+    PlotPoints(chart, 5);
+    EXPECT_EQ(drawnLabels(), (std::set<QString>{"0", "10", "20", "30", "40", "50", "60"}));
+}
+
+TEST_F(StripChartTest, TheFirstLabelInsertedAtAPositionIsTheOneShown)
+{
+    chart.insertXLabel(-1, "first", 30);
+    chart.insertXLabel(-1, "second", 30);
+    EXPECT_EQ(drawnLabels(), (std::set<QString>{"first"}));
+    chart.deleteXLabels(0, 1);
+    EXPECT_EQ(drawnLabels(), (std::set<QString>{"second"}));
+}
+
 TEST_F(StripChartTest, AxisNamesAndRangesReadBack)
 {
     chart.setXName("10 Seconds/Div (1 Min/Frame)");
