@@ -245,10 +245,14 @@ int GetTextDisplaySize(std::string_view text, std::string_view font,
 
 enum { VAL_ALL_OBJECTS = -1 };
 // mode 0 switches input off, 1 on; control VAL_ALL_OBJECTS = every control.
+// Input off leaves the look alone (nothing is dimmed): mouse, keys and
+// shortcut keys simply do not reach the control.
 int SetInputMode(int panel, int control, int mode);
 
 // ---- list boxes ------------------------------------------------------------------
 // A label may carry ESC "fg" RRGGBB: the text after it is drawn in that colour.
+// Labels are kept byte for byte; they are shown as UTF-8 when they are valid
+// UTF-8, otherwise one character per byte (Latin-1).
 int InsertListItem(int panel, int control, int index, std::string_view label, int value);
 int DeleteListItem(int panel, int control, int index, int count);
 int GetNumListItems(int panel, int control, int& count);
@@ -323,6 +327,9 @@ using PopupHook = int (*)(std::string_view title, std::string_view message,
                           std::string* response);
 void SetPopupHook(PopupHook hook);
 // Delivers an event to a control's callback as the user would cause it.
+// EVENT_KEYPRESS goes through the control (callback first, then the control's
+// own handling unless the callback swallowed it); other events go straight to
+// the callback, whether or not the control is dimmed.
 int FakeCtrlEvent(int panel, int control, int event, int eventData1, int eventData2);
 // Invokes a menu item's callback.
 int FakeMenuEvent(int menuBar, int menuItem);
