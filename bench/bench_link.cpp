@@ -103,15 +103,18 @@ void BM_MonitoringCycle(benchmark::State& state)
     // Two exchanges: "#01R01\r" out (7 bytes), "#01R01= 025.0C\r" back (15).
     const double wire = rs232timing::WireSeconds(2 * (7 + 15), 9600);
     double overheadSum = 0.0;
+    double readingOverheadSum = 0.0;  // the same without the 1.0 s wait's own lateness
     double worst = 0.0;
     int cycles = 0;
     for (auto _ : state) {
         std::atomic<bool> done{false};
         double period = 0.0;
+        double reading = 0.0;
         int count = 0;
         std::thread worker([&] {
             const double start = Timer();
             count = ReadControllerValues();
+            reading = Timer() - start;
             SyncWait(Timer(), 1.0);
             period = Timer() - start;
             done = true;
@@ -126,12 +129,14 @@ void BM_MonitoringCycle(benchmark::State& state)
         state.SetIterationTime(period);
         const double overhead = period - 1.0 - wire - 0.020;
         overheadSum += overhead;
+        readingOverheadSum += reading - wire - 0.020;
         worst = std::max(worst, overhead);
         ++cycles;
     }
     if (cycles > 0) {
         state.counters["overhead_ms"] = overheadSum / cycles * 1000.0;
         state.counters["worst_overhead_ms"] = worst * 1000.0;
+        state.counters["reading_overhead_ms"] = readingOverheadSum / cycles * 1000.0;
         state.counters["wire_ms"] = wire * 1000.0;
     }
 }
