@@ -478,7 +478,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: rx7300-sim [--link PATH] [--log FILE] [--control FIFO] [--pv V] [--sv V]\n"
                  "                  [--unit C|F] [--type TEXT] [--tau S] [--noise D] [--seed N]\n"
-                 "                  [--pace] [--fault SPEC]... [--stdin-exit]\n");
+                 "                  [--pace] [--fault FAULT]... [--stdin-exit]\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options& o)
