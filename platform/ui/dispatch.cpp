@@ -1,8 +1,11 @@
 #include "platform/ui/dispatch.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,10 +17,11 @@ namespace rxui {
 
 namespace {
 
-// Calls travel in our own queue, guarded by standard locks; Qt only carries
-// a wake-up (a queued call that captures nothing) to the UI thread. So the
-// hand-over of every call and of every answer is ordered by primitives that
-// ThreadSanitizer can see, although Debian's Qt is not instrumented.
+// Calls travel in our own queue, guarded by standard locks, and the UI thread
+// is woken through an eventfd that its event loop watches. Nothing is
+// allocated on one thread and freed on the other inside Qt, and the hand-over
+// of every call and answer is ordered by primitives ThreadSanitizer can see
+// (Debian's Qt is not instrumented, so its own queue would look racy).
 struct Waiter {
     std::mutex mutex;
     std::condition_variable cv;
@@ -31,6 +35,10 @@ struct Task {
 };
 
 std::atomic<QCoreApplication*> target{nullptr};
+// Made once and kept for the life of the process, so a late writer never
+// meets a closed or reused descriptor.
+std::atomic<int> wakeFd{-1};
+std::unique_ptr<QSocketNotifier> wakeNotifier;
 std::mutex queueMutex;
 std::deque<Task> queue;
 
@@ -71,17 +79,31 @@ bool enqueue(Task task)
         std::lock_guard lock(queueMutex);
         queue.push_back(std::move(task));
     }
-    QMetaObject::invokeMethod(app, [] { drain(); }, Qt::QueuedConnection);
+    const uint64_t one = 1;
+    // A full counter (never in practice) still leaves the fd readable.
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd.load(), &one, sizeof one);
     return true;
 }
 
 }  // namespace
 
-void AttachDispatcher() { target.store(QCoreApplication::instance()); }
+void AttachDispatcher()
+{
+    if (wakeFd.load() < 0)
+        wakeFd.store(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    wakeNotifier = std::make_unique<QSocketNotifier>(wakeFd.load(), QSocketNotifier::Read);
+    QObject::connect(wakeNotifier.get(), &QSocketNotifier::activated, [] {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd.load(), &count, sizeof count);
+        drain();
+    });
+    target.store(QCoreApplication::instance());
+}
 
 void DetachDispatcher()
 {
     target.store(nullptr);
+    wakeNotifier.reset();
     std::deque<Task> left;
     {
         std::lock_guard lock(queueMutex);
