@@ -41,10 +41,17 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn,
 unsigned CmtGetCurrentThreadID();
 // Ends the calling thread function at once with `result`, as if it had
 // returned it. Only valid inside a thread function of the pool.
+// It unwinds the function's stack with an internal exception that the pool
+// catches: a thread function must not swallow it with catch (...).
 [[noreturn]] void CmtExitThreadPoolThread(int result);
-// Waits for the function to end. With OPT_TP_PROCESS_EVENTS_WHILE_WAITING on
-// the UI thread, events (without user input) keep being processed, so a
-// worker waiting for the UI thread can finish. Returns 0, or negative.
+// Waits for the function to end and joins its thread. With
+// OPT_TP_PROCESS_EVENTS_WHILE_WAITING on the UI thread, events (without user
+// input) keep being processed, so a worker waiting for the UI thread can
+// finish, and the wait also covers the end notification queued to the UI
+// thread. Without it, only the function's end is waited for, and on the UI
+// thread a worker that waits for the UI thread would never end. Returns 0
+// (also for a function that is long over), or negative.
 int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int options);
-// Number of pool functions running now (tests and the one-worker rule).
+// Number of pool functions running now (tests and the one-worker rule). A
+// function counts until its end notification has been delivered.
 int CmtRunningThreadPoolFunctions();

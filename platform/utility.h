@@ -20,7 +20,10 @@ int CVI_GetSystemTime(int& hours, int& minutes, int& seconds);
 
 // ---- text --------------------------------------------------------------------
 // Looks for `pattern` in buffer[start .. start+count) (count -1: to the end of
-// the buffer). Returns the index in buffer, or -1. Never reads outside buffer.
+// the buffer). Returns the index in buffer, or -1. Never reads outside buffer:
+// a start or count reaching past the end is cut to it; a negative start finds
+// nothing. Case-insensitive search folds ASCII letters only. An empty
+// pattern returns the (cut) start.
 int FindPattern(std::string_view buffer, int start, int count,
                 std::string_view pattern, int caseSensitive, int fromRight);
 
@@ -76,7 +79,9 @@ enum : unsigned {
     SND_NOSTOP = 0x0010,
 };
 // Plays a WAV file (relative names are looked up in the assets folder).
-// Returns 1 when playback started, 0 otherwise (missing file, no device).
+// Returns 1 when playback started, 0 otherwise (missing file, no device, or
+// SND_NOSTOP while a sound plays). Called off the UI thread, the start is
+// posted there and 1 means it was requested. A null file stops the sound.
 int sndPlaySoundA(const char* file, unsigned flags);
 // Help commands.
 enum { HELP_CONTEXT = 1, HELP_QUIT = 2, HELP_CONTENTS = 3 };

@@ -221,6 +221,9 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void*
     Pool& pool = ThePool();
     pool.Reap();
 
+    // Scheduling from the UI thread teaches the pool the UI thread's id even
+    // when the caller took it before the application object existed.
+    (void)CmtGetCurrentThreadID();
     const bool notifyOnUi = callbackThreadId != 0 && callbackThreadId == uiThreadId.load();
     auto entry = std::make_shared<Function>();
     {

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -103,12 +106,42 @@ bool OnUiThread()
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// Calls travel in our own queue under a standard mutex; Qt only carries a
+// wake-up that captures nothing. Debian's Qt is not built for
+// ThreadSanitizer, so a hand-over through Qt's own queue alone would look
+// like a data race on the call's captured state.
+std::mutex queueMutex;
+std::deque<std::function<void()>> queue;
+
+void Drain()
+{
+    for (;;) {
+        std::function<void()> fn;
+        {
+            const std::lock_guard lock(queueMutex);
+            if (queue.empty())
+                return;
+            fn = std::move(queue.front());
+            queue.pop_front();
+        }
+        fn();
+    }
+}
+
+}  // namespace
+
 bool PostToUi(std::function<void()> fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
         return false;
-    return QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(queueMutex);
+        queue.push_back(std::move(fn));
+    }
+    return QMetaObject::invokeMethod(app, [] { Drain(); }, Qt::QueuedConnection);
 }
 
 bool RunOnUiAndWait(const std::function<void()>& fn)
@@ -117,17 +150,32 @@ bool RunOnUiAndWait(const std::function<void()>& fn)
         fn();
         return true;
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool finished = false;
+    };
+    auto done = std::make_shared<Done>();
+    // fn lives on this thread's stack: this thread waits below until it ran.
+    const bool posted = PostToUi([&fn, done] {
+        fn();
+        const std::lock_guard lock(done->mutex);
+        done->finished = true;
+        done->cv.notify_all();
+    });
+    if (!posted)
         return false;
-    return QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    std::unique_lock lock(done->mutex);
+    done->cv.wait(lock, [&] { return done->finished; });
+    return true;
 }
 
 void WakeUiThread()
 {
     // An empty queued call is a real event, so a dispatcher sleeping in
     // WaitForMoreEvents returns and the waiting loop looks again.
-    PostToUi([] {});
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
 }
 
 bool UiWait(double deadline, const std::function<bool()>& done)
