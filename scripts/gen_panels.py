@@ -21,7 +21,7 @@ main_controls=[
  c(17,"MAIN_PV_GAUGE","gauge",60,290,220,190,dataType="float",value=0.0,min=-10,max=125,precision=0,mode="indicator",colorRamp=ramp_c,hiColor="#FF0000",textColor=FG,label="PV"),
  c(21,"MAIN_SV_DISPLAY","numeric",252,70,130,36,dataType="float",value=0.0,min=-10,max=125,precision=1,mode="indicator",pointSize=18,bold=True,textColor="#7FDBFF",backColor="#0D1117",align="right"),
  c(38,"MAIN_UNIT_TEXT_1","text",258,206,30,26,label="C",textColor=FG,pointSize=16,bold=True),
- c(19,"MAIN_PV_DISPLAY","numeric",252,330,130,36,dataType="float",value=0.0,min=-10,max=125,precision=1,mode="indicator",pointSize=18,bold=True,textColor="#FFB86C",backColor="#0D1117",align="right"),
+ c(19,"MAIN_PV_DISPLAY","numeric",252,330,130,36,dataType="float",value=0.0,min=-10,max=125,precision=1,mode="indicator",rangeCheck=False,pointSize=18,bold=True,textColor="#FFB86C",backColor="#0D1117",align="right"),
  c(40,"MAIN_UNIT_TEXT_2","text",258,466,30,26,label="C",textColor=FG,pointSize=16,bold=True),
  c(27,"MAIN_CELSIUS_DECOR","text",292,20,500,18,label="Scale -10 "+DEG+"C to 125 "+DEG+"C",textColor=DIM,align="center"),
  c(28,"MAIN_FAHRENHEIT_DECOR","text",292,20,500,18,label="Scale 14 "+DEG+"F to 257 "+DEG+"F",textColor=DIM,align="center",visible=False),

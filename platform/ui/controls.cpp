@@ -157,7 +157,10 @@ void applyRange(Control& c)
 {
     if (auto* box = dynamic_cast<NumericBox*>(c.widget.data())) {
         const QSignalBlocker block(box);
-        box->setRange(c.minValue, c.maxValue);
+        if (c.coerceRange)
+            box->setRange(c.minValue, c.maxValue);
+        else
+            box->setRange(-1e12, 1e12);
         box->setSingleStep(c.increment);
         box->shownDecimals = isIntegerType(c.dataType) ? 0 : c.precision;
         box->setValue(c.number);
@@ -174,7 +177,7 @@ void applyRange(Control& c)
 void setNumber(Control& c, double v)
 {
     double x = coerce(c.dataType, v);
-    if (!std::isnan(x))
+    if (!std::isnan(x) && c.coerceRange)
         x = std::clamp(x, c.minValue, c.maxValue);
     c.number = x;
     showNumber(c);
@@ -415,6 +418,7 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
     if (c.minValue > c.maxValue)
         std::swap(c.minValue, c.maxValue);
     c.increment = s.increment;
+    c.coerceRange = s.coerceRange;
     c.precision = s.precision >= 0 ? s.precision : (isIntegerType(c.dataType) ? 0 : 2);
 
     bool labelAbove = false;
@@ -918,7 +922,8 @@ int SetAttrImpl(int panel, int control, int attribute, const AttrValue& v)
             else
                 c->maxValue = c->minValue;
         }
-        c->number = std::clamp(c->number, c->minValue, c->maxValue);
+        if (c->coerceRange)
+            c->number = std::clamp(c->number, c->minValue, c->maxValue);
         applyRange(*c);
         return 0;
     case ATTR_PRECISION:

@@ -340,6 +340,7 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
     s.minValue = o.value(QStringLiteral("min")).toDouble();
     s.maxValue = o.value(QStringLiteral("max")).toDouble();
     s.increment = o.value(QStringLiteral("increment")).toDouble(1.0);
+    s.coerceRange = o.value(QStringLiteral("rangeCheck")).toBool(true);
     s.precision = o.value(QStringLiteral("precision")).toInt(-1);
     s.mode = o.value(QStringLiteral("mode")).toString() == QStringLiteral("indicator") ? VAL_INDICATOR : VAL_HOT;
     s.dimmed = o.value(QStringLiteral("dimmed")).toBool(false);

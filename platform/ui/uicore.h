@@ -57,6 +57,9 @@ struct Control {
     double minValue = -1e300;
     double maxValue = 1e300;
     double increment = 1.0;
+    // false: values outside the range are shown as they are (indicators
+    // that must show a reading unclamped); the range still scales gauges.
+    bool coerceRange = true;
     int precision = 2;
     int mode = VAL_HOT;
     int labelColor = -1;
@@ -214,6 +217,7 @@ struct ControlSpec {
     bool hasMin = false, hasMax = false;
     double minValue = 0.0, maxValue = 0.0;
     double increment = 1.0;
+    bool coerceRange = true;
     int precision = -1;
     int mode = VAL_HOT;
     bool dimmed = false;

@@ -79,13 +79,15 @@ TEST_F(ValuesTest, ParsingTable)
             for (const int control : {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})
                 EXPECT_FLOAT_EQ(CtrlFloat(control), c.setValue) << c.name << " control " << control;
         }
-        // (The PV controls themselves keep to the unit's range; the program's
-        // processValue above is the unclamped reading.)
+        // The PV display shows the reading as read, also outside the unit's
+        // range; the gauge's needle stops at the end of its scale.
         const bool pvInRange = c.tempUnit != 0 ? c.processValue >= CELSIUS_MIN && c.processValue <= CELSIUS_MAX
                                                : c.processValue >= FAHRENHEIT_MIN && c.processValue <= FAHRENHEIT_MAX;
-        if (c.count == 2 && pvInRange) {
+        if (c.count == 2) {
             EXPECT_FLOAT_EQ(CtrlFloat(MAIN_PV_DISPLAY), c.processValue) << c.name;
-            EXPECT_FLOAT_EQ(CtrlFloat(MAIN_PV_GAUGE), c.processValue) << c.name;
+            if (pvInRange) {
+                EXPECT_FLOAT_EQ(CtrlFloat(MAIN_PV_GAUGE), c.processValue) << c.name;
+            }
         }
         sim->Command("fault clear");
     }
