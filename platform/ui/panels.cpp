@@ -140,6 +140,8 @@ void onPanelResize(int handle)
     p->height = p->area->height();
 }
 
+void setPanelPosImpl(Panel& p, int top, int left);
+
 int createPanel(int parent, const QString& title, int top, int left, int height, int width)
 {
     Panel* parentPanel = nullptr;
@@ -165,10 +167,10 @@ int createPanel(int parent, const QString& title, int top, int left, int height,
     applyFrameStyle(p);
     applyWindowFlags(p);
     applySize(p);
-    p.frame->move(left, top);
     p.frame->hide();
     if (parentPanel != nullptr)
         parentPanel->children.push_back(handle);
+    setPanelPosImpl(p, top, left);
     return handle;
 }
 
