@@ -87,6 +87,12 @@ bool enqueue(Task task)
 
 }  // namespace
 
+void RunPendingCalls()
+{
+    if (OnUIThread())
+        drain();
+}
+
 void AttachDispatcher()
 {
     if (wakeFd.load() < 0)
@@ -122,9 +128,13 @@ bool OnUIThread()
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
+// A call made on the UI thread first runs what other threads posted before
+// it, so that every change reaches the screen in the order it was made (a
+// worker's list line posted before an erase must not land after it).
 bool PostToUI(std::function<void()> fn)
 {
     if (OnUIThread()) {
+        drain();
         fn();
         return true;
     }
@@ -134,6 +144,7 @@ bool PostToUI(std::function<void()> fn)
 bool RunOnUIAndWait(const std::function<void()>& fn)
 {
     if (OnUIThread()) {
+        drain();
         fn();
         return true;
     }

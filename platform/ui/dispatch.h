@@ -35,6 +35,10 @@ R CallOnUI(F&& fn, R fallback)
     return std::move(*result);
 }
 
+// On the UI thread: runs what other threads posted and is still waiting,
+// so that a call made now lands after them.
+void RunPendingCalls();
+
 // Called by InitRunTime / CloseRunTime.
 void AttachDispatcher();
 void DetachDispatcher();

@@ -139,8 +139,10 @@ int PostCall(F fn)
 {
     if (!DispatchReady())
         return UIE_NOT_INITIALIZED;
-    if (OnUIThread())
+    if (OnUIThread()) {
+        RunPendingCalls();
         return fn();
+    }
     PostToUI([fn]() mutable { fn(); });
     return 0;
 }

@@ -91,7 +91,7 @@ using namespace histtest;
 // when the operator erases the history. The erase must see it: the list
 // and histCount agree afterwards. This needs the run-time to run calls
 // posted earlier before a call made on the UI thread itself.
-TEST_F(Concurrent, DISABLED_EraseAfterAWorkerLineStillInFlight)
+TEST_F(Concurrent, EraseAfterAWorkerLineStillInFlight)
 {
     SendStat(HIST_STAT, "before", 0, 0);
     std::thread worker([] { SendStat(HIST_ERR, "serial error", 0, 0); });
