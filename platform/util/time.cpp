@@ -22,13 +22,15 @@ const Clock::time_point& Epoch()
 
 void WaitUntil(double deadline)
 {
+    // Timer() starts near 0, so an end already passed can be negative, which
+    // UiWait would take for "no deadline": return before it.
+    const double now = Timer();
+    if (!(deadline > now))
+        return;
     if (rtsvc::OnUiThread()) {
         rtsvc::UiWait(deadline, nullptr);
         return;
     }
-    const double now = Timer();
-    if (deadline <= now)
-        return;
     // An absurd interval (infinity) must not overflow the clock's ticks.
     const double seconds = std::min(deadline - now, 1.0e7);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
