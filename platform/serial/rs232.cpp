@@ -22,7 +22,10 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <poll.h>
 #include <termios.h>
@@ -402,14 +405,41 @@ std::vector<SerialPortInfo> ListSerialPorts()
 {
     std::vector<SerialPortInfo> found;
     sp_port** list = nullptr;
-    if (sp_list_ports(&list) != SP_OK || list == nullptr)
-        return found;
-    for (sp_port** it = list; *it != nullptr; ++it) {
-        const char* name = sp_get_port_name(*it);
-        const char* description = sp_get_port_description(*it);
-        if (name != nullptr)
-            found.push_back({name, description != nullptr ? description : ""});
+    if (sp_list_ports(&list) == SP_OK && list != nullptr) {
+        for (sp_port** it = list; *it != nullptr; ++it) {
+            const char* name = sp_get_port_name(*it);
+            const char* description = sp_get_port_description(*it);
+            if (name != nullptr)
+                found.push_back({name, description != nullptr ? description : ""});
+        }
+        sp_free_port_list(list);
     }
-    sp_free_port_list(list);
+    // libserialport lists only devices with a sysfs entry: a port mapped to
+    // a symlink (/dev/serial/by-id/..., the simulator's link) or to a
+    // pseudo-terminal would look absent although it opens. Add every mapped
+    // device that exists, under the name it is mapped by.
+    for (int port = 1; port <= 16; ++port) {
+        std::string mapped;
+        if (RegReadString(REGKEY_HKCU, PORTS_KEY, "COM" + std::to_string(port), mapped) != 0 || mapped.empty())
+            continue;
+        struct stat st {};
+        if (::stat(mapped.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+            continue;
+        bool listed = false;
+        std::string description;
+        char resolved[PATH_MAX];
+        const bool hasReal = ::realpath(mapped.c_str(), resolved) != nullptr;
+        for (const SerialPortInfo& p : found) {
+            if (p.device == mapped)
+                listed = true;
+            else if (hasReal && p.device == resolved)
+                description = p.description;
+        }
+        if (listed)
+            continue;
+        if (description.empty() && hasReal && std::string_view(resolved).starts_with("/dev/pts/"))
+            description = "pseudo-terminal";
+        found.push_back({mapped, description});
+    }
     return found;
 }
