@@ -8,6 +8,8 @@
 #include "platform/userint.h"
 #include "ui/launchexe.h"
 
+#include "bench/bench_app.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -112,12 +114,8 @@ BENCHMARK(BM_ApplyTemperatureUnit)->ArgName("alternate")->Arg(0)->Arg(1)->Unit(b
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    if (InitRunTime(argc, argv) == 0)
+    if (!StartBenchApp(argc, argv))
         return 1;
-    SetResourceDir(RX_BUILD_DIR "/share");
-    RegisterAppCallbacks();
     panel = LoadPanel(0, "launchexe.uir", MAIN);
     if (panel <= 0) {
         std::fprintf(stderr, "main panel: %s\n", GetLastPanelLoadError().c_str());
@@ -125,8 +123,7 @@ int main(int argc, char** argv)
     }
     DisplayPanel(panel);
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     DiscardPanel(panel);
-    CloseRunTime();
+    StopBenchApp();
     return 0;
 }

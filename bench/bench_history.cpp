@@ -6,6 +6,8 @@
 #include "platform/userint.h"
 #include "ui/history.h"
 
+#include "bench/bench_app.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -131,14 +133,9 @@ BENCHMARK(BM_CloseHistory5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    if (InitRunTime(argc, argv) == 0)
+    if (!StartBenchApp(argc, argv))
         return 1;
-    SetResourceDir(RX_BUILD_DIR "/share");
-    RegisterAppCallbacks();
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CloseRunTime();
+    StopBenchApp();
     return 0;
 }

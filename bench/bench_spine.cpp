@@ -6,6 +6,8 @@
 #include "platform/userint.h"
 #include "ui/launchexe.h"
 
+#include "bench/bench_app.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,18 +57,13 @@ BENCHMARK(BM_LoadMainPanel)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    if (InitRunTime(argc, argv) == 0)
+    if (!StartBenchApp(argc, argv))
         return 1;
-    SetResourceDir(RX_BUILD_DIR "/share");
-    RegisterAppCallbacks();
     if (LoadPanel(0, "launchexe.uir", MAIN) < 0) {
         std::fprintf(stderr, "main panel: %s\n", GetLastPanelLoadError().c_str());
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CloseRunTime();
+    StopBenchApp();
     return 0;
 }
