@@ -1,5 +1,7 @@
 #include "platform/util/uiwait.h"
 
+#include "platform/ui/dispatch.h"
+
 #include "platform/utility.h"
 
 #include <QApplication>
@@ -106,76 +108,26 @@ bool OnUiThread()
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-namespace {
 
-// Calls travel in our own queue under a standard mutex; Qt only carries a
-// wake-up that captures nothing. Debian's Qt is not built for
-// ThreadSanitizer, so a hand-over through Qt's own queue alone would look
-// like a data race on the call's captured state.
-std::mutex queueMutex;
-std::deque<std::function<void()>> queue;
-
-void Drain()
-{
-    for (;;) {
-        std::function<void()> fn;
-        {
-            const std::lock_guard lock(queueMutex);
-            if (queue.empty())
-                return;
-            fn = std::move(queue.front());
-            queue.pop_front();
-        }
-        fn();
-    }
-}
-
-}  // namespace
-
+// Calls to the UI thread share the UI run-time's one ordered queue (woken
+// through an eventfd, which ThreadSanitizer can follow, unlike Qt's queued
+// calls in an uninstrumented Qt).
 bool PostToUi(std::function<void()> fn)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
-        return false;
-    {
-        const std::lock_guard lock(queueMutex);
-        queue.push_back(std::move(fn));
-    }
-    return QMetaObject::invokeMethod(app, [] { Drain(); }, Qt::QueuedConnection);
+    return rxui::PostToUI(std::move(fn));
 }
 
 bool RunOnUiAndWait(const std::function<void()>& fn)
 {
-    if (OnUiThread()) {
-        fn();
-        return true;
-    }
-    struct Done {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool finished = false;
-    };
-    auto done = std::make_shared<Done>();
-    // fn lives on this thread's stack: this thread waits below until it ran.
-    const bool posted = PostToUi([&fn, done] {
-        fn();
-        const std::lock_guard lock(done->mutex);
-        done->finished = true;
-        done->cv.notify_all();
-    });
-    if (!posted)
-        return false;
-    std::unique_lock lock(done->mutex);
-    done->cv.wait(lock, [&] { return done->finished; });
-    return true;
+    return rxui::RunOnUIAndWait(fn);
 }
 
 void WakeUiThread()
 {
-    // An empty queued call is a real event, so a dispatcher sleeping in
-    // WaitForMoreEvents returns and the waiting loop looks again.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+    // Any queued call wakes a dispatcher sleeping in WaitForMoreEvents, so
+    // the waiting loop looks again.
+    if (!OnUiThread())
+        rxui::PostToUI([] {});
 }
 
 bool UiWait(double deadline, const std::function<bool()>& done)
