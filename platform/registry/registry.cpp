@@ -201,7 +201,7 @@ std::string RegistryFilePath()
     if (const char* file = std::getenv("RX7300_SETTINGS_FILE"); file != nullptr && *file != '\0')
         return file;
     std::string base;
-    // The base directory specification ignores relative values.
+    // XDG's base directory rules ignore relative values.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
         base = xdg;
     else
