@@ -37,6 +37,7 @@ void OnSignal(int)
 struct Options {
     std::string link;
     std::string logFile;
+    std::string stampFile;
     std::string control;
     std::string type = "6200-A1";
     double pv = 23.4;
@@ -74,6 +75,7 @@ struct Sim {
     int slaveKeeper = -1;  // keeps the slave side open so that the master never sees a hang-up
     std::string slavePath;
     int logFd = -1;
+    int stampFd = -1;
     int controlFd = -1;
     int controlKeeper = -1;
     std::string controlBuf;
@@ -424,6 +426,22 @@ void Request(Sim& s, std::string_view bytes)
     }
 }
 
+// The arrival time of each whole request on the monotonic clock, so that a
+// measuring script can work out the program's cycle period from our side of
+// the wire.
+void Stamp(Sim& s, std::string_view request)
+{
+    const double t = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    char head[32];
+    const int n = std::snprintf(head, sizeof head, "%.6f ", t);
+    std::string line(head, static_cast<size_t>(n));
+    for (const char c : request)
+        line.push_back(c == '\r' ? '\n' : c);
+    if (line.back() != '\n')
+        line.push_back('\n');
+    WriteAll(s.stampFd, line);
+}
+
 void ReadMaster(Sim& s)
 {
     char buf[256];
@@ -446,6 +464,8 @@ void ReadMaster(Sim& s)
             if (buf[i] == '\r') {
                 const std::string request = std::move(s.frame);
                 s.frame.clear();
+                if (s.stampFd >= 0)
+                    Stamp(s, request);
                 Request(s, request);
             } else if (s.frame.size() > 4096) {
                 s.frame.clear();
@@ -476,7 +496,8 @@ void ReadControl(Sim& s)
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: rx7300-sim [--link PATH] [--log FILE] [--control FIFO] [--pv V] [--sv V]\n"
+                 "usage: rx7300-sim [--link PATH] [--log FILE] [--stamps FILE] [--control FIFO]\n"
+                 "                  [--pv V] [--sv V]\n"
                  "                  [--unit C|F] [--type TEXT] [--tau S] [--noise D] [--seed N]\n"
                  "                  [--pace] [--fault FAULT]... [--stdin-exit]\n");
 }
@@ -501,6 +522,7 @@ bool ParseArgs(int argc, char** argv, Options& o)
             }
             if (a == "--link") o.link = v;
             else if (a == "--log") o.logFile = v;
+            else if (a == "--stamps") o.stampFile = v;
             else if (a == "--control") o.control = v;
             else if (a == "--type") o.type = v;
             else if (a == "--pv") o.pv = ToDouble(v, o.pv);
@@ -542,6 +564,13 @@ int main(int argc, char** argv)
         s.logFd = ::open(s.opt.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (s.logFd < 0) {
             std::fprintf(stderr, "rx7300-sim: cannot write %s\n", s.opt.logFile.c_str());
+            return 1;
+        }
+    }
+    if (!s.opt.stampFile.empty()) {
+        s.stampFd = ::open(s.opt.stampFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (s.stampFd < 0) {
+            std::fprintf(stderr, "rx7300-sim: cannot write %s\n", s.opt.stampFile.c_str());
             return 1;
         }
     }
@@ -615,6 +644,8 @@ int main(int argc, char** argv)
         ::unlink(s.opt.link.c_str());
     if (s.logFd >= 0)
         ::close(s.logFd);
+    if (s.stampFd >= 0)
+        ::close(s.stampFd);
     if (s.controlFd >= 0)
         ::close(s.controlFd);
     if (s.controlKeeper >= 0)

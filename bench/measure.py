@@ -1,0 +1,387 @@
+#!/usr/bin/env python3
+"""Measures the program from outside and prints one table of figures.
+
+Run by bench/run after a release build. Every figure with a reference is
+measured beside that reference in the same run:
+  - overhead per reading against the paced simulator (from the simulator's
+    arrival stamps of each request, so nothing inside the program is timed
+    by the program itself);
+  - resident memory after start-up and after a 3600-point run, against an
+    empty Qt window;
+  - CPU while idle on the main window and while monitoring;
+  - start-up: process start to intro shown (against the empty window's
+    process start to shown), 11th tick to main window shown;
+  - the Google Benchmark figures of the hot paths.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BAUD = 9600
+BYTE_TIME = 10.0 / BAUD
+# One reading: "#01R01\r" out (7 bytes), "#01R01= 025.0C\r" back (15), then
+# the same for the process value.
+WIRE = 2 * (7 + 15) * BYTE_TIME
+PAUSES = 2 * 0.010
+INTRO_TITLE = "RX7300 Programmer"
+MAIN_TITLE = "RX7300 Hot/Cold Block Programmer"
+STORE_KEY = "SOFTWARE\\Vantor\\RX7300 Programmer"
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime are fields 14 and 15 of the line, 12 and 13 after ")".
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_percent(pid, seconds):
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = cpu_seconds(pid), time.monotonic()
+    return 100.0 * (c1 - c0) / (t1 - t0)
+
+
+class Child:
+    """A process that talks in lines on stdout and takes lines on stdin."""
+
+    def __init__(self, argv, env, cwd):
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.buf = b""
+
+    def expect(self, pattern, timeout):
+        """Returns the match of the first line matching pattern."""
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\n" in self.buf:
+                line, self.buf = self.buf.split(b"\n", 1)
+                text = line.decode(errors="replace")
+                m = regex.match(text)
+                if m:
+                    return m
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError(f"no line matching {pattern!r} within {timeout} s")
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 4096)
+                if not chunk:
+                    raise RuntimeError(f"process ended (status {self.proc.wait()}) "
+                                       f"before a line matching {pattern!r}")
+                self.buf += chunk
+
+    def send(self, line):
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+
+    def stop(self, timeout=20):
+        # End of input is Quit for the driver; the empty window needs a signal.
+        self.proc.stdin.close()
+        for ask in (lambda: None, self.proc.terminate, self.proc.kill):
+            ask()
+            try:
+                return self.proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                pass
+        return self.proc.wait()
+
+
+def start_xvfb():
+    """An X server of our own, so that the figures are those of a real
+    windowing system and do not depend on the user's desktop."""
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        return None, None
+    for n in range(91, 120):
+        if os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
+            continue
+        proc = subprocess.Popen([xvfb, f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                return proc, f":{n}"
+            if proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        proc.kill()
+        proc.wait()
+    return None, None
+
+
+def write_store(path, link, chart_time):
+    with open(path, "w") as f:
+        f.write(f"[{STORE_KEY}]\n")
+        for name, value in (("COM", 1), ("LOGTF", 0), ("CHRTT", chart_time), ("HIST", 0),
+                            ("INTRO", 1), ("MAXIMIZE", 0)):
+            f.write(f'"{name}"=dword:{value:08x}\n')
+        f.write(f"[{STORE_KEY}\\Ports]\n")
+        f.write(f'"COM1"="{link}"\n')
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        mem_kib = int(f.readline().split()[1])
+    distro = platform.platform()
+    if os.path.exists("/etc/os-release"):
+        with open("/etc/os-release") as f:
+            for line in f:
+                if line.startswith("PRETTY_NAME="):
+                    distro = line.split("=", 1)[1].strip().strip('"')
+    qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"],
+                        capture_output=True, text=True).stdout.strip() or "?"
+    return (f"{model}, {os.cpu_count()} cores, {mem_kib / 1048576:.1f} GiB, {distro}, "
+            f"kernel {platform.release()}, Qt {qt}, load average {os.getloadavg()[0]:.2f} at start")
+
+
+def bare_window(build, env, cwd):
+    child = Child([os.path.join(build, "bench", "rx7300-bare-window")], env, cwd)
+    try:
+        shown = float(child.expect(r"shown (\S+)", 30).group(1))
+        time.sleep(3.0)
+        return shown - child.started, rss_kib(child.proc.pid), cpu_percent(child.proc.pid, 5.0)
+    finally:
+        child.stop()
+
+
+def startup(child):
+    intro = float(child.expect(rf"shown (\S+) {re.escape(INTRO_TITLE)}$", 60).group(1))
+    tick = float(child.expect(rf"hidden (\S+) {re.escape(INTRO_TITLE)}$", 60).group(1))
+    main = float(child.expect(rf"shown (\S+) {re.escape(MAIN_TITLE)}$", 60).group(1))
+    return intro - child.started, main - tick
+
+
+def reading_overheads(stamp_file, after):
+    """Cycle periods from the arrival times of the set-value requests."""
+    times = []
+    with open(stamp_file) as f:
+        for line in f:
+            t, _, frame = line.strip().partition(" ")
+            if frame == "#01R01" and float(t) >= after:
+                times.append(float(t))
+    periods = [b - a for a, b in zip(times, times[1:])]
+    return [p - 1.0 - WIRE - PAUSES for p in periods]
+
+
+def program_run(build, env, work, full):
+    """One run of the whole program against the paced simulator. The full run
+    also measures memory, CPU and the reading overhead."""
+    link = os.path.join(work, "controller")
+    stamps = os.path.join(work, "stamps.txt")
+    store = os.path.join(work, "settings.ini")
+    for leftover in (link, stamps, os.path.join(work, "hist.dat")):
+        if os.path.lexists(leftover):
+            os.remove(leftover)
+    sim = subprocess.Popen([os.path.join(build, "sim", "rx7300-sim"), "--link", link, "--pace",
+                            "--stamps", stamps], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists(link):
+            break
+        time.sleep(0.05)
+    # Time base 60 holds a full hour on screen: the 3600-point run fills it.
+    write_store(store, link, 60)
+    env = dict(env, RX7300_SETTINGS_FILE=store)
+    child = Child([os.path.join(build, "bench", "rx7300-bench-driver")], env, work)
+    figures = {}
+    try:
+        figures["intro"], figures["main"] = startup(child)
+        if not full:
+            time.sleep(1.0)
+            return figures
+        # Start-up ends with the parameter retrieval and its 2 s overlay.
+        deadline = time.monotonic() + 30
+        while True:
+            child.send("state")
+            if child.expect(r"state (\d+)", 10).group(1) == "1":
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError("the program did not reach the ready state")
+            time.sleep(0.5)
+        time.sleep(3.0)
+        figures["rss_start"] = rss_kib(child.proc.pid)
+        log("measuring idle CPU (30 s)")
+        figures["cpu_idle"] = cpu_percent(child.proc.pid, 30.0)
+
+        child.send("go")
+        if child.expect(r"state (\d+)", 10).group(1) != "2":
+            raise RuntimeError("GO did not start a monitoring run")
+        go_time = time.monotonic()
+        time.sleep(2.0)
+        log("measuring CPU while monitoring (30 s)")
+        figures["cpu_monitor"] = cpu_percent(child.proc.pid, 30.0)
+        log("collecting 60 reading cycles")
+        while True:
+            overheads = reading_overheads(stamps, go_time + 0.5)
+            if len(overheads) >= 61:
+                break
+            if time.monotonic() - go_time > 120:
+                raise RuntimeError(f"only {len(overheads)} cycles in 120 s")
+            time.sleep(1.0)
+        figures["overheads"] = overheads
+
+        log("plotting 3600 points at an accelerated tick")
+        child.send("fast 3600")
+        points = int(child.expect(r"points (\d+)", 180).group(1))
+        if points < 3600:
+            raise RuntimeError(f"the run ended after {points} points")
+        time.sleep(2.0)
+        figures["rss_run"] = rss_kib(child.proc.pid)
+        child.send("quit")
+        figures["exit"] = int(child.expect(r"exit (-?\d+)", 30).group(1))
+        return figures
+    finally:
+        child.stop()
+        sim.terminate()
+        sim.wait()
+
+
+def google_benchmarks(build, env, work):
+    wanted = [
+        ("bench_display", "BM_PlottingTick|BM_RebuildTimeAxis/"),
+        ("bench_spine", "BM_BannerIdleEvent|BM_TimerTickIdle"),
+        ("bench_history", "BM_SendStatIntoFullList|BM_SaveHistory5000|BM_ReadHistory5000|"
+                          "BM_LoadHistoryIntoList5000|BM_CloseHistory5000"),
+        ("bench_link", "BM_ParseValueReply|BM_BuildControllerFrame"),
+    ]
+    rows = []
+    env = dict(env, QT_QPA_PLATFORM="offscreen", RX7300_SETTINGS_FILE=os.path.join(work, "bench.ini"))
+    for program, pattern in wanted:
+        log(f"running {program}")
+        out = subprocess.run([os.path.join(build, "bench", program), f"--benchmark_filter={pattern}",
+                              "--benchmark_format=json"], env=env, cwd=work, capture_output=True,
+                             text=True, check=True).stdout
+        for b in json.loads(out)["benchmarks"]:
+            rows.append((b["name"], b["cpu_time"], b["real_time"], b["time_unit"]))
+    return rows
+
+
+def fmt_time(value, unit):
+    return f"{value:.3g} {'µs' if unit == 'us' else unit}"
+
+
+def table(fig, bare, gb, info):
+    lines = [f"Machine: {info}", "",
+             "| Figure | Program | Reference | Ratio | Goal | Met |",
+             "|---|---|---|---|---|---|"]
+
+    def row(name, value, ref="", ratio="", goal="", met=""):
+        lines.append(f"| {name} | {value} | {ref} | {ratio} | {goal} | {met} |")
+
+    def yes(ok):
+        return "yes" if ok else "**no**"
+
+    ov = [x * 1000 for x in fig["overheads"]]
+    med = statistics.median(ov)
+    row(f"Overhead per reading, median of {len(ov)} cycles", f"{med:.2f} ms",
+        f"wire {WIRE * 1000:.1f} ms + pauses 20 ms", "", "< 2 ms", yes(med < 2.0))
+    row(f"Overhead per reading, worst of {len(ov)} cycles", f"{max(ov):.2f} ms")
+    bare_rss = bare["rss"]
+    for key, name in (("rss_start", "Resident memory after start-up"),
+                      ("rss_run", "Resident memory after a 3600-point run")):
+        ratio = fig[key] / bare_rss
+        row(name, f"{fig[key] / 1024:.1f} MiB", f"empty Qt window {bare_rss / 1024:.1f} MiB",
+            f"{ratio:.2f}×", "< 1.6×", yes(ratio < 1.6))
+    row("CPU idle on the main window (banner), 30 s", f"{fig['cpu_idle']:.2f} %",
+        f"empty Qt window {bare['cpu']:.2f} %", "", "< 1 %", yes(fig["cpu_idle"] < 1.0))
+    row("CPU while monitoring, 30 s", f"{fig['cpu_monitor']:.2f} %")
+    intro = statistics.median(fig["intro_runs"])
+    ratio = intro / bare["startup"]
+    row(f"Process start to intro shown, median of {len(fig['intro_runs'])}", f"{intro * 1000:.0f} ms",
+        f"empty Qt window shown {bare['startup'] * 1000:.0f} ms", f"{ratio:.2f}×")
+    main = statistics.median(fig["main_runs"])
+    row(f"11th tick to main window shown, median of {len(fig['main_runs'])}", f"{main * 1000:.0f} ms",
+        "", "", "< 100 ms", yes(main < 0.100))
+    lines += ["", "| Hot path (Google Benchmark) | CPU time | Wall time |", "|---|---|---|"]
+    for name, cpu, real, unit in gb:
+        lines.append(f"| {name} | {fmt_time(cpu, unit)} | {fmt_time(real, unit)} |")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--startup-runs", type=int, default=3)
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    info = machine()
+
+    env = dict(os.environ)
+    xvfb, display = (None, None)
+    if os.environ.get("RX7300_BENCH_DISPLAY") != "own" and os.environ.get("DISPLAY"):
+        display = os.environ["DISPLAY"]
+    else:
+        xvfb, display = start_xvfb()
+    if display:
+        env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        info += f", X display {'Xvfb' if xvfb else display}"
+    else:
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        info += ", offscreen platform (no X server found)"
+    # No sound device: the start-up sound is loaded and plays into nothing.
+    env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="rx7300-bench-run-"))
+
+    try:
+        with tempfile.TemporaryDirectory(prefix="rx7300-bench-") as work:
+            log("empty Qt window")
+            bare_runs = [bare_window(build, env, work) for _ in range(args.startup_runs)]
+            bare = {"startup": statistics.median(r[0] for r in bare_runs),
+                    "rss": statistics.median(r[1] for r in bare_runs),
+                    "cpu": statistics.median(r[2] for r in bare_runs)}
+            log("the program against the paced simulator")
+            fig = program_run(build, env, work, True)
+            fig["intro_runs"] = [fig["intro"]]
+            fig["main_runs"] = [fig["main"]]
+            for _ in range(args.startup_runs - 1):
+                extra = program_run(build, env, work, False)
+                fig["intro_runs"].append(extra["intro"])
+                fig["main_runs"].append(extra["main"])
+            gb = google_benchmarks(build, env, work)
+    finally:
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+
+    stamp = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    text = f"# bench/run, {stamp}\n\n" + table(fig, bare, gb, info)
+    print(text)
+    with open(args.out, "w") as f:
+        f.write(text)
+    log(f"written to {args.out}")
+    return 0 if fig.get("exit") == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
