@@ -59,13 +59,15 @@ void CloseHistory();
 void SendTextFile(int kind, std::string_view fileName);
 
 // The file half of InitHistoryViewer: reads every line of the file (each cut
-// at `limit` bytes) into `lines`. Returns 0 when the file was opened and
-// read, 2 when it cannot be opened. Leaves the close status in histfile.
+// at `limit` bytes, a CR inside it made a blank) into `lines`. Returns 0 when
+// the file was opened and read, 2 when it cannot be opened. Leaves the close
+// status in histfile.
 int ReadHistoryLines(std::string_view fileName, int limit, std::vector<std::string>& lines);
 // The file half of CloseHistory: replaces the file by one holding `lines`,
-// one per line. The lines go to "<fileName>.tmp" first, are flushed, and
-// the temporary file is renamed over the old one, so a failed or
-// interrupted save leaves the previous file as it was. Returns 0, or a
+// one per line (a CR or LF inside a line written as a blank, so that each
+// line reads back as one). The lines go to "<fileName>.tmp" first, are
+// flushed, and the temporary file is renamed over the old one, so a failed
+// or interrupted save leaves the previous file as it was. Returns 0, or a
 // negative file status (the temporary file is removed then).
 int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lines);
 

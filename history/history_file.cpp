@@ -17,6 +17,19 @@ namespace {
 // SendTextFile keeps the file layer's line limit of its own.
 constexpr int kTextFileLineLimit = 100;
 
+// A label is one line of hist.dat. A CR inside a line (a lone CR from a file
+// edited elsewhere) stays data for the file layer, but a label ending in one
+// would lose it on the next load (CR LF is a line end) and the list would
+// show a break; an LF would split the label into two. Both are kept as a
+// blank, as SendStat does with line breaks in texts.
+void KeepOnOneLine(std::string& label)
+{
+    for (char& c : label) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+}
+
 }  // namespace
 
 int ReadHistoryLines(std::string_view fileName, int limit, std::vector<std::string>& lines)
@@ -27,8 +40,10 @@ int ReadHistoryLines(std::string_view fileName, int limit, std::vector<std::stri
     std::string line;
     // -2 is the end of the file; any other negative result is a read error
     // and ends the reading as well.
-    while (ReadLine(histfile, line, limit) >= 0)
+    while (ReadLine(histfile, line, limit) >= 0) {
+        KeepOnOneLine(line);
         lines.push_back(line);
+    }
     histfile = CVI_CloseFile(histfile);
     return 0;
 }
@@ -43,8 +58,11 @@ int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lin
     }
     histfile = handle;
     int status = 0;
+    std::string oneLine;
     for (const std::string& line : lines) {
-        if (WriteLine(handle, line, -1) < 0) {
+        oneLine = line;
+        KeepOnOneLine(oneLine);
+        if (WriteLine(handle, oneLine, -1) < 0) {
             status = -1;
             break;
         }

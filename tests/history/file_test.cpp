@@ -77,6 +77,38 @@ TEST(HistoryFile, OverlongLineIsCutAndTheNextLineIsKept)
     EXPECT_EQ(back, (std::vector<std::string>{std::string(199, 'x'), "next"}));
 }
 
+// A lone CR is data to the file layer. Kept in a label it would be shown as a
+// break, and one that ends a label would be taken for half of a CR LF line
+// end at the next load: the label would change across a restart.
+TEST(HistoryFile, LoneCrInsideALineBecomesABlankAndSurvivesRestarts)
+{
+    testutil::TempDir dir;
+    const std::string file = dir.file("hist.dat");
+    Spit(file, "ends in cr\r\r\nmid\rdle\n\rstarts\nlast\r");
+    const std::vector<std::string> expected{"ends in cr ", "mid dle", " starts", "last "};
+    std::vector<std::string> back;
+    ASSERT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
+    EXPECT_EQ(back, expected);
+    for (int restart = 0; restart < 2; ++restart) {
+        ASSERT_EQ(SaveHistoryLines(file, back), 0);
+        back.clear();
+        ASSERT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
+        EXPECT_EQ(back, expected) << "after restart " << restart + 1;
+    }
+}
+
+TEST(HistoryFile, LineBreakInsideALabelIsSavedAsABlank)
+{
+    testutil::TempDir dir;
+    const std::string file = dir.file("hist.dat");
+    const std::vector<std::string> lines{"two\nlines", "cr\rinside", "tail\r", "next"};
+    ASSERT_EQ(SaveHistoryLines(file, lines), 0);
+    EXPECT_EQ(Slurp(file), "two lines\ncr inside\ntail \nnext\n");
+    std::vector<std::string> back;
+    ASSERT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
+    EXPECT_EQ(back, (std::vector<std::string>{"two lines", "cr inside", "tail ", "next"}));
+}
+
 TEST(HistoryFile, MissingFolderCannotBeOpened)
 {
     testutil::TempDir dir;
