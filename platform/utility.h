@@ -65,6 +65,14 @@ int SetFileAttrs(std::string_view name, int readOnly, int system, int hidden, in
 int CVI_DeleteFile(std::string_view name);
 // Replaces `to` by `from` in one step (rename); 0 on success.
 int CVI_RenameFile(std::string_view from, std::string_view to);
+// Test seam: called with the target's path when a file is about to be
+// replaced whole by a rename (CVI_RenameFile, every write of the settings
+// store), that is after the new contents are complete in their temporary
+// file and before they take the target's place. The crash tests stop the
+// program there. nullptr (the default, and all the shipped program uses)
+// calls nothing.
+using FileReplaceHook = void (*)(std::string_view target);
+void SetFileReplaceHookForTest(FileReplaceHook hook);
 // Text of a negative file status.
 const char* GetFileErrorString(int status);
 

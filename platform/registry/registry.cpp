@@ -8,6 +8,7 @@
 
 #include "platform/registry/settings_file.h"
 #include "platform/utility.h"
+#include "platform/util/replace_hook.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -143,6 +144,8 @@ int WriteStore(const std::string& configuredPath, const SettingsModel& model)
     const std::string text = rtsvc::FormatSettings(model);
     const bool written = WriteAll(fd.get(), text) && ::fchmod(fd.get(), mode) == 0 &&
                          ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
+    if (written)
+        rtsvc::BeforeFileReplace(path.string());
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return REG_ERR_WRITE_FAILED;

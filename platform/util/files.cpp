@@ -3,7 +3,9 @@
 // only the line end is interpreted, and LF and CRLF are read alike so that a
 // file written on Windows reads back as the same lines.
 #include "platform/utility.h"
+#include "platform/util/replace_hook.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -229,6 +231,8 @@ private:
 std::mutex filesMutex;
 std::map<int, std::unique_ptr<OpenFile>> openFiles;
 
+std::atomic<FileReplaceHook> replaceHook{nullptr};
+
 OpenFile* Find(int handle)
 {
     const auto it = openFiles.find(handle);
@@ -236,6 +240,17 @@ OpenFile* Find(int handle)
 }
 
 }  // namespace
+
+void SetFileReplaceHookForTest(FileReplaceHook hook)
+{
+    replaceHook.store(hook);
+}
+
+void rtsvc::BeforeFileReplace(std::string_view target)
+{
+    if (const FileReplaceHook hook = replaceHook.load())
+        hook(target);
+}
 
 int CVI_OpenFile(std::string_view name, int access, int action, int /*type*/)
 {
@@ -368,6 +383,7 @@ int CVI_RenameFile(std::string_view from, std::string_view to)
     std::string target;
     if (!ToPath(from, source) || !ToPath(to, target))
         return FILE_ERR_BAD_ARGUMENT;
+    rtsvc::BeforeFileReplace(target);
     if (::rename(source.c_str(), target.c_str()) != 0)
         return StatusFromErrno(errno);
     return 0;
