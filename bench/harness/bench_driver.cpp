@@ -5,7 +5,7 @@
 //        "state <monitorState>", "points <n>" and "exit" as commands finish;
 //   in:  "go" (press GO), "fast <n>" (tick the main timer every millisecond
 //        until n points of the run are plotted, then at its own pace again),
-//        "state", "quit" (press Quit).
+//        "state", "heap" (the allocator's figures), "quit" (press Quit).
 // Popups are answered at once. Nothing here is part of the shipped program.
 #include "app/launchexe.h"
 #include "app/state.h"
@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -85,6 +86,10 @@ void Command(const std::string& line)
         GetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_INTERVAL, ownInterval);
         SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_INTERVAL, 0.001);
         fastWatch->start(5);
+    } else if (line == "heap") {
+        const struct mallinfo2 mi = mallinfo2();
+        Say("heap " + std::to_string(mi.uordblks) + " in use, " + std::to_string(mi.fordblks) +
+            " free, " + std::to_string(mi.hblkhd) + " mapped");
     } else if (line == "quit") {
         FakeCtrlEvent(mainPanel, MAIN_QUIT, EVENT_COMMIT, 0, 0);
     }

@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace rxui {
 
@@ -687,6 +688,11 @@ int DiscardPanelNow(int handle)
     if (frame) {
         frame->setWindowModality(Qt::NonModal);
         frame->hide();
+        // A discarded panel can leave megabytes of freed pictures (the intro
+        // holds every frame of its animation); glibc keeps freed heap pages
+        // mapped unless asked, so a long-running program would carry them
+        // for its whole life.
+        QObject::connect(frame, &QObject::destroyed, [] { malloc_trim(0); });
         frame->deleteLater();
     }
     return 0;

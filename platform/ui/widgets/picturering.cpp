@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/picturering.h"
 
+#include <QImage>
+
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -21,10 +23,10 @@ void PictureRing::setPictures(const QStringList& files)
     pictures_.clear();
     pictures_.reserve(files.size());
     for (const QString& f : files) {
-        QPixmap pm;
-        if (!f.isEmpty())
-            pm.load(f);  // a failed load leaves the picture empty
-        pictures_.append(pm);
+        // Through QImage, not QPixmap::load: that would also put every frame
+        // in Qt's global pixmap cache, where an animation's frames outlive
+        // the panel that showed them. A failed load leaves the picture empty.
+        pictures_.append(f.isEmpty() ? QPixmap() : QPixmap::fromImage(QImage(f)));
     }
     index_ = pictures_.isEmpty() ? -1 : 0;
     showCurrent();

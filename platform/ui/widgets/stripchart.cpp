@@ -163,6 +163,10 @@ StripChartWidget::StripChartWidget(QWidget* parent)
     plot_->setNotAntialiasedElements(QCP::aeGrid | QCP::aeSubGrid | QCP::aeAxes);
     plot_->setInteractions(QCP::iNone);
     plot_->setNoAntialiasingOnDrag(true);
+    // Nothing is drawn on the overlay (no selection, no dragging); as its own
+    // buffered layer it would cost a second chart-sized pixmap.
+    if (QCPLayer* overlay = plot_->layer("overlay"))
+        overlay->setMode(QCPLayer::lmLogical);
 
     QCPAxisRect* rect = plot_->axisRect();
     rect->setupFullAxesBox(false);
