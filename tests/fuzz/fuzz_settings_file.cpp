@@ -6,14 +6,26 @@
 //  - a number value has no text, a text value the number 0;
 //  - what the parser read, written out by FormatSettings, reads back as the
 //    same store, and writing that out again gives the same text: a store
-//    survives any number of saves unchanged.
+//    survives any number of saves unchanged;
+//  - through the store's own file operations, with the input as the
+//    settings file: the value count of the program's key and the reads of
+//    "COM" (a number) and of the port map's "COM1" (a text) give what the
+//    parsed store holds, leaving the output untouched when it is missing or
+//    of the other type; a write of "COM" gives exactly the store read before
+//    with that one value set (nothing else of a hand-edited file is lost).
+#include "platform/registry.h"
 #include "platform/registry/settings_file.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -60,7 +72,93 @@ void CheckShape(const rtsvc::SettingsModel& model)
     }
 }
 
+constexpr std::string_view kProgramKey = "SOFTWARE\\Vantor\\RX7300 Programmer";
+constexpr std::string_view kPortsKey = "SOFTWARE\\Vantor\\RX7300 Programmer\\Ports";
+
+std::string workDir;
+std::string storeFile;
+
+void RemoveWorkDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(workDir, ec);
+}
+
+void WriteFile(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        std::abort();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+const rtsvc::SettingValue* Lookup(const rtsvc::SettingsModel& model, std::string_view key,
+                                  std::string_view name)
+{
+    const rtsvc::SettingKey* k = rtsvc::FindKey(model, key);
+    return k == nullptr ? nullptr : rtsvc::FindValue(*k, name);
+}
+
+void CheckStore(std::string_view text, const rtsvc::SettingsModel& model)
+{
+    WriteFile(storeFile, text);
+
+    unsigned values = 12345;
+    const int queried = RegQueryInfoOnKey(REGKEY_HKLM, kProgramKey, nullptr, &values, nullptr,
+                                          nullptr, nullptr);
+    const rtsvc::SettingKey* own = rtsvc::FindKey(model, kProgramKey);
+    if (own != nullptr && (queried != 0 || values != own->values.size()))
+        Fail("value count of the program's key differs from the parsed store", kProgramKey);
+
+    const rtsvc::SettingValue* com = Lookup(model, kProgramKey, "COM");
+    unsigned number = 0xDEADBEEF;
+    const int readNumber = RegReadULong(REGKEY_HKLM, kProgramKey, "COM", number, 0);
+    if (com != nullptr && com->isNumber ? (readNumber != 0 || number != com->number)
+                                        : (readNumber >= 0 || number != 0xDEADBEEF))
+        Fail("RegReadULong differs from the parsed store", "COM");
+
+    const rtsvc::SettingValue* port = Lookup(model, kPortsKey, "COM1");
+    std::string device = "untouched";
+    const int readText = RegReadString(REGKEY_HKCU, kPortsKey, "COM1", device);
+    if (port != nullptr && !port->isNumber ? (readText != 0 || device != port->text)
+                                           : (readText >= 0 || device != "untouched"))
+        Fail("RegReadString differs from the parsed store", "COM1");
+
+    rtsvc::SettingsModel expected = model;
+    rtsvc::SetValue(expected, kProgramKey, rtsvc::SettingValue{"COM", true, 0x2A, {}});
+    if (RegWriteULong(REGKEY_HKLM, kProgramKey, "COM", 0x2A, 0) != 0)
+        Fail("RegWriteULong failed", "COM");
+    if (!SameModel(rtsvc::ParseSettings(ReadFile(storeFile)), expected))
+        Fail("a write lost or changed other contents of the store", "COM");
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Each write of the store is flushed to the disk; in memory that costs
+    // nothing.
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "rx7300-fuzz-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr)
+        std::abort();
+    workDir = tmpl;
+    storeFile = workDir + "/settings.ini";
+    std::atexit(RemoveWorkDir);
+    setenv("RX7300_SETTINGS_FILE", storeFile.c_str(), 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -74,5 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("the written store reads back differently", {});
     if (rtsvc::FormatSettings(reread) != written)
         Fail("writing the store again changes its text", {});
+    CheckStore(text, model);
     return 0;
 }
