@@ -5,7 +5,8 @@
 //        "state <monitorState>", "points <n>" and "exit" as commands finish;
 //   in:  "go" (press GO), "fast <n>" (tick the main timer every millisecond
 //        until n points of the run are plotted, then at its own pace again),
-//        "state", "heap" (the allocator's figures), "quit" (press Quit).
+//        "state", "heap" (the allocator's figures), "idle-rate <ms>" (to
+//        tell the banner's share of idle CPU from the rest), "quit" (press Quit).
 // Popups are answered at once. Nothing here is part of the shipped program.
 #include "app/launchexe.h"
 #include "app/state.h"
@@ -86,6 +87,9 @@ void Command(const std::string& line)
         GetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_INTERVAL, ownInterval);
         SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_INTERVAL, 0.001);
         fastWatch->start(5);
+    } else if (line.rfind("idle-rate ", 0) == 0) {
+        SetIdleEventRate(std::stoi(line.substr(10)));
+        Say("ok");
     } else if (line == "heap") {
         const struct mallinfo2 mi = mallinfo2();
         Say("heap " + std::to_string(mi.uordblks) + " in use, " + std::to_string(mi.fordblks) +
