@@ -9,7 +9,12 @@
 //  - no label holds a CR or LF (a CR inside a line is a blank): a label is
 //    one line of the file and one item of the list;
 //  - saving the loaded lines and loading them again gives the same lines, so
-//    the history survives any number of restarts unchanged.
+//    the history survives any number of restarts unchanged;
+//  - the history list draws each loaded label as runs of text split at its
+//    ESC "fg" RRGGBB colour codes: the runs are the label's text without the
+//    well-formed codes, each in the colour of the last code before it (an ESC
+//    without a well-formed code is text), no run is empty, and the text the
+//    list measures is the text it draws.
 //
 // The file layer reads in blocks of 64 KiB. An input whose first byte ends in
 // three 1 bits is placed behind a long first line so that the block boundary
@@ -17,6 +22,12 @@
 // must still end the line. (Only one input in eight: a 64 KiB file costs
 // about ten times as much as a short one.)
 #include "history/Histbuf.h"
+#include "platform/ui/widgets/colorlist.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <cstdio>
@@ -86,6 +97,67 @@ void CompareLines(const std::vector<std::string>& got, const std::vector<std::st
         Fail(what, std::min(got.size(), want.size()));
 }
 
+int Hex(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The list shows a label as UTF-8 when it is valid UTF-8, else one character
+// a byte. The codes are ASCII, so splitting the bytes at them never splits a
+// UTF-8 sequence.
+void CheckColourRuns(const std::string& line, size_t index)
+{
+    const QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString label = utf8(bytes);
+    const bool isUtf8 = !utf8.hasError();
+    if (!isUtf8)
+        label = QString::fromLatin1(bytes);
+    const auto decode = [isUtf8](const std::string& b) {
+        const QByteArray a(b.data(), static_cast<qsizetype>(b.size()));
+        return isUtf8 ? QString::fromUtf8(a) : QString::fromLatin1(a);
+    };
+
+    const QColor defaultColour(0x12, 0x34, 0x56);
+    QList<QPair<QString, QColor>> expected;
+    std::string run;
+    QColor colour = defaultColour;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == '\033' && i + 9 <= line.size() && line[i + 1] == 'f' && line[i + 2] == 'g') {
+            int rgb = 0;
+            size_t k = i + 3;
+            for (; k < i + 9 && Hex(line[k]) >= 0; ++k)
+                rgb = rgb * 16 + Hex(line[k]);
+            if (k == i + 9) {
+                if (!run.empty())
+                    expected.append({decode(run), colour});
+                run.clear();
+                colour = QColor::fromRgb(static_cast<QRgb>(rgb));
+                i += 9;
+                continue;
+            }
+        }
+        run += line[i++];
+    }
+    if (!run.empty())
+        expected.append({decode(run), colour});
+
+    const auto runs = SplitColorCodes(label, defaultColour);
+    if (runs != expected)
+        Fail("colour runs differ from the label's codes", index);
+    QString drawn;
+    for (const auto& r : runs)
+        drawn += r.first;
+    if (StripColorCodes(label) != drawn)
+        Fail("the text the list measures differs from the text it draws", index);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -129,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fail("label holds a line break", i);
     }
     CompareLines(lines, ExpectedLines(file), "loaded lines differ from the file's lines");
+    for (size_t i = 0; i < lines.size(); ++i)
+        CheckColourRuns(lines[i], i);
 
     const std::string saved = workDir + "/saved.dat";
     if (SaveHistoryLines(saved, lines) != 0)
