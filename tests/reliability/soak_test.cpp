@@ -330,6 +330,14 @@ protected:
             if (shown)
                 ++shown_[static_cast<size_t>(f)];
             EXPECT_EQ(programState.monitorState.load(), 1) << context;
+            if (f == Fault::HangUp) {
+                // The device comes back under the same name: the next GO
+                // reaches it without the port being opened by hand.
+                ASSERT_TRUE(Until([this] { return std::filesystem::exists(files_.file("port")); },
+                                  FAULT_SHOWS_WITHIN_S, "waiting for the device to come back"));
+                PressGo();
+                EXPECT_TRUE(Running()) << context << ": no run on the device that came back\n" << LinesFrom(mark);
+            }
         } else {
             // The run goes on (or starts) and reads on, and nobody is told.
             if (!duringRun) {
