@@ -52,6 +52,20 @@ std::string workDir;
     std::abort();
 }
 
+// Saves flush their file to the disk: in memory (/dev/shm) that costs
+// nothing, on a disk every input would take milliseconds. scripts/fuzz sets
+// TMPDIR to a folder in memory that it removes afterwards, so nothing is
+// left behind when a finding aborts the process.
+std::filesystem::path WorkBase()
+{
+    std::error_code ec;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && std::filesystem::is_directory(tmp, ec))
+        return tmp;
+    if (std::filesystem::is_directory("/dev/shm", ec))
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 void RemoveWorkDir()
 {
     std::error_code ec;
@@ -162,14 +176,7 @@ void CheckColourRuns(const std::string& line, size_t index)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The save flushes its file to the disk before the rename; in memory
-    // that costs nothing, on a disk it would make every input take
-    // milliseconds.
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "rx7300-fuzz-XXXXXX").string();
+    std::string tmpl = (WorkBase() / "rx7300-fuzz-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr)
         std::abort();
     workDir = tmpl;

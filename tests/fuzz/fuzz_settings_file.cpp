@@ -78,6 +78,20 @@ constexpr std::string_view kPortsKey = "SOFTWARE\\Vantor\\RX7300 Programmer\\Por
 std::string workDir;
 std::string storeFile;
 
+// Saves flush their file to the disk: in memory (/dev/shm) that costs
+// nothing, on a disk every input would take milliseconds. scripts/fuzz sets
+// TMPDIR to a folder in memory that it removes afterwards, so nothing is
+// left behind when a finding aborts the process.
+std::filesystem::path WorkBase()
+{
+    std::error_code ec;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && std::filesystem::is_directory(tmp, ec))
+        return tmp;
+    if (std::filesystem::is_directory("/dev/shm", ec))
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 void RemoveWorkDir()
 {
     std::error_code ec;
@@ -144,13 +158,7 @@ void CheckStore(std::string_view text, const rtsvc::SettingsModel& model)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Each write of the store is flushed to the disk; in memory that costs
-    // nothing.
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "rx7300-fuzz-XXXXXX").string();
+    std::string tmpl = (WorkBase() / "rx7300-fuzz-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr)
         std::abort();
     workDir = tmpl;
