@@ -87,8 +87,9 @@ enum : unsigned {
     SND_NOSTOP = 0x0010,
 };
 // Plays a WAV file (relative names are looked up in the assets folder).
-// Returns 1 when playback started, 0 otherwise (missing file, no device, or
-// SND_NOSTOP while a sound plays). Called off the UI thread, the start is
+// Returns 1 when the player started (without an output device it stays
+// silent), 0 otherwise (missing file, no player, or SND_NOSTOP while a sound
+// plays). Called off the UI thread, the start is
 // posted there and 1 means it was requested. A null file stops the sound.
 int sndPlaySoundA(const char* file, unsigned flags);
 // Help commands.

@@ -1,7 +1,9 @@
 // Beep and WAV playback. Sound is a courtesy: a missing file, a missing
 // audio device or a sound system that fails is silence, never an error the
-// operator sees. The sound effect is a Qt object of the UI thread; other
-// threads post their requests there.
+// operator sees. WAV files play in a helper process, rx7300-play-sound, so
+// that the program itself never loads the audio stack (see the helper).
+// The helper process is a Qt object of the UI thread; other threads post
+// their requests there.
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/util/uiwait.h"
@@ -9,30 +11,54 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QProcess>
 
+#include <memory>
 #include <string>
 
 namespace {
 
 // UI thread only.
-QPointer<QSoundEffect> effect;
+std::unique_ptr<QProcess> player;
 bool cleanupRegistered = false;
 
-void ReleaseEffect()
+bool PlayerBusy()
 {
-    delete effect.data();
-    effect.clear();
+    return player && player->state() != QProcess::NotRunning;
 }
 
-bool EffectBusy()
+void StopPlayer()
 {
-    return effect && (effect->isPlaying() || effect->status() == QSoundEffect::Loading);
+    if (!PlayerBusy())
+        return;
+    player->terminate();
+    if (!player->waitForFinished(1000)) {
+        player->kill();
+        player->waitForFinished(1000);
+    }
+}
+
+void ReleasePlayer()
+{
+    StopPlayer();
+    player.reset();
+}
+
+// The helper sits in libexec/ beside the executables' folder in the build
+// tree, and in the program's libexec folder when installed.
+QString PlayerPath()
+{
+    const QString name = QStringLiteral("rx7300-play-sound");
+    const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                           QStringLiteral("/../libexec/") + name);
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    const QString installed = QStringLiteral(RX_LIBEXEC_DIR "/") + name;
+    if (QFileInfo(installed).isExecutable())
+        return installed;
+    return {};
 }
 
 // Relative names are the program's own sounds in the assets folder; the
@@ -50,41 +76,42 @@ std::string ResolveSound(const char* file)
 
 int PlayOnUiThread(const std::string& path, unsigned flags)
 {
-    // Without an output device the multimedia back end has nothing to play
-    // on; some back ends misbehave when asked anyway.
-    if (QMediaDevices::audioOutputs().isEmpty())
+    const QString program = PlayerPath();
+    if (program.isEmpty())
         return 0;
-    if (EffectBusy()) {
+    if (PlayerBusy()) {
         if ((flags & SND_NOSTOP) != 0)
             return 0;
-        effect->stop();
+        StopPlayer();
     }
-    if (!effect) {
-        effect = new QSoundEffect();
-        if (!cleanupRegistered) {
-            // Released with the application, before the multimedia back end.
-            qAddPostRoutine(ReleaseEffect);
-            cleanupRegistered = true;
-        }
+    if (!cleanupRegistered) {
+        // The sound ends with the application.
+        qAddPostRoutine(ReleasePlayer);
+        cleanupRegistered = true;
     }
-    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-    effect->setLoopCount((flags & SND_LOOP) != 0 ? QSoundEffect::Infinite : 1);
-    effect->play();
-    if (effect->status() == QSoundEffect::Error)
+    player = std::make_unique<QProcess>();
+    player->setProgram(program);
+    QStringList args{QFileInfo(QString::fromStdString(path)).absoluteFilePath()};
+    if ((flags & SND_LOOP) != 0)
+        args << QStringLiteral("--loop");
+    player->setArguments(args);
+    player->setStandardOutputFile(QProcess::nullDevice());
+    player->setStandardErrorFile(QProcess::nullDevice());
+    player->start();
+    if (!player->waitForStarted(2000))
         return 0;
     const bool synchronous = (flags & (SND_ASYNC | SND_LOOP)) == 0;
     if (synchronous) {
-        // A synchronous sound holds the caller until it ends (at most a
-        // minute, in case the device never reports the end).
-        rtsvc::UiWait(Timer() + 60.0, [] { return !EffectBusy(); });
+        // A synchronous sound holds the caller until it ends (the helper
+        // gives up after a minute if the device never reports the end).
+        rtsvc::UiWait(Timer() + 65.0, [] { return !PlayerBusy(); });
     }
     return 1;
 }
 
 void StopOnUiThread()
 {
-    if (effect)
-        effect->stop();
+    StopPlayer();
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +112,34 @@ TEST(Sound, PlayingAndStoppingNeverFailsHard)
     CVI_Beep();
     std::thread([] { CVI_Beep(); }).join();
     testutil::PumpEvents(20);
+}
+
+// Player processes (rx7300-play-sound) that are children of this process.
+int PlayerChildren()
+{
+    int count = 0;
+    const std::string parent = std::to_string(::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state, ppid;
+        if (!(stat >> pid >> comm >> state >> ppid))
+            continue;
+        if (comm.rfind("(rx7300-play-", 0) == 0 && ppid == parent && state != "Z")
+            ++count;
+    }
+    return count;
+}
+
+TEST(Sound, StoppedAndRepeatedSoundsLeaveNoPlayerBehind)
+{
+    for (int i = 0; i < 3; ++i)
+        sndPlaySoundA("Get Ready.wav", SND_ASYNC | SND_LOOP | SND_NODEFAULT);
+    StopPCSound();
+    testutil::PumpEvents(50);
+    EXPECT_EQ(PlayerChildren(), 0);
+    // A synchronous sound returns once its player has ended.
+    EXPECT_EQ(sndPlaySoundA("Get Ready.wav", SND_SYNC | SND_NODEFAULT), 1);
+    EXPECT_EQ(PlayerChildren(), 0);
 }
 
 }  // namespace
