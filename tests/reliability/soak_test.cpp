@@ -27,8 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -184,15 +184,51 @@ std::vector<std::string> HistoryLabels(int panel)
 
 // A line as the event log builds it: optional date and time, a kind's
 // colour and prefix (white text after the four coloured kinds), one line.
-bool WellFormed(const std::string& line)
+bool WellFormed(std::string_view line)
 {
-    static const std::regex form(
-        "([0-9]{1,2}/[0-9]{1,2} [0-9]{2}:[0-9]{2} )?"
-        "(\x1b" "fg00FF00DONE: \x1b" "fgFFFFFF|\x1b" "fgFFFF00INFO: \x1b" "fgFFFFFF|"
-        "\x1b" "fgFF00FFWARN: \x1b" "fgFFFFFF|\x1b" "fgFF0000ERR : \x1b" "fgFFFFFF|"
-        "\x1b" "fgFFFFFFSTAT: )"
-        "[^\r\n]*");
-    return line.size() <= static_cast<size_t>(HIST_MAX_LINE) && std::regex_match(line, form);
+    if (line.size() > static_cast<size_t>(HIST_MAX_LINE) || line.find_first_of("\r\n") != std::string_view::npos)
+        return false;
+    const auto digits = [&line](size_t at, size_t lo, size_t hi) {
+        size_t n = 0;
+        while (at + n < line.size() && n < hi && line[at + n] >= '0' && line[at + n] <= '9')
+            ++n;
+        return n >= lo ? n : 0;
+    };
+    // "%d/%d %02d:%02d "
+    size_t at = 0;
+    if (const size_t month = digits(0, 1, 2); month > 0 && line.substr(month, 1) == "/") {
+        const size_t day = digits(month + 1, 1, 2);
+        const size_t time = month + 1 + day;
+        if (day == 0 || line.substr(time, 1) != " " || digits(time + 1, 2, 2) != 2 ||
+            line.substr(time + 3, 1) != ":" || digits(time + 4, 2, 2) != 2 || line.substr(time + 6, 1) != " ")
+            return false;
+        at = time + 7;
+    }
+    static const std::string_view heads[] = {
+        "\x1b" "fg00FF00DONE: \x1b" "fgFFFFFF", "\x1b" "fgFFFF00INFO: \x1b" "fgFFFFFF",
+        "\x1b" "fgFF00FFWARN: \x1b" "fgFFFFFF", "\x1b" "fgFF0000ERR : \x1b" "fgFFFFFF",
+        "\x1b" "fgFFFFFFSTAT: ",
+    };
+    const std::string_view rest = line.substr(at);
+    return std::any_of(std::begin(heads), std::end(heads),
+                       [rest](std::string_view head) { return rest.substr(0, head.size()) == head; });
+}
+
+// The check itself, on lines the event log builds and on torn ones.
+TEST(HistoryLineForm, TellsLoggedLinesFromTornOnes)
+{
+    const HistStamp stamp{12, 31, 23, 59};
+    for (int kind = HIST_DONE; kind <= HIST_RESET; ++kind) {
+        const std::string line = BuildHistLine(kind, "text", 0, &stamp);
+        EXPECT_TRUE(WellFormed(line)) << line;
+        EXPECT_TRUE(WellFormed(BuildHistLine(kind, "text", 0, nullptr)));
+        EXPECT_FALSE(WellFormed(line.substr(0, 15))) << "cut inside its colour code";
+        EXPECT_FALSE(WellFormed(line.substr(6))) << "cut inside its date";
+    }
+    const std::string error = BuildHistLine(HIST_ERR, "text", 0, &stamp);
+    for (const std::string& bad : {std::string("text"), std::string(), error + "\r", "12/31 2359 " + error.substr(12),
+                                   std::string(HIST_MAX_LINE + 1, 'x')})
+        EXPECT_FALSE(WellFormed(bad)) << bad;
 }
 
 class SoakTest : public LinkTest {
