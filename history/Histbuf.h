@@ -86,6 +86,9 @@ extern uint16_t BLINK_REG;
 extern int histErrStat;
 extern int histfile;
 extern int histSaveOnClose;
+// Whether InitHistoryViewer has loaded hist.dat into the list; until then
+// CloseHistory leaves the file alone.
+extern bool histLoaded;
 extern std::string histSearchText;
 extern uint32_t histSearchPos;
 // Name of the history file (tests may point it elsewhere).

@@ -192,6 +192,7 @@ void ResetHistoryState()
     histErrStat = 0;
     histfile = 0;
     histSaveOnClose = 0;
+    histLoaded = false;
     histSearchText.clear();
     histSearchPos = 0;
     histFileName = "hist.dat";

@@ -10,6 +10,7 @@
 
 int histfile = 0;
 int histSaveOnClose = 0;
+bool histLoaded = false;
 std::string histFileName = "hist.dat";
 
 namespace {
@@ -101,6 +102,7 @@ int InitHistoryViewer(int saveFlag, int timerFlag)
             SetFileAttrs(histFileName, -1, -1, 1, -1);
         }
         histSaveOnClose = saveFlag;
+        histLoaded = true;
     }
     if (timerFlag == 0)
         DisableHistTimer();
@@ -111,7 +113,11 @@ void CloseHistory()
 {
     if (histPanel == 0)
         return;
-    if (histSaveOnClose == 1) {
+    if (!histLoaded) {
+        // Quit came before the history was loaded: the file holds the
+        // earlier runs' lines and the list does not. Keep it as it is,
+        // rather than deleting it or writing the list over it.
+    } else if (histSaveOnClose == 1) {
         std::vector<std::string> lines;
         {
             std::lock_guard<std::mutex> hold(HistoryLock());
@@ -130,6 +136,7 @@ void CloseHistory()
     } else {
         CVI_DeleteFile(histFileName);
     }
+    histLoaded = false;
     DisableHistTimer();
     DiscardPanel(histPanel);
 }

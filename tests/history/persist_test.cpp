@@ -145,6 +145,16 @@ TEST_F(Persist, OtherSaveFlagDeletesTheFile)
     EXPECT_FALSE(fs::exists(histFileName));
 }
 
+TEST_F(Persist, QuitBeforeTheHistoryIsLoadedKeepsTheFile)
+{
+    // Start-up logs its warnings before the viewer loads hist.dat; a quit in
+    // between must neither delete the file nor write the short list over it.
+    Spit(histFileName, "earlier run\n");
+    SendStat(HIST_WARN, "Some program information could not be retrieved. Defaults will be used.", 0, 0);
+    Close();
+    EXPECT_EQ(Slurp(histFileName), "earlier run\n");
+}
+
 TEST_F(Persist, FailedSaveKeepsThePreviousFile)
 {
     Spit(histFileName, "previous run\n");
