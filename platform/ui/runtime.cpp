@@ -514,12 +514,17 @@ int InitRunTime(int argc, char** argv)
     QObject::connect(r.idleTimer.get(), &QTimer::timeout, [] { onIdle(); });
 
     // The build tree keeps ui/ and assets/ in share/ beside the executables'
-    // folders; an installed program finds them in its data folder.
+    // folders; an installed program finds them in its data folder below its
+    // own prefix (so a moved install still works), else where it was meant
+    // to be installed.
     const QString exeDir = QCoreApplication::applicationDirPath();
     const QString buildShare = QDir::cleanPath(exeDir + QStringLiteral("/../share"));
+    const QString installedShare = buildShare + QStringLiteral("/rx7300-programmer");
     std::string dir;
     if (QFileInfo(buildShare + QStringLiteral("/ui")).isDir())
         dir = ToUtf8(buildShare);
+    else if (QFileInfo(installedShare + QStringLiteral("/ui")).isDir())
+        dir = ToUtf8(installedShare);
     else
         dir = RX_DATA_DIR;
     {

@@ -47,14 +47,17 @@ void ReleasePlayer()
 }
 
 // The helper sits in libexec/ beside the executables' folder in the build
-// tree, and in the program's libexec folder when installed.
+// tree, and in the program's libexec folder below the install prefix.
 QString PlayerPath()
 {
     const QString name = QStringLiteral("rx7300-play-sound");
-    const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                           QStringLiteral("/../libexec/") + name);
-    if (QFileInfo(beside).isExecutable())
-        return beside;
+    const QString libexec = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                            QStringLiteral("/../libexec/"));
+    for (const QString& beside : {libexec + QStringLiteral("/") + name,
+                                  libexec + QStringLiteral("/rx7300-programmer/") + name}) {
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
     const QString installed = QStringLiteral(RX_LIBEXEC_DIR "/") + name;
     if (QFileInfo(installed).isExecutable())
         return installed;
