@@ -288,7 +288,11 @@ def google_benchmarks(build, env, work):
 
 
 def fmt_time(value, unit):
-    return f"{value:.3g} {'µs' if unit == 'us' else unit}"
+    ns = value * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[unit]
+    for scale, name in ((1e6, "ms"), (1e3, "µs")):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {name}"
+    return f"{ns:.3g} ns"
 
 
 def table(fig, bare, gb, info):
