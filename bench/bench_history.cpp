@@ -116,6 +116,7 @@ void BM_CloseHistory5000(benchmark::State& state)
         ResetHistoryState();
         histFileName = file;
         histSaveOnClose = 1;
+        histLoaded = true;  // as after the start-up load, so that the list is saved
         histPanel = LoadPanel(0, "history.uir", HISTPANEL);
         for (const std::string& line : lines)
             InsertListItem(histPanel, HIST_LIST, -1, line, 0);
