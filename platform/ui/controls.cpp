@@ -6,6 +6,7 @@
 #include "platform/ui/widgets/led.h"
 #include "platform/ui/widgets/picturering.h"
 #include "platform/ui/widgets/stripchart.h"
+#include "platform/ui/widgets/textmessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -475,8 +476,7 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
         break;
     }
     case CTRL_TEXT_MSG: {
-        auto* l = new QLabel(s.label, area);
-        l->setTextFormat(Qt::PlainText);
+        auto* l = new TextMessage(s.label, area);
         if (s.align == QStringLiteral("center"))
             l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         else if (s.align == QStringLiteral("right"))
