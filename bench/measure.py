@@ -83,6 +83,15 @@ def cpu_percent(pid, seconds):
     return 100.0 * (c1 - c0) / (t1 - t0)
 
 
+def cpu_percent_side_by_side(pids, seconds):
+    """The CPU of several processes over one and the same interval, so that
+    a busy moment of the machine weighs on each of them alike."""
+    c0, t0 = [cpu_seconds(p) for p in pids], time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = [cpu_seconds(p) for p in pids], time.monotonic()
+    return [100.0 * (b - a) / (t1 - t0) for a, b in zip(c0, c1)]
+
+
 class Child:
     """A process that talks in lines on stdout and takes lines on stdin."""
 
@@ -248,8 +257,15 @@ def program_run(build, env, work, full):
             time.sleep(0.5)
         time.sleep(3.0)
         figures["rss_start"] = rss_kib(child.proc.pid)
-        log("measuring idle CPU (30 s)")
-        figures["cpu_idle"] = cpu_percent(child.proc.pid, 30.0)
+        log("measuring idle CPU beside an empty window scrolling the same banner (30 s)")
+        scroller = Child([os.path.join(build, "bench", "rx7300-bare-window"), "--banner"], env, work)
+        try:
+            scroller.expect(r"shown", 30)
+            time.sleep(2.0)
+            figures["cpu_idle"], figures["cpu_banner_floor"] = cpu_percent_side_by_side(
+                [child.proc.pid, scroller.proc.pid], 30.0)
+        finally:
+            scroller.stop()
 
         child.send("go")
         if child.expect(r"state (\d+)", 10).group(1) != "2":
@@ -335,7 +351,10 @@ def table(fig, bare, gb, info):
         row(name, f"{fig[key] / 1024:.1f} MiB", f"empty Qt window {bare_rss / 1024:.1f} MiB",
             f"{ratio:.2f}×", "< 1.6×", yes(ratio < 1.6))
     row("CPU idle on the main window (banner), 30 s", f"{fig['cpu_idle']:.2f} %",
-        f"empty Qt window {bare['cpu']:.2f} %", "", "< 1 %", yes(fig["cpu_idle"] < 1.0))
+        f"empty Qt window scrolling the same banner {fig['cpu_banner_floor']:.2f} %",
+        f"{fig['cpu_idle'] / fig['cpu_banner_floor']:.2f}×" if fig["cpu_banner_floor"] > 0 else "",
+        "< 1 %", yes(fig["cpu_idle"] < 1.0))
+    row("CPU of an empty Qt window, 5 s", f"{bare['cpu']:.2f} %")
     row("CPU while monitoring, 30 s", f"{fig['cpu_monitor']:.2f} %")
     intro = statistics.median(fig["intro_runs"])
     ratio = intro / bare["startup"]

@@ -1,7 +1,12 @@
 // The floor for any Qt Widgets program: an empty top-level window of the main
 // window's size. bench/run measures it beside the program in the same run.
+// With --banner it also scrolls a line of text one pixel every 25 ms across a
+// black strip, as the program's banner does: the floor for the program's
+// idle CPU.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -45,6 +50,32 @@ int main(int argc, char** argv)
     QWidget window;
     window.setWindowTitle("Bare Qt window");
     window.resize(1100, 690);
+
+    QWidget strip(&window);
+    QLabel line(QStringLiteral("RX7300 Programmer  Version 1.04  -  Hot/cold blocks for the laboratory  -  "
+                               "steady temperatures, day and night  -"),
+                &strip);
+    QTimer scroll;
+    int x = 0;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--banner"))) {
+        strip.setGeometry(0, 0, 850, 25);
+        QPalette palette = strip.palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        palette.setColor(QPalette::WindowText, Qt::white);
+        strip.setPalette(palette);
+        strip.setAutoFillBackground(true);
+        line.setAutoFillBackground(true);
+        line.adjustSize();
+        line.move(50, 5);
+        QObject::connect(&scroll, &QTimer::timeout, [&] {
+            if (--x <= -line.width())
+                x = 400;
+            line.move(x, 5);
+        });
+        scroll.start(25);
+    } else {
+        strip.hide();
+    }
     window.show();
     return app.exec();
 }
