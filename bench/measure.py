@@ -53,27 +53,19 @@ def rss_kib(pid):
 
 
 def cpu_seconds(pid):
-    """CPU time of all the process's threads. The scheduler's own run-time
-    count (schedstat, in nanoseconds) is exact; utime and stime are sampled
-    at the clock tick, too coarse for a program that wakes for a fraction of
-    a millisecond forty times a second. Threads that ended are missed, so
-    the figure is for a steady state."""
+    """CPU time of all the process's threads, from the scheduler's own
+    run-time count (schedstat, nanoseconds). utime and stime in stat are
+    sampled at the clock tick, too coarse for a program that wakes for a
+    fraction of a millisecond forty times a second. Threads that ended are
+    missed, so the figure is for a steady state."""
     total = 0
-    try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except (FileNotFoundError, ProcessLookupError):
-                pass
-        return total / 1e9
-    except FileNotFoundError:
-        raise
-    except OSError:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        # utime and stime are fields 14 and 15 of the line, 12 and 13 after ")".
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile
+    return total / 1e9
 
 
 def cpu_percent(pid, seconds):

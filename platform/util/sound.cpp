@@ -112,11 +112,6 @@ int PlayOnUiThread(const std::string& path, unsigned flags)
     return 1;
 }
 
-void StopOnUiThread()
-{
-    StopPlayer();
-}
-
 }  // namespace
 
 void CVI_Beep()
@@ -151,7 +146,7 @@ int sndPlaySoundA(const char* file, unsigned flags)
 void StopPCSound()
 {
     if (rtsvc::OnUiThread())
-        StopOnUiThread();
+        StopPlayer();
     else
-        rtsvc::PostToUi(StopOnUiThread);
+        rtsvc::PostToUi(StopPlayer);
 }

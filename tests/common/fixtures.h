@@ -20,6 +20,11 @@ private:
     std::string path_;
 };
 
+// A file's bytes exactly as stored ("" when it cannot be read), and a file
+// replaced by these bytes.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
 // Runs the UI event loop for about `ms` milliseconds (lets posted calls and
 // timers happen).
 void PumpEvents(int ms);

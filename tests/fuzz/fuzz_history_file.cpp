@@ -23,6 +23,7 @@
 // about ten times as much as a short one.)
 #include "history/Histbuf.h"
 #include "platform/ui/widgets/colorlist.h"
+#include "tests/fuzz/work_dir.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -32,7 +33,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -50,26 +50,6 @@ std::string workDir;
 {
     std::fprintf(stderr, "fuzz_history_file: %s (line %zu)\n", what, line);
     std::abort();
-}
-
-// Saves flush their file to the disk: in memory (/dev/shm) that costs
-// nothing, on a disk every input would take milliseconds. scripts/fuzz sets
-// TMPDIR to a folder in memory that it removes afterwards, so nothing is
-// left behind when a finding aborts the process.
-std::filesystem::path WorkBase()
-{
-    std::error_code ec;
-    if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && std::filesystem::is_directory(tmp, ec))
-        return tmp;
-    if (std::filesystem::is_directory("/dev/shm", ec))
-        return "/dev/shm";
-    return std::filesystem::temp_directory_path();
-}
-
-void RemoveWorkDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(workDir, ec);
 }
 
 // The lines a loader must give for these file bytes.
@@ -176,11 +156,7 @@ void CheckColourRuns(const std::string& line, size_t index)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string tmpl = (WorkBase() / "rx7300-fuzz-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr)
-        std::abort();
-    workDir = tmpl;
-    std::atexit(RemoveWorkDir);
+    workDir = fuzzwork::MakeWorkDir();
     return 0;
 }
 

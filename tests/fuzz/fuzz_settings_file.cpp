@@ -15,11 +15,11 @@
 //    with that one value set (nothing else of a hand-edited file is lost).
 #include "platform/registry.h"
 #include "platform/registry/settings_file.h"
+#include "tests/fuzz/work_dir.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,26 +77,6 @@ constexpr std::string_view kPortsKey = "SOFTWARE\\Vantor\\RX7300 Programmer\\Por
 
 std::string workDir;
 std::string storeFile;
-
-// Saves flush their file to the disk: in memory (/dev/shm) that costs
-// nothing, on a disk every input would take milliseconds. scripts/fuzz sets
-// TMPDIR to a folder in memory that it removes afterwards, so nothing is
-// left behind when a finding aborts the process.
-std::filesystem::path WorkBase()
-{
-    std::error_code ec;
-    if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && std::filesystem::is_directory(tmp, ec))
-        return tmp;
-    if (std::filesystem::is_directory("/dev/shm", ec))
-        return "/dev/shm";
-    return std::filesystem::temp_directory_path();
-}
-
-void RemoveWorkDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(workDir, ec);
-}
 
 void WriteFile(const std::string& path, std::string_view bytes)
 {
@@ -158,12 +138,8 @@ void CheckStore(std::string_view text, const rtsvc::SettingsModel& model)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string tmpl = (WorkBase() / "rx7300-fuzz-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr)
-        std::abort();
-    workDir = tmpl;
+    workDir = fuzzwork::MakeWorkDir();
     storeFile = workDir + "/settings.ini";
-    std::atexit(RemoveWorkDir);
     setenv("RX7300_SETTINGS_FILE", storeFile.c_str(), 1);
     return 0;
 }

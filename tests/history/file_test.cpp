@@ -5,28 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::vector<std::string> SpecialLines()
 {
@@ -61,7 +45,7 @@ TEST(HistoryFile, ReadsLfAndCrLfLineEnds)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("hist.dat");
-    Spit(file, "one\r\ntwo\nthree\r\n\r\nfive");
+    testutil::WriteFileBytes(file, "one\r\ntwo\nthree\r\n\r\nfive");
     std::vector<std::string> back;
     EXPECT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
     EXPECT_EQ(back, (std::vector<std::string>{"one", "two", "three", "", "five"}));
@@ -71,7 +55,7 @@ TEST(HistoryFile, OverlongLineIsCutAndTheNextLineIsKept)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("hist.dat");
-    Spit(file, std::string(250, 'x') + "\nnext\n");
+    testutil::WriteFileBytes(file, std::string(250, 'x') + "\nnext\n");
     std::vector<std::string> back;
     EXPECT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
     EXPECT_EQ(back, (std::vector<std::string>{std::string(199, 'x'), "next"}));
@@ -84,7 +68,7 @@ TEST(HistoryFile, LoneCrInsideALineBecomesABlankAndSurvivesRestarts)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("hist.dat");
-    Spit(file, "ends in cr\r\r\nmid\rdle\n\rstarts\nlast\r");
+    testutil::WriteFileBytes(file, "ends in cr\r\r\nmid\rdle\n\rstarts\nlast\r");
     const std::vector<std::string> expected{"ends in cr ", "mid dle", " starts", "last "};
     std::vector<std::string> back;
     ASSERT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
@@ -103,7 +87,7 @@ TEST(HistoryFile, LineBreakInsideALabelIsSavedAsABlank)
     const std::string file = dir.file("hist.dat");
     const std::vector<std::string> lines{"two\nlines", "cr\rinside", "tail\r", "next"};
     ASSERT_EQ(SaveHistoryLines(file, lines), 0);
-    EXPECT_EQ(Slurp(file), "two lines\ncr inside\ntail \nnext\n");
+    EXPECT_EQ(testutil::ReadFileBytes(file), "two lines\ncr inside\ntail \nnext\n");
     std::vector<std::string> back;
     ASSERT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
     EXPECT_EQ(back, (std::vector<std::string>{"two lines", "cr inside", "tail ", "next"}));
@@ -129,7 +113,7 @@ TEST_P(HistoryFileBadInput, LoadsWithoutHarm)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("hist.dat");
-    Spit(file, GetParam().bytes);
+    testutil::WriteFileBytes(file, GetParam().bytes);
     std::vector<std::string> back;
     EXPECT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
     EXPECT_EQ(back.size(), GetParam().lines);
@@ -169,7 +153,7 @@ TEST(HistoryFile, NulBytesAreKeptInTheLine)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("hist.dat");
-    Spit(file, std::string("a\0b\n", 4));
+    testutil::WriteFileBytes(file, std::string("a\0b\n", 4));
     std::vector<std::string> back;
     ASSERT_EQ(ReadHistoryLines(file, HIST_MAX_LINE, back), 0);
     ASSERT_EQ(back.size(), 1u);
@@ -180,13 +164,13 @@ TEST(HistoryFile, SaveThatCannotCreateItsTemporaryFileKeepsTheOldFile)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("hist.dat");
-    Spit(file, "old 1\nold 2\n");
+    testutil::WriteFileBytes(file, "old 1\nold 2\n");
     // A folder where the temporary file would go: no one, root included,
     // can open it for writing.
     fs::create_directories(file + ".tmp/inside");
     const std::vector<std::string> lines{"new"};
     EXPECT_LT(SaveHistoryLines(file, lines), 0);
-    EXPECT_EQ(Slurp(file), "old 1\nold 2\n");
+    EXPECT_EQ(testutil::ReadFileBytes(file), "old 1\nold 2\n");
     EXPECT_TRUE(fs::is_directory(file + ".tmp/inside"));
 }
 
@@ -196,10 +180,10 @@ TEST(HistoryFile, SaveThatCannotReplaceTheFileLeavesNoTemporaryFile)
     // hist.dat is a folder that is not empty: the rename over it fails.
     const std::string file = dir.file("hist.dat");
     fs::create_directories(file + "/keep");
-    Spit(file + "/keep/old", "old");
+    testutil::WriteFileBytes(file + "/keep/old", "old");
     const std::vector<std::string> lines{"new"};
     EXPECT_LT(SaveHistoryLines(file, lines), 0);
-    EXPECT_EQ(Slurp(file + "/keep/old"), "old");
+    EXPECT_EQ(testutil::ReadFileBytes(file + "/keep/old"), "old");
     EXPECT_FALSE(fs::exists(file + ".tmp"));
 }
 
@@ -207,7 +191,7 @@ TEST(HistoryFile, SaveReplacesAStaleTemporaryFile)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("hist.dat");
-    Spit(file + ".tmp", "stale stale stale stale\n");
+    testutil::WriteFileBytes(file + ".tmp", "stale stale stale stale\n");
     const std::vector<std::string> lines{"a", "b"};
     ASSERT_EQ(SaveHistoryLines(file, lines), 0);
     std::vector<std::string> back;

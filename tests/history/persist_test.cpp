@@ -2,8 +2,6 @@
 #include "history_fixture.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -11,20 +9,6 @@ using namespace histtest;
 namespace fs = std::filesystem;
 
 const std::string kWhite = "\x1B" "fgFFFFFF";
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 class Persist : public HistoryPanelTest {
 protected:
@@ -76,7 +60,7 @@ TEST_F(Persist, HistorySurvivesARestartByteForByte)
 
 TEST_F(Persist, LoadAppendsAfterEarlierLinesAndStoresTheFlags)
 {
-    Spit(histFileName, "a\r\nb\nc\n");
+    testutil::WriteFileBytes(histFileName, "a\r\nb\nc\n");
     SendStat(HIST_WARN, "Some program information could not be retrieved. Defaults will be used.", 0, 0);
     SetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, 1);
     EXPECT_EQ(InitHistoryViewer(7, 1), 0);
@@ -100,12 +84,12 @@ TEST_F(Persist, WithoutPanelNothingHappens)
 {
     DiscardPanel(histPanel);
     histPanel = 0;
-    Spit(histFileName, "a\n");
+    testutil::WriteFileBytes(histFileName, "a\n");
     EXPECT_EQ(InitHistoryViewer(1, 0), 1);
     EXPECT_EQ(histSaveOnClose, 0);
     EXPECT_EQ(histCount, 0u);
     CloseHistory();
-    EXPECT_EQ(Slurp(histFileName), "a\n");
+    EXPECT_EQ(testutil::ReadFileBytes(histFileName), "a\n");
 }
 
 TEST_F(Persist, UnopenableFileGivesStatusTwoAndStartUpGoesOn)
@@ -133,12 +117,12 @@ TEST_F(Persist, SaveAfterEraseWritesTheNoticeAndTheNextLine)
     SendStat(HIST_INFO, "Global sound ENABLED", 0, 0);
     const std::vector<std::string> labels = ListLabels();
     Close();
-    EXPECT_EQ(Slurp(histFileName), labels.at(0) + "\n" + labels.at(1) + "\n");
+    EXPECT_EQ(testutil::ReadFileBytes(histFileName), labels.at(0) + "\n" + labels.at(1) + "\n");
 }
 
 TEST_F(Persist, OtherSaveFlagDeletesTheFile)
 {
-    Spit(histFileName, "old\n");
+    testutil::WriteFileBytes(histFileName, "old\n");
     EXPECT_EQ(InitHistoryViewer(0, 0), 0);
     EXPECT_EQ(ListCount(), 1);
     Close();
@@ -149,26 +133,26 @@ TEST_F(Persist, QuitBeforeTheHistoryIsLoadedKeepsTheFile)
 {
     // Start-up logs its warnings before the viewer loads hist.dat; a quit in
     // between must neither delete the file nor write the short list over it.
-    Spit(histFileName, "earlier run\n");
+    testutil::WriteFileBytes(histFileName, "earlier run\n");
     SendStat(HIST_WARN, "Some program information could not be retrieved. Defaults will be used.", 0, 0);
     Close();
-    EXPECT_EQ(Slurp(histFileName), "earlier run\n");
+    EXPECT_EQ(testutil::ReadFileBytes(histFileName), "earlier run\n");
 }
 
 TEST_F(Persist, FailedSaveKeepsThePreviousFile)
 {
-    Spit(histFileName, "previous run\n");
+    testutil::WriteFileBytes(histFileName, "previous run\n");
     EXPECT_EQ(InitHistoryViewer(1, 0), 0);
     SendStat(HIST_STAT, "this run", 0, 0);
     fs::create_directories(histFileName + ".tmp/blocker");
     Close();
-    EXPECT_EQ(Slurp(histFileName), "previous run\n");
+    EXPECT_EQ(testutil::ReadFileBytes(histFileName), "previous run\n");
 }
 
 TEST_F(Persist, TextFileIsAppendedAsABlock)
 {
     const std::string text = dir.file("notes.txt");
-    Spit(text, "line 1\nline 2\r\nline 3\n");
+    testutil::WriteFileBytes(text, "line 1\nline 2\r\nline 3\n");
     FillList(2);
     SetCtrlIndex(histPanel, HIST_LIST, 0);
     SendTextFile(HIST_STAT, text);
@@ -183,7 +167,7 @@ TEST_F(Persist, TextFileIsAppendedAsABlock)
 TEST_F(Persist, EmptyTextFileGivesTwoWhiteLines)
 {
     const std::string text = dir.file("empty.txt");
-    Spit(text, "");
+    testutil::WriteFileBytes(text, "");
     SendTextFile(HIST_STAT, text);
     EXPECT_EQ(ListLabels(), (std::vector<std::string>{kWhite, kWhite}));
     EXPECT_EQ(histCount, 2u);
@@ -192,7 +176,7 @@ TEST_F(Persist, EmptyTextFileGivesTwoWhiteLines)
 TEST_F(Persist, TextFileLinesAreCutAt100Characters)
 {
     const std::string text = dir.file("long.txt");
-    Spit(text, std::string(150, 'q') + "\n");
+    testutil::WriteFileBytes(text, std::string(150, 'q') + "\n");
     SendTextFile(HIST_STAT, text);
     const std::vector<std::string> labels = ListLabels();
     ASSERT_EQ(labels.size(), 3u);
@@ -202,7 +186,7 @@ TEST_F(Persist, TextFileLinesAreCutAt100Characters)
 TEST_F(Persist, OtherKindsOnlyTrimAndSelect)
 {
     const std::string text = dir.file("notes.txt");
-    Spit(text, "x\n");
+    testutil::WriteFileBytes(text, "x\n");
     FillList(1001);
     SetCtrlIndex(histPanel, HIST_LIST, 0);
     SendTextFile(HIST_INFO, text);
@@ -220,7 +204,7 @@ TEST_F(Persist, ThousandsOfLoadedLinesStayAtThatLength)
     std::string bytes;
     for (int i = 0; i < 5000; ++i)
         bytes += "old " + std::to_string(i) + "\n";
-    Spit(histFileName, bytes);
+    testutil::WriteFileBytes(histFileName, bytes);
     EXPECT_EQ(InitHistoryViewer(1, 0), 0);
     EXPECT_EQ(histCount, 5000u);
     SendStat(HIST_STAT, "Program started!", 0, 0);

@@ -1,6 +1,6 @@
 // The monitoring run against the simulated controller: GO, the polling
 // worker, STOP, failures and quit.
-#include "tests/link/sim_fixture.h"
+#include "tests/common/sim_fixture.h"
 
 #include "link/values.h"
 #include "monitor/monitor.h"

@@ -1,6 +1,6 @@
 // The serial run-time and the framed exchange against the simulated
 // controller on a real pseudo-terminal.
-#include "tests/link/sim_fixture.h"
+#include "tests/common/sim_fixture.h"
 
 #include "link/commands.h"
 #include "link/serial.h"

@@ -1,6 +1,6 @@
 // Reading values, identifying the controller and the start-up retrieval,
 // against the simulated controller.
-#include "tests/link/sim_fixture.h"
+#include "tests/common/sim_fixture.h"
 
 #include "link/serial.h"
 #include "link/values.h"

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -36,20 +35,6 @@ const QString share = QStringLiteral(RX_BUILD_DIR "/share");
 // the history) exists; the driver presses Quit after that.
 constexpr int QUIT_AFTER_MS = 5500;
 constexpr int START_LIMIT_MS = 60000;
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 bool Exists(const std::string& path)
 {
@@ -201,8 +186,8 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
     // The three runs go side by side: most of each is the intro's wait.
     for (const StopCase& c : cases) {
         Run r{c, std::make_unique<testutil::TempDir>(), nullptr, {}};
-        WriteBytes(r.dir->file("hist.dat"), earlierHistory);
-        WriteBytes(r.dir->file("settings.ini"), EarlierStore(*r.dir));
+        testutil::WriteFileBytes(r.dir->file("hist.dat"), earlierHistory);
+        testutil::WriteFileBytes(r.dir->file("settings.ini"), EarlierStore(*r.dir));
         r.process = Start(*r.dir, {{"RX7300_STOP_AT", QString("%1:%2").arg(c.file).arg(c.occurrence)}});
         runs.push_back(std::move(r));
     }
@@ -217,8 +202,8 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
 
     for (Run& r : runs) {
         SCOPED_TRACE(std::string(r.c.file) + ":" + std::to_string(r.c.occurrence));
-        const std::string hist = ReadBytes(r.dir->file("hist.dat"));
-        const std::string store = ReadBytes(r.dir->file("settings.ini"));
+        const std::string hist = testutil::ReadFileBytes(r.dir->file("hist.dat"));
+        const std::string store = testutil::ReadFileBytes(r.dir->file("settings.ini"));
         std::string com7;
         const std::map<std::string, unsigned> values = StoreValues(store, &com7);
         const std::string storeName = std::string(r.c.file) == "settings.ini" && r.c.occurrence == 1 ? "earlier" : "new";
@@ -240,7 +225,7 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
             if (std::string(r.c.file) == "hist.dat") {
                 EXPECT_EQ(name, "hist.dat.tmp");
                 // The kill came after the whole new history was written.
-                const std::vector<std::string> saved = Lines(ReadBytes(r.dir->file(name)));
+                const std::vector<std::string> saved = Lines(testutil::ReadFileBytes(r.dir->file(name)));
                 EXPECT_GT(saved.size(), Lines(earlierHistory).size());
                 EXPECT_EQ(CountContaining(saved, "Program started!"), 1);
             } else {
@@ -263,14 +248,14 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         EXPECT_EQ(popups.find("Some program information could not be retrieved"), std::string::npos) << popups;
 
         const std::vector<std::string> earlier = Lines(earlierHistory);
-        const std::vector<std::string> now = Lines(ReadBytes(r.dir->file("hist.dat")));
+        const std::vector<std::string> now = Lines(testutil::ReadFileBytes(r.dir->file("hist.dat")));
         ASSERT_GT(now.size(), earlier.size());
         EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), now.begin()));
         EXPECT_EQ(CountContaining(now, "Program started!"), 1);
         EXPECT_FALSE(Exists(r.dir->file("hist.dat.tmp")));
         // The restart took its settings from the store (COM7), so it saved
         // the same values back.
-        EXPECT_EQ(StoreValues(ReadBytes(r.dir->file("settings.ini"))), earlierValues);
+        EXPECT_EQ(StoreValues(testutil::ReadFileBytes(r.dir->file("settings.ini"))), earlierValues);
     }
 }
 
@@ -308,11 +293,11 @@ TEST(KillDuringSave, AtRandomMomentsLeavesOneWholeVersion)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
             Kill(*p);
 
-            const std::string a = ReadBytes(dir.file(target + ".A"));
-            const std::string b = ReadBytes(dir.file(target + ".B"));
+            const std::string a = testutil::ReadFileBytes(dir.file(target + ".A"));
+            const std::string b = testutil::ReadFileBytes(dir.file(target + ".B"));
             ASSERT_FALSE(a.empty());
             ASSERT_NE(a, b);
-            const std::string now = ReadBytes(dir.file(target));
+            const std::string now = testutil::ReadFileBytes(dir.file(target));
             ASSERT_TRUE(now == a || now == b) << target << " is torn: " << now.size() << " bytes";
             ++endedOn[now == a ? 0 : 1];
             if (history) {

@@ -6,7 +6,7 @@
 // not, and the history comes back from hist.dat exactly as the list held it.
 //
 // RX_SOAK_SECONDS sets the length (45 s), RX_SOAK_SEED repeats a run.
-#include "tests/link/sim_fixture.h"
+#include "tests/common/sim_fixture.h"
 
 #include "history/Histbuf.h"
 #include "link/serial.h"

@@ -1,4 +1,4 @@
-#include "tests/link/sim_fixture.h"
+#include "tests/common/sim_fixture.h"
 
 #include "link/serial.h"
 #include "link/values.h"
