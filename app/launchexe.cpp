@@ -41,8 +41,8 @@ constexpr std::array setpointControls{
 bool mainWindowBuilt = false;
 bool quitting = false;
 
-// The eight fields that start from the settings panel's default values,
-// each read in its own width.
+}  // namespace
+
 void TakeSettingsPanelDefaults(int panel)
 {
     ProgramState& s = programState;
@@ -59,8 +59,6 @@ void TakeSettingsPanelDefaults(int panel)
     GetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
     GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
 }
-
-}  // namespace
 
 int LaunchMain(int argc, char** argv)
 {

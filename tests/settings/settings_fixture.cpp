@@ -1,5 +1,6 @@
 #include "tests/settings/settings_fixture.h"
 
+#include "app/launchexe.h"
 #include "app/messages.h"
 #include "platform/rs232.h"
 #include "platform/utility.h"
@@ -76,19 +77,7 @@ void TakePanelDefaults()
 {
     const int panel = LoadPanel(0, "launchexe.uir", MSPPANEL);
     ASSERT_GT(panel, 0) << GetLastPanelLoadError();
-    ProgramState& s = programState;
-    GetCtrlVal(panel, SETUP_COM_PORT, s.comPort);
-    GetCtrlVal(panel, SETUP_SOUND, s.soundEnabled);
-    unsigned char unit = 0;
-    GetCtrlVal(panel, SETUP_UNIT, unit);
-    s.tempUnit = unit;
-    GetCtrlVal(panel, SETUP_DECIMAL, s.decimalPoint);
-    GetCtrlVal(panel, SETUP_CHART_TIME, s.chartTime);
-    int autoScale = 0;
-    GetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
-    s.autoScale = autoScale;
-    GetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
-    GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
+    TakeSettingsPanelDefaults(panel);
     DiscardPanel(panel);
 }
 

@@ -39,7 +39,7 @@ std::vector<std::string> HistoryLines();
 int CountLinesWithText(std::string_view text);
 bool AnyLineContains(std::string_view fragment);
 
-// The settings panel's factory defaults, as start-up takes them.
+// The settings panel's factory defaults, taken by start-up's own reader.
 void TakePanelDefaults();
 
 // A pseudo-terminal whose slave side is the controller's port. The test
