@@ -92,6 +92,11 @@ enum : unsigned {
 // plays). Called off the UI thread, the start is
 // posted there and 1 means it was requested. A null file stops the sound.
 int sndPlaySoundA(const char* file, unsigned flags);
+// Test seam: called with the file name ("" for none) and the flags of every
+// sndPlaySoundA call, before the sound is looked for. nullptr (the default,
+// and all the shipped program uses) calls nothing.
+using SoundPlayHook = void (*)(std::string_view file, unsigned flags);
+void SetSoundPlayHookForTest(SoundPlayHook hook);
 // Help commands.
 enum { HELP_CONTEXT = 1, HELP_QUIT = 2, HELP_CONTENTS = 3 };
 // Shows our own help window for an HTML help file (looked up in the assets

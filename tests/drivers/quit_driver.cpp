@@ -1,9 +1,11 @@
 // Runs the whole program and presses its Quit button after a delay given in
 // milliseconds by RX7300_QUIT_AFTER_MS; the tests check the exit code and
-// what start-up and quit left behind. Popups are answered at once.
+// what start-up and quit left behind. Popups are answered at once; popups
+// and sound requests are written to stderr.
 #include "app/launchexe.h"
 #include "app/state.h"
 #include "platform/userint.h"
+#include "platform/utility.h"
 #include "ui/launchexe.h"
 
 #include <QTimer>
@@ -22,6 +24,11 @@ int AnswerPopup(std::string_view title, std::string_view message, std::string* /
     return VAL_GENERIC_POPUP_BTN1;
 }
 
+void ReportSound(std::string_view file, unsigned flags)
+{
+    std::fprintf(stderr, "SOUND %.*s | %u\n", static_cast<int>(file.size()), file.data(), flags);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -29,6 +36,7 @@ int main(int argc, char** argv)
     if (InitRunTime(argc, argv) == 0)
         return 2;
     SetPopupHook(AnswerPopup);
+    SetSoundPlayHookForTest(ReportSound);
     const char* after = std::getenv("RX7300_QUIT_AFTER_MS");
     const int ms = after != nullptr ? std::atoi(after) : 7000;
     QTimer::singleShot(ms, [] {
