@@ -173,8 +173,8 @@ TEST_F(DialogTest, MenuOpensWithPortAndSoundOnlyAndOkAppliesThePanelDefaults)
     EXPECT_TRUE(Received(controller, "#01E01"));
     EXPECT_EQ(programState.tempUnit.load(), 1);
     EXPECT_EQ(programState.decimalPoint, 1);
-    EXPECT_EQ(CountLinesWithText("Global temperature unit change to: Celsius"), 1);
-    EXPECT_EQ(CountLinesWithText("Global decimal point change to: 1"), 1);
+    EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global temperature unit change to: Celsius"), 1);
+    EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global decimal point change to: 1"), 1);
     EXPECT_EQ(programState.chartTime, chartDefault);
 }
 
@@ -216,7 +216,7 @@ TEST_F(DialogTest, AutoscaleOffWritesItsLineOnEveryOkAndFixesTheRange)
             SetCtrlVal(panel, SETUP_UPPER, 90.0f);
         });
         ASSERT_EQ(added.size(), 1u);
-        EXPECT_EQ(CountLinesWithText("AutoScale is OFF!"), round);
+        EXPECT_EQ(CountLinesWithText(HIST_INFO, "AutoScale is OFF!"), round);
     }
     EXPECT_EQ(programState.enteredLower, 10.0f);
     EXPECT_EQ(programState.enteredUpper, 90.0f);
@@ -250,7 +250,7 @@ TEST_F(DialogTest, TimeBaseChangeSetsTheAxisRelabelsAndLogs)
         programState.elapsedTicks = 17;
         const auto added = OkWith([&](int panel) { SetCtrlVal(panel, SETUP_CHART_TIME, c.to); });
         ASSERT_EQ(added.size(), 1u);
-        EXPECT_EQ(CountLinesWithText(c.line), 1);
+        EXPECT_EQ(CountLinesWithText(HIST_INFO, c.line), 1);
         EXPECT_EQ(programState.chartTime, c.to);
         int pps = 0, xdiv = 0;
         std::string xname, label;
@@ -278,7 +278,7 @@ TEST_F(DialogTest, SoundChangeLogsEnabledOrDisabled)
         programState.soundEnabled = c.from;
         const auto added = OkWith([&](int panel) { SetCtrlVal(panel, SETUP_SOUND, c.to); });
         ASSERT_EQ(added.size(), 1u);
-        EXPECT_EQ(CountLinesWithText(c.line), 1);
+        EXPECT_EQ(CountLinesWithText(HIST_INFO, c.line), 1);
         EXPECT_EQ(programState.soundEnabled, c.to);
     }
 }
@@ -294,7 +294,7 @@ TEST_F(DialogTest, PortChangeClosesTheOldPortLogsAndOpensTheNewOne)
 
     const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_COM_PORT, static_cast<unsigned char>(12)); });
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(CountLinesWithText("Global COM port change to: COM12"), 1);
+    EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global COM port change to: COM12"), 1);
     EXPECT_EQ(programState.comPort, 12);
     const unsigned char probe[] = {'x', 'y'};
     EXPECT_LT(ComWrt(1, probe), 0) << "COM1 must be closed";
@@ -319,7 +319,7 @@ TEST_F(DialogTest, PrecisionIsAppliedLocallyWithoutAControllerExchange)
 
     const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_DECIMAL, 0); });
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(CountLinesWithText("Global decimal point change to: 0"), 1);
+    EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global decimal point change to: 0"), 1);
     EXPECT_EQ(programState.decimalPoint, 0);
     for (int control : {MAIN_PV_DISPLAY, MAIN_SV_DISPLAY, MAIN_SETPOINT}) {
         int precision = -1;
@@ -372,7 +372,7 @@ TEST_F(DialogTest, UnitChangeTakenOverWhenTheControllerAnswers)
     EXPECT_TRUE(Received(controller, "#01E01 077.0F\r"));
     EXPECT_EQ(programState.tempUnit.load(), 0);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(CountLinesWithText("Global temperature unit change to: Fahrenheit"), 1);
+    EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global temperature unit change to: Fahrenheit"), 1);
     std::string yName;
     GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, yName);
     EXPECT_NE(yName.find("F)"), std::string::npos) << yName;
@@ -428,6 +428,14 @@ TEST_F(DialogTest, InvalidLimitsBlockOkUntilALimitIsCommittedValid)
     EXPECT_EQ(HistoryLines().size(), before);
     EXPECT_TRUE(PanelExists(panel));
     EXPECT_EQ(programState.autoScale.load(), 0);
+
+    // A limit committed invalid: its "PROBLEM" popup writes no line either.
+    SetCtrlVal(panel, SETUP_LOWER, 60.0f);
+    SetCtrlVal(panel, SETUP_UPPER, 50.0f);
+    FakeCtrlEvent(panel, SETUP_LOWER, EVENT_COMMIT, 0, 0);
+    ASSERT_EQ(Popups().size(), 2u);
+    EXPECT_EQ(Popups()[1].title, "PROBLEM");
+    EXPECT_EQ(HistoryLines().size(), before);
 
     SetCtrlVal(panel, SETUP_LOWER, 5.0f);
     SetCtrlVal(panel, SETUP_UPPER, 50.0f);

@@ -54,6 +54,29 @@ std::string LineText(const std::string& label)
     return label.size() >= first + 15 ? label.substr(first + 15) : std::string();
 }
 
+// The six characters after the line's first colour code.
+std::string LinePrefix(const std::string& label)
+{
+    const size_t first = label.find('\033');
+    return first != std::string::npos && label.size() >= first + 15 ? label.substr(first + 9, 6) : std::string();
+}
+
+std::string_view KindPrefix(int kind)
+{
+    switch (kind) {
+    case HIST_DONE:
+        return "DONE: ";
+    case HIST_INFO:
+        return "INFO: ";
+    case HIST_WARN:
+        return "WARN: ";
+    case HIST_ERR:
+        return "ERR : ";
+    default:
+        return "STAT: ";
+    }
+}
+
 }  // namespace
 
 int CountLinesWithText(std::string_view text)
@@ -61,6 +84,15 @@ int CountLinesWithText(std::string_view text)
     int n = 0;
     for (const std::string& line : HistoryLines())
         if (LineText(line) == text)
+            ++n;
+    return n;
+}
+
+int CountLinesWithText(int kind, std::string_view text)
+{
+    int n = 0;
+    for (const std::string& line : HistoryLines())
+        if (LineText(line) == text && LinePrefix(line) == KindPrefix(kind))
             ++n;
     return n;
 }

@@ -37,6 +37,8 @@ std::vector<std::string> HistoryLines();
 // Lines whose text (after the kind prefix and its colour codes) is exactly
 // `text`.
 int CountLinesWithText(std::string_view text);
+// The same, counting only lines with the kind prefix of `kind` (HIST_INFO...).
+int CountLinesWithText(int kind, std::string_view text);
 bool AnyLineContains(std::string_view fragment);
 
 // The settings panel's factory defaults, taken by start-up's own reader.
