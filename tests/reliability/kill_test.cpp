@@ -36,12 +36,6 @@ const QString share = QStringLiteral(RX_BUILD_DIR "/share");
 constexpr int QUIT_AFTER_MS = 5500;
 constexpr int START_LIMIT_MS = 60000;
 
-bool Exists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
 // Names in the directory that none of `known` is.
 std::vector<std::string> OtherFiles(const testutil::TempDir& dir, const std::set<std::string>& known)
 {
@@ -180,12 +174,13 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         std::unique_ptr<testutil::TempDir> dir;
         std::unique_ptr<QProcess> process;
         std::string stoppedAt;
+        std::vector<std::string> leftBehind;
     };
     std::vector<Run> runs;
     const std::string earlierHistory = EarlierHistory();
     // The three runs go side by side: most of each is the intro's wait.
     for (const StopCase& c : cases) {
-        Run r{c, std::make_unique<testutil::TempDir>(), nullptr, {}};
+        Run r{c, std::make_unique<testutil::TempDir>(), nullptr, {}, {}};
         testutil::WriteFileBytes(r.dir->file("hist.dat"), earlierHistory);
         testutil::WriteFileBytes(r.dir->file("settings.ini"), EarlierStore(*r.dir));
         r.process = Start(*r.dir, {{"RX7300_STOP_AT", QString("%1:%2").arg(c.file).arg(c.occurrence)}});
@@ -221,9 +216,11 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         }
         // Left beside them at most: the finished temporary file of the
         // interrupted replace, under a name no start reads.
-        for (const std::string& name : OtherFiles(*r.dir, {"hist.dat", "settings.ini", "no-such-port"})) {
+        r.leftBehind = OtherFiles(*r.dir, {"hist.dat", "settings.ini", "no-such-port"});
+        EXPECT_LE(r.leftBehind.size(), 1u);
+        for (const std::string& name : r.leftBehind) {
             if (std::string(r.c.file) == "hist.dat") {
-                EXPECT_EQ(name, "hist.dat.tmp");
+                EXPECT_EQ(name.rfind("hist.dat.", 0), 0u) << name;
                 // The kill came after the whole new history was written.
                 const std::vector<std::string> saved = Lines(testutil::ReadFileBytes(r.dir->file(name)));
                 EXPECT_GT(saved.size(), Lines(earlierHistory).size());
@@ -236,7 +233,7 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
 
     // A restart with a normal quit in each directory: it reads the earlier
     // history (not the interrupted run's temporary file), adds its own run
-    // and leaves no temporary history file behind.
+    // and leaves no temporary file of its own behind.
     for (Run& r : runs)
         r.process = Start(*r.dir, {});
     for (Run& r : runs) {
@@ -252,7 +249,7 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         ASSERT_GT(now.size(), earlier.size());
         EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), now.begin()));
         EXPECT_EQ(CountContaining(now, "Program started!"), 1);
-        EXPECT_FALSE(Exists(r.dir->file("hist.dat.tmp")));
+        EXPECT_EQ(OtherFiles(*r.dir, {"hist.dat", "settings.ini", "no-such-port"}), r.leftBehind);
         // The restart took its settings from the store (COM7), so it saved
         // the same values back.
         EXPECT_EQ(StoreValues(testutil::ReadFileBytes(r.dir->file("settings.ini"))), earlierValues);
@@ -314,7 +311,7 @@ TEST(KillDuringSave, AtRandomMomentsLeavesOneWholeVersion)
             }
             for (const std::string& name : OtherFiles(dir, {target, target + ".A", target + ".B"})) {
                 ++leftovers;
-                EXPECT_TRUE(history ? name == "hist.dat.tmp" : name.rfind("settings.ini.", 0) == 0) << name;
+                EXPECT_EQ(name.rfind(history ? "hist.dat." : "settings.ini.", 0), 0u) << name;
             }
         }
         std::printf("%s: ended on A %d, on B %d, temporary file left %d of %d\n", what, endedOn[0],
