@@ -59,19 +59,20 @@ std::string EarlierHistory()
     return text;
 }
 
-// A store kept by hand: the comment and the lower-case layout are not what
-// the program writes, so every rewrite shows in the bytes. COM7 leads
-// nowhere, so start-up cannot reach a controller and goes on at once.
+// A store kept by hand: the short numbers are not the form the program
+// writes, so every rewrite of a value shows in the bytes (the comment stays).
+// COM7 leads nowhere, so start-up cannot reach a controller and goes on at
+// once.
 std::string EarlierStore(const testutil::TempDir& dir)
 {
     return "# kept by hand\n"
            "[SOFTWARE\\Vantor\\RX7300 Programmer]\n"
-           "\"COM\"=dword:00000007\n"
-           "\"LOGTF\"=dword:00000000\n"
-           "\"CHRTT\"=dword:0000000a\n"
-           "\"HIST\"=dword:00000000\n"
-           "\"INTRO\"=dword:00000000\n"
-           "\"MAXIMIZE\"=dword:00000000\n"
+           "\"COM\" = dword:7\n"
+           "\"LOGTF\" = dword:0\n"
+           "\"CHRTT\" = dword:A\n"
+           "\"HIST\" = dword:0\n"
+           "\"INTRO\" = dword:0\n"
+           "\"MAXIMIZE\" = dword:0\n"
            "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
            "\"COM7\"=\"" + dir.file("no-such-port") + "\"\n";
 }
@@ -88,7 +89,7 @@ std::map<std::string, unsigned> StoreValues(const std::string& text, std::string
     std::map<std::string, unsigned> values;
     if (const rtsvc::SettingKey* key = rtsvc::FindKey(model, REGISTRY_KEY))
         for (const rtsvc::SettingValue& v : key->values)
-            if (v.isNumber)
+            if (v.type == rtsvc::SettingType::Number)
                 values[v.name] = v.number;
     if (com7 != nullptr) {
         com7->clear();
@@ -209,8 +210,9 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         if (storeName == "earlier") {
             EXPECT_EQ(store, EarlierStore(*r.dir));
         } else {
-            // Rewritten (the hand-kept layout is gone) and whole.
+            // Rewritten, whole, and still the owner's file.
             EXPECT_NE(store, EarlierStore(*r.dir));
+            EXPECT_EQ(store.rfind("# kept by hand\n", 0), 0u) << store;
             EXPECT_EQ(values, earlierValues) << store;
             EXPECT_EQ(com7, r.dir->file("no-such-port")) << store;
         }
