@@ -971,6 +971,12 @@ int SetAttrImpl(int panel, int control, int attribute, const AttrValue& v)
         c->precision = std::clamp(i, 0, 15);
         applyRange(*c);
         return 0;
+    case ATTR_INCREMENT:
+        if (!isNumericStyle(c->style) || !std::isfinite(num) || num < 0.0)
+            return UIE_BAD_ATTRIBUTE;
+        c->increment = num;
+        applyRange(*c);
+        return 0;
     case ATTR_CTRL_MODE:
         c->mode = i == VAL_INDICATOR ? VAL_INDICATOR : VAL_HOT;
         if (auto* box = dynamic_cast<NumericBox*>(w)) {
@@ -1091,6 +1097,11 @@ int GetAttrImpl(int panel, int control, int attribute, AttrValue& v)
         if (!isNumericStyle(c->style))
             return UIE_BAD_ATTRIBUTE;
         v = c->precision;
+        return 0;
+    case ATTR_INCREMENT:
+        if (!isNumericStyle(c->style))
+            return UIE_BAD_ATTRIBUTE;
+        v = c->increment;
         return 0;
     case ATTR_CTRL_MODE: v = c->mode; return 0;
     case ATTR_MAX_ENTRY_LENGTH:
