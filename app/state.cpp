@@ -23,6 +23,7 @@ void ResetProgramState()
     s.axisLabelCounter = 0;
     s.processValue = 0.0f;
     s.setValue = 0.0f;
+    s.controllerSetValue = std::numeric_limits<float>::quiet_NaN();
     s.chartLower = 0.0f;
     s.chartUpper = 0.0f;
     s.tempUnit = 0;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 constexpr const char* versionText = "1.04";
 constexpr float CELSIUS_MIN = -10.0f;
@@ -21,6 +22,11 @@ struct ProgramState {
     std::atomic<int32_t> axisLabelCounter{0};
     std::atomic<float> processValue{0.0f};
     std::atomic<float> setValue{0.0f};
+    // The controller's own set value as last read from it (in tempUnit), NaN
+    // before the first reading. setValue may hold a knob or preset choice
+    // that was never sent; a unit change must convert what the block is
+    // really heading for, so it converts this one.
+    std::atomic<float> controllerSetValue{std::numeric_limits<float>::quiet_NaN()};
     std::atomic<float> chartLower{0.0f};
     std::atomic<float> chartUpper{0.0f};
     std::atomic<uint8_t> tempUnit{0};

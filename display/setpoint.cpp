@@ -7,6 +7,7 @@
 #include "platform/userint.h"
 #include "ui/launchexe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,17 +22,21 @@ void StoreSetpoint(int panel, float v)
 
 }  // namespace
 
+// Callback of the knob and of the setpoint field: a value turned or typed
+// becomes the setpoint. Both controls then show the value stored, so that
+// what the window shows is what GO sends (a field showing 23.7 rounded to
+// "24" while 23 goes out would not be).
 int ChangeKnob(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED)
         return 0;
     float v = 0.0f;
     GetCtrlVal(panel, control, v);
-    // The field shows the knob as turned; whole-degree mode stores the floor.
-    SetCtrlVal(panel, MAIN_SETPOINT, v);
     if (programState.decimalPoint == 0)
         v = std::floor(v);
-    programState.setValue = v;
+    const bool celsius = programState.tempUnit != 0;
+    v = std::clamp(v, celsius ? CELSIUS_MIN : FAHRENHEIT_MIN, celsius ? CELSIUS_MAX : FAHRENHEIT_MAX);
+    StoreSetpoint(panel, v);
     return 0;
 }
 

@@ -1,6 +1,6 @@
-// Setpoint entry on the main window: knob, fine-tune buttons, presets. They
-// change setValue and the setpoint controls only; the value goes to the
-// controller with the next GO. UI thread.
+// Setpoint entry on the main window: knob, setpoint field, fine-tune
+// buttons, presets. They change setValue and the setpoint controls only; the
+// value goes to the controller with the next GO. UI thread.
 #pragma once
 
 int ChangeKnob(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

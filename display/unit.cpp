@@ -51,6 +51,10 @@ const UnitPresentation fahrenheitLook{FAHRENHEIT_MAX, FAHRENHEIT_MIN, 32.0, 212.
 
 constexpr int RAMP_HI_COLOR = 0xFF0000;
 
+// Steps in one-decimal mode, as the main window's layout gives them.
+constexpr double SETPOINT_STEP_TENTHS = 0.1;
+constexpr double KNOB_STEP_TENTHS = 0.5;
+
 void SetRange(int control, const UnitPresentation& look)
 {
     SetCtrlAttribute(mainPanel, control, ATTR_MAX_VALUE, look.max);
@@ -120,10 +124,17 @@ void ApplyTemperatureUnit(uint8_t celsius)
     SetCtrlVal(mainPanel, MAIN_PV_DISPLAY, pv);
 }
 
+// The knob's readout and steps follow the precision too: in whole degrees
+// a half step would read "24" while its floor, 23, is stored and sent, and
+// the field's tenth step would never leave the whole degree it floors to.
 void ApplyDecimalPoint(uint8_t oneDecimal)
 {
-    const int precision = oneDecimal != 0 ? 1 : 0;
+    const bool tenths = oneDecimal != 0;
+    const int precision = tenths ? 1 : 0;
     SetCtrlAttribute(mainPanel, MAIN_PV_DISPLAY, ATTR_PRECISION, precision);
     SetCtrlAttribute(mainPanel, MAIN_SV_DISPLAY, ATTR_PRECISION, precision);
     SetCtrlAttribute(mainPanel, MAIN_SETPOINT, ATTR_PRECISION, precision);
+    SetCtrlAttribute(mainPanel, MAIN_SETPOINT, ATTR_INCREMENT, tenths ? SETPOINT_STEP_TENTHS : 1.0);
+    SetCtrlAttribute(mainPanel, MAIN_KNOB, ATTR_PRECISION, precision);
+    SetCtrlAttribute(mainPanel, MAIN_KNOB, ATTR_INCREMENT, tenths ? KNOB_STEP_TENTHS : 1.0);
 }

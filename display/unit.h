@@ -8,6 +8,9 @@
 #include <cstdint>
 
 void ApplyTemperatureUnit(uint8_t celsius);
+// Precision of the three numeric displays, and readout and step of the
+// setpoint field and knob, so that the knob never shows a number GO would
+// not send.
 void ApplyDecimalPoint(uint8_t oneDecimal);
 
 // The preset buttons from the coldest (15) to the hottest (6), with the label

@@ -50,7 +50,22 @@ bool AppendField(std::span<char, MAX_FRAME> out, int& pos, double v)
 
 }  // namespace
 
-int BuildControllerFrame(int commandIndex, int value, float setValue, uint8_t tempUnit,
+float UnitChangeSetValue(float v, uint8_t fromCelsius, uint8_t toCelsius)
+{
+    const bool toC = toCelsius != 0;
+    double converted = v;
+    if ((fromCelsius != 0) != toC)
+        converted = toC ? (static_cast<double>(v) - 32.0) / 1.8 : static_cast<double>(v) * 1.8 + 32.0;
+    const double lower = toC ? CELSIUS_MIN : FAHRENHEIT_MIN;
+    const double upper = toC ? CELSIUS_MAX : FAHRENHEIT_MAX;
+    if (converted > upper)
+        converted = upper;
+    if (converted < lower)
+        converted = lower;
+    return static_cast<float>(converted);
+}
+
+int BuildControllerFrame(int commandIndex, int value, float v, uint8_t tempUnit,
                          std::span<char, MAX_FRAME> out)
 {
     int pos = 0;
@@ -60,18 +75,19 @@ int BuildControllerFrame(int commandIndex, int value, float setValue, uint8_t te
     case CMD_READ_PV: ok = ok && Append(out, pos, "01R00"); break;
     case CMD_IDENTIFY: ok = ok && Append(out, pos, "01?9"); break;
     case CMD_WRITE_SETPOINT:
-        ok = ok && Append(out, pos, "01E01") && AppendField(out, pos, setValue) &&
+        ok = ok && Append(out, pos, "01E01") && AppendField(out, pos, v) &&
              Append(out, pos, tempUnit != 0 ? "C" : "F");
         break;
-    case CMD_SET_UNIT:
-        if (value == 1) {
-            ok = ok && Append(out, pos, "01E01") && AppendField(out, pos, setValue) &&
-                 Append(out, pos, "C");
-        } else {
-            ok = ok && Append(out, pos, "01E01") &&
-                 AppendField(out, pos, static_cast<double>(setValue) * 1.8 + 32.0) && Append(out, pos, "F");
-        }
+    case CMD_SET_UNIT: {
+        // The letter alone switches the controller's unit, and the number
+        // beside it becomes its setpoint: it must be the block's own target
+        // in the new unit, or the block heads for another temperature.
+        const uint8_t toCelsius = value == 1 ? 1 : 0;
+        ok = ok && Append(out, pos, "01E01") &&
+             AppendField(out, pos, UnitChangeSetValue(v, tempUnit, toCelsius)) &&
+             Append(out, pos, toCelsius != 0 ? "C" : "F");
         break;
+    }
     default:
         // CMD_SET_DECIMAL and every other index: no frame is known.
         return 0;
@@ -83,8 +99,9 @@ int BuildControllerFrame(int commandIndex, int value, float setValue, uint8_t te
 int SendControllerCommand(int commandIndex, int value)
 {
     std::array<char, MAX_FRAME> frame{};
-    const int count = BuildControllerFrame(commandIndex, value, programState.setValue.load(),
-                                           programState.tempUnit.load(), frame);
+    const float v = commandIndex == CMD_SET_UNIT ? programState.controllerSetValue.load()
+                                                 : programState.setValue.load();
+    const int count = BuildControllerFrame(commandIndex, value, v, programState.tempUnit.load(), frame);
     if (count == 0)
         return 0;
     const int written = WriteComBytes(std::span<const unsigned char>(

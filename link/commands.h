@@ -15,10 +15,23 @@ enum {
 };
 constexpr int MAX_FRAME = 16;
 
+// The set value that a switch of the controller to the unit toCelsius (1
+// Celsius, 0 Fahrenheit) writes: v, a set value in the unit fromCelsius,
+// converted into the new unit and clamped to that unit's limits. NaN stays
+// NaN (no set value known).
+float UnitChangeSetValue(float v, uint8_t fromCelsius, uint8_t toCelsius);
+
 // Builds the frame for a command into out; returns its length including the
-// carriage return, or 0 for an index without a frame. Locale-independent.
-int BuildControllerFrame(int commandIndex, int value, float setValue,
+// carriage return, or 0 for an index without a frame or a value that is not
+// a number. Locale-independent.
+// v is the value written, in the unit tempUnit: the setpoint for
+// CMD_WRITE_SETPOINT; for CMD_SET_UNIT (value 1 Celsius, any other
+// Fahrenheit) the controller's set value, which goes out converted by
+// UnitChangeSetValue under the new unit's letter.
+int BuildControllerFrame(int commandIndex, int value, float v,
                          uint8_t tempUnit, std::span<char, MAX_FRAME> out);
 // 1 when the whole frame was written, else 0 (0 without writing for an index
-// without a frame).
+// without a frame). CMD_WRITE_SETPOINT writes setValue; CMD_SET_UNIT writes
+// controllerSetValue converted, never setValue, which may hold a choice the
+// operator has not sent.
 int SendControllerCommand(int commandIndex, int value);

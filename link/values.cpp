@@ -155,6 +155,7 @@ int ReadControllerValues()
         programState.tempUnit = celsius;
         ApplyTemperatureUnit(celsius);
         ClampToUnit(sv, celsius);
+        programState.controllerSetValue = sv;
         programState.setValue = sv;
         SetCtrlVal(mainPanel, MAIN_SV_GAUGE, sv);
         SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, sv);

@@ -159,6 +159,7 @@ enum {
     ATTR_MAX_ENTRY_LENGTH,    // int (string controls)
     ATTR_CTRL_STYLE,          // int CTRL_*, read-only
     ATTR_DATA_TYPE,           // int VAL_*, read-only
+    ATTR_INCREMENT,           // double: step of the arrows, keys and wheel (numeric, knob)
     // strip chart
     ATTR_XDIVISIONS = 200,    // int
     ATTR_YDIVISIONS,          // int

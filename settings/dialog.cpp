@@ -7,12 +7,14 @@
 #include "history/Histbuf.h"
 #include "link/commands.h"
 #include "link/serial.h"
+#include "link/values.h"
 #include "platform/rs232.h"
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -233,17 +235,29 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
 
     if (newUnit != s.tempUnit.load()) {
         int replied = 0;
+        float written = 0.0f;
         {
             const auto lock = LockControllerExchange();
+            written = UnitChangeSetValue(s.controllerSetValue.load(), s.tempUnit.load(), newUnit);
             SendControllerCommand(CMD_SET_UNIT, newUnit);
             replied = ReadControllerReply();
         }
-        if (replied != 0) {
+        // Without a set value ever read nothing was sent; a reply then
+        // belongs to nothing of ours.
+        if (replied != 0 && !std::isnan(written)) {
             s.tempUnit = newUnit;
+            // The controller now holds this; a GO before the next reading
+            // must not send an old-unit number under the new letter.
+            s.controllerSetValue = written;
+            s.setValue = written;
             LogInfo(std::string("Global temperature unit change to: ") + (newUnit != 0 ? "Celsius" : "Fahrenheit"));
             const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
             ApplyTemperatureUnit(celsius);
             InitAutoScale(celsius);
+            // The process value on screen is still an old-unit number. A run
+            // brings the new ones with its next cycle; otherwise read now.
+            if (s.monitorState.load() != 2)
+                ReadControllerValues();
         }
     }
 

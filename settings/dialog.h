@@ -2,9 +2,10 @@
 // from programState, OK with its ordered application of the changes, Cancel,
 // and callbacks the panel files bind that do nothing.
 //
-// Threads: UI thread only. The one controller exchange of OK (the unit
-// change) holds the controller-exchange lock, so it never meets a running
-// monitoring worker's polling on the port.
+// Threads: UI thread only. OK's controller exchanges (the unit change and,
+// outside a run, the reading after it) each hold the controller-exchange
+// lock, so they never meet a running monitoring worker's polling on the
+// port.
 #pragma once
 
 #include <string>

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStringDecoder>
@@ -32,12 +33,23 @@ namespace {
 constexpr int kListBytesRole = Qt::UserRole;
 constexpr int kItemValueRole = Qt::UserRole + 1;
 
+// Numbers on the panels are written with a point whatever the user's
+// locale: the program writes them so everywhere else (history, messages,
+// text labels), and one window must not show "25.0" beside "37,0".
+QLocale NumberLocale()
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    return c;
+}
+
 // The numeric entry and indicator. The number is kept in the control record
 // at full precision; the box only shows it with the control's decimals.
 class NumericBox : public QDoubleSpinBox {
 public:
     explicit NumericBox(QWidget* parent) : QDoubleSpinBox(parent)
     {
+        setLocale(NumberLocale());
         setDecimals(12);
         setKeyboardTracking(false);
         setAccelerated(true);
@@ -48,6 +60,31 @@ public:
     QString textFromValue(double value) const override
     {
         return locale().toString(value, 'f', shownDecimals);
+    }
+    // A decimal comma typed out of habit is taken as the point. A number
+    // beyond the range may be typed; committed, it becomes the nearest limit
+    // (fixup) instead of losing the keystroke that crossed the limit.
+    QValidator::State validate(QString& input, int& pos) const override
+    {
+        input.replace(QLatin1Char(','), QLatin1Char('.'));
+        const QValidator::State state = QDoubleSpinBox::validate(input, pos);
+        bool isNumber = false;
+        if (state == QValidator::Invalid)
+            locale().toDouble(input, &isNumber);
+        return isNumber ? QValidator::Intermediate : state;
+    }
+    void fixup(QString& input) const override
+    {
+        bool isNumber = false;
+        const double v = locale().toDouble(QString(input).replace(QLatin1Char(','), QLatin1Char('.')), &isNumber);
+        if (isNumber && std::isfinite(v))
+            input = textFromValue(std::clamp(v, minimum(), maximum()));
+        else
+            QDoubleSpinBox::fixup(input);
+    }
+    double valueFromText(const QString& text) const override
+    {
+        return QDoubleSpinBox::valueFromText(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
     }
     void stepBy(int steps) override
     {
@@ -453,6 +490,7 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
     case CTRL_GAUGE:
     case CTRL_KNOB: {
         auto* g = new GaugeWidget(area);
+        g->setLocale(NumberLocale());
         g->setKnobMode(s.style == CTRL_KNOB);
         g->setLabel(s.label);
         if (!s.colorRamp.empty()) {
@@ -528,6 +566,7 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
     }
     case CTRL_STRIP_CHART: {
         auto* chart = new StripChartWidget(area);
+        chart->setNumberLocale(NumberLocale());
         QStringList names;
         QList<QColor> colours;
         for (const auto& [name, colour] : s.traces) {
@@ -932,6 +971,12 @@ int SetAttrImpl(int panel, int control, int attribute, const AttrValue& v)
         c->precision = std::clamp(i, 0, 15);
         applyRange(*c);
         return 0;
+    case ATTR_INCREMENT:
+        if (!isNumericStyle(c->style) || !std::isfinite(num) || num < 0.0)
+            return UIE_BAD_ATTRIBUTE;
+        c->increment = num;
+        applyRange(*c);
+        return 0;
     case ATTR_CTRL_MODE:
         c->mode = i == VAL_INDICATOR ? VAL_INDICATOR : VAL_HOT;
         if (auto* box = dynamic_cast<NumericBox*>(w)) {
@@ -1052,6 +1097,11 @@ int GetAttrImpl(int panel, int control, int attribute, AttrValue& v)
         if (!isNumericStyle(c->style))
             return UIE_BAD_ATTRIBUTE;
         v = c->precision;
+        return 0;
+    case ATTR_INCREMENT:
+        if (!isNumericStyle(c->style))
+            return UIE_BAD_ATTRIBUTE;
+        v = c->increment;
         return 0;
     case ATTR_CTRL_MODE: v = c->mode; return 0;
     case ATTR_MAX_ENTRY_LENGTH:

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string_view>
+
 namespace {
 
 class SetpointTest : public MainPanelTest {
@@ -97,27 +100,30 @@ struct KnobCase {
     int oneDecimal;
     int event;
     float knob;
-    float field;
     float stored;
 };
 
 const KnobCase knobCases[] = {
-    {0, EVENT_COMMIT, 23.7f, 23.7f, 23.0f},
-    {0, EVENT_VAL_CHANGED, 23.7f, 23.7f, 23.0f},
-    {1, EVENT_VAL_CHANGED, 23.7f, 23.7f, 23.7f},
-    {0, EVENT_COMMIT, -5.5f, -5.5f, -6.0f},
-    {1, EVENT_COMMIT, -5.5f, -5.5f, -5.5f},
-    {0, EVENT_COMMIT, 125.0f, 125.0f, 125.0f},
+    {0, EVENT_COMMIT, 23.7f, 23.0f},
+    {0, EVENT_VAL_CHANGED, 23.7f, 23.0f},
+    {1, EVENT_VAL_CHANGED, 23.7f, 23.7f},
+    {0, EVENT_COMMIT, -5.5f, -6.0f},
+    {1, EVENT_COMMIT, -5.5f, -5.5f},
+    {0, EVENT_COMMIT, 125.0f, 125.0f},
 };
 
+// The field and the knob show the value stored, never the knob's position
+// before the floor: 23.7 shown without decimals would read "24" while 23 is
+// what GO sends.
 TEST_F(SetpointTest, KnobFollowsAndFloorsInWholeDegrees)
 {
     for (const KnobCase& c : knobCases) {
         UseMode(1, c.oneDecimal);
         SetCtrlVal(panel, MAIN_KNOB, c.knob);
         ChangeKnob(panel, MAIN_KNOB, c.event, nullptr, 0, 0);
-        EXPECT_EQ(FloatVal(MAIN_SETPOINT), c.field) << c.knob << " mode " << c.oneDecimal;
         EXPECT_EQ(programState.setValue, c.stored) << c.knob << " mode " << c.oneDecimal;
+        EXPECT_EQ(FloatVal(MAIN_SETPOINT), c.stored) << c.knob << " mode " << c.oneDecimal;
+        EXPECT_EQ(FloatVal(MAIN_KNOB), c.stored) << c.knob << " mode " << c.oneDecimal;
     }
 }
 
@@ -130,6 +136,119 @@ TEST_F(SetpointTest, KnobIgnoresOtherEvents)
     ChangeKnob(panel, MAIN_KNOB, EVENT_KEYPRESS, nullptr, 0, 0);
     EXPECT_EQ(programState.setValue, 40.0f);
     EXPECT_EQ(FloatVal(MAIN_SETPOINT), 40.0f);
+}
+
+// Keys through the control's own handling, as the operator types them.
+void Keys(int panel, int control, std::initializer_list<int> codes)
+{
+    for (const int code : codes)
+        FakeCtrlEvent(panel, control, EVENT_KEYPRESS, code, 0);
+}
+
+void TypeInto(int panel, int control, std::string_view text)
+{
+    Keys(panel, control, {VAL_MENUKEY_MODIFIER | 'A'});  // replace what stands there
+    for (const char ch : text)
+        Keys(panel, control, {static_cast<unsigned char>(ch)});
+}
+
+// The number as a control with `precision` decimals shows it.
+double Shown(double v, int precision)
+{
+    const double scale = std::pow(10.0, precision);
+    return std::round(v * scale) / scale;
+}
+
+struct EntryCase {
+    uint8_t celsius;
+    int oneDecimal;
+    const char* typed;
+    float stored;
+};
+
+const EntryCase entryCases[] = {
+    {1, 1, "37.5", 37.5f},
+    {1, 1, "37,5", 37.5f},    // a decimal comma out of habit
+    {1, 0, "37.5", 37.0f},    // whole degrees: the floor, as the knob makes it
+    {1, 0, "-5.5", -6.0f},
+    {1, 1, "130", 125.0f},    // beyond the limit: the limit
+    {1, 1, "-12", -10.0f},
+    {0, 1, "5", 14.0f},       // below the Fahrenheit limit
+    {0, 1, "98.6", 98.6f},
+    {0, 0, "300", 257.0f},
+};
+
+// A typed entry committed with Enter is the setpoint, and the knob follows.
+TEST_F(SetpointTest, TypedEntryBecomesTheSetpointAsTheKnobMakesIt)
+{
+    SetCtrlAttribute(panel, MAIN_SETPOINT, ATTR_DIMMED, 0);
+    for (const EntryCase& c : entryCases) {
+        const std::string what = std::string(c.typed) + (c.celsius ? " C" : " F") +
+                                 (c.oneDecimal ? " one decimal" : " whole");
+        UseMode(c.celsius, c.oneDecimal);
+        programState.setValue = 50.0f;
+        SetCtrlVal(panel, MAIN_SETPOINT, 50.0f);
+        SetCtrlVal(panel, MAIN_KNOB, 50.0f);
+        TypeInto(panel, MAIN_SETPOINT, c.typed);
+        EXPECT_EQ(programState.setValue, 50.0f) << what << ": typing alone changes nothing";
+        Keys(panel, MAIN_SETPOINT, {VAL_ENTER_VKEY});
+        EXPECT_EQ(programState.setValue, c.stored) << what;
+        EXPECT_EQ(FloatVal(MAIN_SETPOINT), c.stored) << what;
+        EXPECT_EQ(FloatVal(MAIN_KNOB), c.stored) << what;
+    }
+}
+
+// The field's spin arrows step by a shown digit and the step is the setpoint.
+TEST_F(SetpointTest, FieldArrowsStepTheSetpoint)
+{
+    SetCtrlAttribute(panel, MAIN_SETPOINT, ATTR_DIMMED, 0);
+    struct Case {
+        int oneDecimal;
+        int key;
+        float start;
+        float stored;
+    };
+    const Case cases[] = {
+        {0, VAL_UP_ARROW_VKEY, 23.0f, 24.0f},
+        {0, VAL_DOWN_ARROW_VKEY, 23.0f, 22.0f},
+        {1, VAL_UP_ARROW_VKEY, 23.0f, 23.1f},
+        {1, VAL_DOWN_ARROW_VKEY, -9.95f, -10.0f},
+    };
+    for (const Case& c : cases) {
+        UseMode(1, c.oneDecimal);
+        programState.setValue = c.start;
+        SetCtrlVal(panel, MAIN_SETPOINT, c.start);
+        Keys(panel, MAIN_SETPOINT, {c.key});
+        EXPECT_NEAR(programState.setValue, c.stored, 1e-4) << c.start << " mode " << c.oneDecimal;
+        EXPECT_EQ(FloatVal(MAIN_KNOB), programState.setValue) << c.start << " mode " << c.oneDecimal;
+    }
+}
+
+// Whatever the knob reads is what GO sends: each key step lands on a number
+// the readout shows exactly, in both precisions, from the layout on.
+TEST_F(SetpointTest, KnobReadsWhatIsStored)
+{
+    SetCtrlAttribute(panel, MAIN_KNOB, ATTR_DIMMED, 0);
+    for (const int oneDecimal : {-1, 0, 1, 0}) {
+        if (oneDecimal >= 0) {
+            UseMode(1, oneDecimal);
+        } else {
+            programState.tempUnit = 1;
+            programState.decimalPoint = 1;  // the start-up default, layout as loaded
+        }
+        SetCtrlVal(panel, MAIN_KNOB, 23.0f);
+        for (const int key : {VAL_UP_ARROW_VKEY, VAL_UP_ARROW_VKEY, VAL_DOWN_ARROW_VKEY, VAL_UP_ARROW_VKEY}) {
+            Keys(panel, MAIN_KNOB, {key});
+            const float knob = FloatVal(MAIN_KNOB);
+            const int precision = IntAttr(MAIN_KNOB, ATTR_PRECISION);
+            EXPECT_EQ(Shown(knob, precision), programState.setValue)
+                << "knob " << knob << " with " << precision << " decimals, mode " << oneDecimal;
+            EXPECT_EQ(Shown(FloatVal(MAIN_SETPOINT), IntAttr(MAIN_SETPOINT, ATTR_PRECISION)),
+                      programState.setValue)
+                << "mode " << oneDecimal;
+        }
+        EXPECT_GT(programState.setValue, 23.0f) << "the steps must move the knob, mode " << oneDecimal;
+    }
 }
 
 TEST_F(SetpointTest, EveryPresetOfEachUnit)

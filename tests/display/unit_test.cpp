@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -114,16 +115,24 @@ TEST_F(PresentationTest, ValuesAreShownUnconverted)
         EXPECT_EQ(FloatVal(control), 190.0f) << control;
 }
 
-TEST_F(PresentationTest, DecimalPointSetsTheThreeDisplaysOnly)
+// The displays and the setpoint controls follow the precision; the gauges
+// keep theirs. The knob and the field step by a digit they show.
+TEST_F(PresentationTest, DecimalPointSetsTheDisplaysAndTheSetpointControls)
 {
     const int gaugeBefore = IntAttr(MAIN_SV_GAUGE, ATTR_PRECISION);
-    const int knobBefore = IntAttr(MAIN_KNOB, ATTR_PRECISION);
+    const int pvGaugeBefore = IntAttr(MAIN_PV_GAUGE, ATTR_PRECISION);
     for (uint8_t oneDecimal : {0, 1, 0, 5}) {
+        const int precision = oneDecimal ? 1 : 0;
         ApplyDecimalPoint(oneDecimal);
-        for (int control : {MAIN_PV_DISPLAY, MAIN_SV_DISPLAY, MAIN_SETPOINT})
-            EXPECT_EQ(IntAttr(control, ATTR_PRECISION), oneDecimal ? 1 : 0) << control;
+        for (int control : {MAIN_PV_DISPLAY, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})
+            EXPECT_EQ(IntAttr(control, ATTR_PRECISION), precision) << control;
+        for (int control : {MAIN_SETPOINT, MAIN_KNOB}) {
+            const double step = DoubleAttr(control, ATTR_INCREMENT) * (precision == 1 ? 10.0 : 1.0);
+            EXPECT_GE(step, 1.0) << control;
+            EXPECT_EQ(step, std::round(step)) << control << ": a step the readout cannot show";
+        }
         EXPECT_EQ(IntAttr(MAIN_SV_GAUGE, ATTR_PRECISION), gaugeBefore);
-        EXPECT_EQ(IntAttr(MAIN_KNOB, ATTR_PRECISION), knobBefore);
+        EXPECT_EQ(IntAttr(MAIN_PV_GAUGE, ATTR_PRECISION), pvGaugeBefore);
     }
 }
 

@@ -48,7 +48,21 @@ const FrameCase frameCases[] = {
     {CMD_SET_UNIT, 0, 25.0f, 1, "#01E01 077.0F\r"},
     {CMD_SET_UNIT, 0, -10.0f, 1, "#01E01 014.0F\r"},
     {CMD_SET_UNIT, 0, 125.0f, 1, "#01E01 257.0F\r"},
-    {CMD_SET_UNIT, 1, 77.0f, 0, "#01E01 077.0C\r"},
+    // A unit change writes the set value converted into the new unit and
+    // clamped to its limits, never the old unit's number under the new
+    // letter; a set value already in the new unit goes out as it is.
+    {CMD_SET_UNIT, 1, 77.0f, 0, "#01E01 025.0C\r"},
+    {CMD_SET_UNIT, 1, 122.0f, 0, "#01E01 050.0C\r"},
+    {CMD_SET_UNIT, 1, 14.0f, 0, "#01E01-010.0C\r"},
+    {CMD_SET_UNIT, 1, 257.0f, 0, "#01E01 125.0C\r"},
+    {CMD_SET_UNIT, 1, 300.0f, 0, "#01E01 125.0C\r"},
+    {CMD_SET_UNIT, 1, 5.0f, 0, "#01E01-010.0C\r"},
+    {CMD_SET_UNIT, 0, 23.0f, 1, "#01E01 073.4F\r"},
+    {CMD_SET_UNIT, 0, 130.0f, 1, "#01E01 257.0F\r"},
+    {CMD_SET_UNIT, 0, -20.0f, 1, "#01E01 014.0F\r"},
+    {CMD_SET_UNIT, 1, 25.0f, 1, "#01E01 025.0C\r"},
+    {CMD_SET_UNIT, 0, 77.0f, 0, "#01E01 077.0F\r"},
+    {CMD_SET_UNIT, 0, 300.0f, 0, "#01E01 257.0F\r"},
     // Rounding that crosses a padding boundary keeps the field 6 wide.
     {CMD_WRITE_SETPOINT, 0, 9.96f, 1, "#01E01 010.0C\r"},
     {CMD_WRITE_SETPOINT, 0, 99.97f, 1, "#01E01 100.0C\r"},
@@ -73,6 +87,9 @@ TEST(ControllerFrame, ValueThatIsNotANumberGivesNoFrame)
 {
     EXPECT_EQ(Frame(CMD_WRITE_SETPOINT, 0, std::nanf(""), 1), "");
     EXPECT_EQ(Frame(CMD_WRITE_SETPOINT, 0, INFINITY, 1), "");
+    // No set value read yet: a unit change has nothing to convert.
+    EXPECT_EQ(Frame(CMD_SET_UNIT, 0, std::nanf(""), 1), "");
+    EXPECT_EQ(Frame(CMD_SET_UNIT, 1, std::nanf(""), 0), "");
 }
 
 struct ParseCase {

@@ -47,11 +47,12 @@ TEST_F(SerialTest, EveryFrameReachesTheControllerByteForByte)
         {CMD_SET_UNIT, 0, 25.0f, 1, "#01E01 077.0F\r"},
         {CMD_SET_UNIT, 0, -10.0f, 1, "#01E01 014.0F\r"},
         {CMD_SET_UNIT, 0, 125.0f, 1, "#01E01 257.0F\r"},
-        {CMD_SET_UNIT, 1, 77.0f, 0, "#01E01 077.0C\r"},
+        {CMD_SET_UNIT, 1, 77.0f, 0, "#01E01 025.0C\r"},
     };
     std::vector<std::string> expected;
     for (const Case& c : cases) {
         programState.setValue = c.setValue;
+        programState.controllerSetValue = c.setValue;
         programState.tempUnit = c.celsius;
         ASSERT_EQ(SendControllerCommand(c.index, c.value), 1) << c.bytes;
         ASSERT_EQ(ReadControllerReply(), 1) << c.bytes;

@@ -143,6 +143,7 @@ TEST_F(DialogTest, MenuOpensWithPortAndSoundOnlyAndOkAppliesThePanelDefaults)
     ASSERT_EQ(OpenComPort(3), 0);
     s.soundEnabled = 0;
     s.tempUnit = 0;
+    s.controllerSetValue = 77.0f;
     s.decimalPoint = 0;
     s.chartTime = 60;
     s.autoScale = 0;
@@ -340,6 +341,7 @@ TEST_F(DialogTest, UnitChangeWithASilentControllerKeepsTheUnitAndShowsTheSerialE
     ASSERT_EQ(OpenComPort(1), 0);
     programState.tempUnit = 1;
     programState.setValue = 25.0f;
+    programState.controllerSetValue = 25.0f;  // as last read
     std::string yNameBefore;
     GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, yNameBefore);
 
@@ -366,6 +368,7 @@ TEST_F(DialogTest, UnitChangeTakenOverWhenTheControllerAnswers)
     programState.tempUnit = 1;
     programState.autoScale = 1;
     programState.setValue = 25.0f;
+    programState.controllerSetValue = 25.0f;  // as last read
     programState.processValue = 20.0f;
 
     const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
@@ -389,6 +392,7 @@ TEST_F(DialogTest, UnitExchangeWaitsForTheExchangeLockWithoutBlockingTheUiThread
     programState.comPort = 1;
     ASSERT_EQ(OpenComPort(1), 0);
     programState.tempUnit = 1;
+    programState.controllerSetValue = 25.0f;
 
     std::atomic<bool> held{false};
     std::atomic<bool> released{false};

@@ -204,6 +204,13 @@ StripChartWidget::StripChartWidget(QWidget* parent)
 
 StripChartWidget::~StripChartWidget() = default;
 
+void StripChartWidget::setNumberLocale(const QLocale& locale)
+{
+    setLocale(locale);
+    plot_->setLocale(locale);
+    requestReplot();
+}
+
 void StripChartWidget::requestReplot() { plot_->replot(QCustomPlot::rpQueuedReplot); }
 
 void StripChartWidget::setTraces(const QStringList& names, const QList<QColor>& colours)

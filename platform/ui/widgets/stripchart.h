@@ -69,6 +69,8 @@ public:
     bool xLabel(int i, QString& text, double& pos) const;
 
     void setColors(QColor plotBackground, QColor grid, QColor axisText);
+    // How the axis numbers are written (the plot keeps its own locale).
+    void setNumberLocale(const QLocale& locale);
 
     // The plotting widget itself, for grabbing and tests.
     QCustomPlot* customPlot() const { return plot_; }
