@@ -45,6 +45,15 @@ void PanelFrame::resizeEvent(QResizeEvent* event)
         onResize();
 }
 
+void PanelFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape && onEscape()) {
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
 namespace {
 
 struct RunTime {
