@@ -42,6 +42,10 @@ bool AnyLineContains(std::string_view fragment);
 // The settings panel's factory defaults, as start-up takes them.
 void TakePanelDefaults();
 
+// A maintenance password hash made with the smallest limits, so that it is
+// quick to make; the verification reads the limits from the hash itself.
+std::string FastPasswordHash(const std::string& password);
+
 // A pseudo-terminal whose slave side is the controller's port. The test
 // thread reads what the program wrote; a responder thread answers each
 // frame (ending in CR) with `reply` unless it is empty (a silent
