@@ -2,7 +2,8 @@
 // system's path (QTest on the QWindow), where Qt drops input for windows
 // that a modal dialog blocks. After every way a dialog goes away the main
 // window takes clicks again; help opened from the settings dialog can be
-// used while the dialog is up.
+// used while the dialog is up; opening and closing the dialog leaves nothing
+// behind.
 #include "tests/settings/settings_fixture.h"
 
 #include "app/messages.h"
@@ -19,6 +20,8 @@
 #include <QTextBrowser>
 #include <QWidget>
 #include <QWindow>
+
+#include <malloc.h>
 
 #include <functional>
 #include <string>
@@ -263,4 +266,40 @@ TEST_F(DialogWindowsTest, HelpFromTheDialogCanBeScrolledClickedAndClosedWhileThe
     EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
     Click(ButtonLabelled(help, QStringLiteral("Close")));
     EXPECT_TRUE(WaitFor([] { return !HelpWindowShown(HELP_FILE, nullptr); }));
+}
+
+TEST_F(DialogWindowsTest, OpeningAndClosingTheDialogLeavesNothingBehind)
+{
+    // Both entries, all three ways out, with and without help.
+    const auto cycle = [&](int i) {
+        const int panel = i % 2 == 0 ? OpenSettings(mainPanel) : OpenSettingsFromMenu(mainPanel);
+        ASSERT_GT(panel, 0);
+        Settle();
+        if (i % 3 == 0)
+            FakeCtrlEvent(panel, SETUP_HELP, EVENT_COMMIT, 0, 0);
+        FakeCtrlEvent(panel, i % 3 == 1 ? SETUP_OK : SETUP_CANCEL, EVENT_COMMIT, 0, 0);
+        Settle();
+        ASSERT_FALSE(PanelExists(panel));
+    };
+    for (int i = 0; i < 12; ++i)
+        cycle(i);
+    const qsizetype widgets = QApplication::allWidgets().size();
+    const qsizetype windows = QGuiApplication::allWindows().size();
+    const size_t heap = mallinfo2().uordblks;
+
+    constexpr int openings = 60;
+    for (int i = 0; i < openings; ++i)
+        cycle(i);
+
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_EQ(QGuiApplication::allWindows().size(), windows);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // What the panels, their controls and help leave behind shows in the heap
+    // (the sanitizers keep their own, unseen here). A small margin allows for
+    // caches that settle late; a leak of even 1 KB an opening exceeds it.
+    const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(heap);
+    EXPECT_LT(grown, openings * 1024L) << "the heap grew by " << grown << " bytes over " << openings << " openings";
+#else
+    (void)heap;
+#endif
 }
