@@ -61,11 +61,23 @@ void hidePanelFrame(Panel& p)
     stack.erase(std::remove(stack.begin(), stack.end(), p.handle), stack.end());
     if (!p.frame)
         return;
+    const bool wasActive = QApplication::activeWindow() == p.frame.data();
     p.frame->hide();
     if (!popup)
         return;
     p.frame->setWindowModality(Qt::NonModal);
     passOnAttachedWindows(p.frame->windowHandle());
+    // As a dialog hands the keyboard back to its owner: without this no
+    // window of the program may be active, and the main window's shortcuts
+    // would go nowhere until it is clicked.
+    if (!wasActive)
+        return;
+    QWidget* next = p.returnTo.data();
+    if (!stack.empty())
+        if (Panel* below = FindPanel(stack.back()); below != nullptr && below->frame)
+            next = below->frame.data();
+    if (next != nullptr && next->isVisible())
+        next->activateWindow();
 }
 
 // Parsed panel files, kept while the file on disk is unchanged (the About box
@@ -797,6 +809,8 @@ int InstallPopup(int panel)
             return UIE_BAD_PANEL;
         if (p->parent != 0)
             return UIE_BAD_PANEL;
+        if (!isPopup(panel) && QApplication::activeWindow() != p->frame.data())
+            p->returnTo = QApplication::activeWindow();
         p->frame->hide();
         p->frame->setWindowModality(Qt::ApplicationModal);
         auto& stack = popupStack();

@@ -105,6 +105,9 @@ struct Panel {
     QPointer<PanelFrame> frame;
     QPointer<QWidget> area;  // controls and child panels live here
     QPointer<QMenuBar> menuBar;
+    // A popup's: the window that was active when it went up, which takes
+    // the keyboard back when it goes.
+    QPointer<QWidget> returnTo;
     int menuBarHandle = 0;
     std::map<int, Control> controls;
     std::vector<int> children;

@@ -113,7 +113,7 @@ struct Removal {
     bool discarded;
 };
 
-class ModalRemoval : public ::testing::TestWithParam<Removal> {
+class ModalFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -142,11 +142,16 @@ protected:
     QPushButton* press = nullptr;
 };
 
+class ModalRemoval : public ModalFixture, public ::testing::WithParamInterface<Removal> {};
+
 TEST_P(ModalRemoval, LeavesTheOtherWindowsTakingClicksAndKeys)
 {
     const Removal& c = GetParam();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
+        // The operator works in the main window when a popup goes up.
+        mainWindow->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == mainWindow; }));
         const int popup = LoadPanel(0, file, c.panelNumber);
         ASSERT_GT(popup, 0);
         InstallPopup(popup);
@@ -170,7 +175,6 @@ TEST_P(ModalRemoval, LeavesTheOtherWindowsTakingClicksAndKeys)
 
         // Keys reach the main window's controls and its shortcuts.
         SetActiveCtrl(mainPanel, M_EDIT);
-        mainWindow->activateWindow();
         for (char ch : {'o', 'k'})
             QTest::keyClick(mainWindow->windowHandle(), ch);
         std::string typed;
@@ -196,6 +200,39 @@ TEST_P(ModalRemoval, LeavesTheOtherWindowsTakingClicksAndKeys)
             settle();
         }
     }
+}
+
+TEST_F(ModalFixture, APopupOverAPopupHandsBackToTheOneBelow)
+{
+    mainWindow->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == mainWindow; }));
+    const int lower = LoadPanel(0, file, 2);
+    const int upper = LoadPanel(0, file, 3);
+    ASSERT_GT(lower, 0);
+    ASSERT_GT(upper, 0);
+    InstallPopup(lower);
+    settle();
+    QWidget* lowerWindow = QApplication::activeModalWidget();
+    ASSERT_NE(lowerWindow, nullptr);
+    InstallPopup(upper);
+    settle();
+    ASSERT_NE(QApplication::activeModalWidget(), lowerWindow);
+
+    DiscardPanel(upper);
+    settle();
+    // The lower popup is still modal, and has the keyboard again.
+    EXPECT_EQ(QApplication::activeModalWidget(), lowerWindow);
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == lowerWindow; }));
+    const int before = commitsOf(mainPanel, M_PRESS);
+    clickButton(mainWindow, press);
+    EXPECT_EQ(commitsOf(mainPanel, M_PRESS), before);
+
+    DiscardPanel(lower);
+    settle();
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == mainWindow; }));
+    clickButton(mainWindow, press);
+    EXPECT_EQ(commitsOf(mainPanel, M_PRESS), before + 1);
 }
 
 void clickLabelled(QWidget* window, const char* label)

@@ -1,7 +1,7 @@
 // The program's dialogs as windows: clicks and keys go in through the window
 // system's path (QTest on the QWindow), where Qt drops input for windows
 // that a modal dialog blocks. After every way a dialog goes away the main
-// window takes clicks again; help opened from the settings dialog can be
+// window takes clicks and the keyboard again; help opened from the settings dialog can be
 // used while the dialog is up; opening and closing the dialog leaves nothing
 // behind.
 #include "tests/settings/settings_fixture.h"
@@ -154,6 +154,8 @@ TEST_P(EveryDialog, LeavesTheMainWindowTakingClicks)
     const DialogCase& c = GetParam();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
+        mainWindow->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == mainWindow; }));
         const int panel = c.open(mainPanel);
         ASSERT_GT(panel, 0);
         Settle();
@@ -165,6 +167,8 @@ TEST_P(EveryDialog, LeavesTheMainWindowTakingClicks)
         Settle();
         EXPECT_FALSE(PanelExists(panel));
         EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+        // The keyboard (and with it the main window's shortcuts) is back.
+        EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == mainWindow; }));
         EXPECT_TRUE(MainWindowTakesAClick()) << "the main window lost the click";
     }
 }
