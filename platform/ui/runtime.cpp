@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -43,6 +44,15 @@ void PanelFrame::resizeEvent(QResizeEvent* event)
     QFrame::resizeEvent(event);
     if (onResize)
         onResize();
+}
+
+void PanelFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape && onEscape()) {
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 namespace {
@@ -507,6 +517,14 @@ int InitRunTime(int argc, char** argv)
     argcKept = argc;
     r.app = std::make_unique<QApplication>(argcKept, argv);
     r.app->setQuitOnLastWindowClosed(false);
+    // The style keeps pictures of rings, numeric boxes and buttons in the
+    // pixmap cache under names that include the widget's palette, and every
+    // panel built anew has palettes of its own. This Qt drops the names of
+    // evicted or cleared pictures only when the same name is asked for
+    // again, which never happens, so each opening of a dialog left about
+    // 6 KB behind for good. Drawing those few small pictures each time costs
+    // next to nothing.
+    QPixmapCache::setCacheLimit(0);
     AttachDispatcher();
     r.inputFilter = std::make_unique<InputFilter>();
     r.app->installEventFilter(r.inputFilter.get());

@@ -5,6 +5,8 @@
 #include "platform/rs232.h"
 #include "platform/utility.h"
 
+#include <sodium.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -111,6 +113,16 @@ void TakePanelDefaults()
     ASSERT_GT(panel, 0) << GetLastPanelLoadError();
     TakeSettingsPanelDefaults(panel);
     DiscardPanel(panel);
+}
+
+std::string FastPasswordHash(const std::string& password)
+{
+    EXPECT_GE(sodium_init(), 0);
+    char out[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
+                                crypto_pwhash_MEMLIMIT_MIN),
+              0);
+    return out;
 }
 
 FakeController::FakeController(std::string reply) : reply_(std::move(reply))

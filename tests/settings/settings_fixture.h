@@ -44,6 +44,10 @@ bool AnyLineContains(std::string_view fragment);
 // The settings panel's factory defaults, taken by start-up's own reader.
 void TakePanelDefaults();
 
+// A maintenance password hash made with the smallest limits, so that it is
+// quick to make; the verification reads the limits from the hash itself.
+std::string FastPasswordHash(const std::string& password);
+
 // A pseudo-terminal whose slave side is the controller's port. The test
 // thread reads what the program wrote; a responder thread answers each
 // frame (ending in CR) with `reply` unless it is empty (a silent
