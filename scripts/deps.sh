@@ -5,7 +5,7 @@ rx_install_deps() {
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
     local pkgs=(build-essential cmake ninja-build pkg-config ccache
                 qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqcustomplot-dev
-                libserialport-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
+                libserialport-dev libsodium-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev
                 fonts-dejavu-core locales "$@")
     local missing=()
     for p in "${pkgs[@]}"; do

@@ -2,6 +2,7 @@
 // text/colour/key conversions shared by panels and controls.
 #include "platform/ui/dispatch.h"
 #include "platform/ui/uicore.h"
+#include "platform/util/display_check.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -502,10 +503,16 @@ int InitRunTime(int argc, char** argv)
         return 1;
     if (QCoreApplication::instance() != nullptr)
         return 0;
+    // Without a display Qt would abort with its own fatal message.
+    if (!rtsvc::WindowSystemReachable(argc, argv))
+        return 0;
     // QApplication keeps a reference to argc for its whole life.
     static int argcKept = 0;
     argcKept = argc;
-    r.app = std::make_unique<QApplication>(argcKept, argv);
+    {
+        const rtsvc::WindowSystemStartGuard guard;
+        r.app = std::make_unique<QApplication>(argcKept, argv);
+    }
     r.app->setQuitOnLastWindowClosed(false);
     AttachDispatcher();
     r.inputFilter = std::make_unique<InputFilter>();
