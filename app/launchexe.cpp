@@ -8,6 +8,7 @@
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/rs232.h"
+#include "platform/session.h"
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -40,6 +41,11 @@ constexpr std::array setpointControls{
 
 bool mainWindowBuilt = false;
 bool quitting = false;
+// How far the quit got, for a save when the display goes away meanwhile.
+bool settingsSaved = false;
+bool historyClosed = false;
+// How long the save at session end gives the worker to end.
+constexpr double SESSION_END_WORKER_WAIT_S = 2.0;
 
 // The eight fields that start from the settings panel's default values,
 // each read in its own width.
@@ -60,6 +66,21 @@ void TakeSettingsPanelDefaults(int panel)
     GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
 }
 
+// The display went away under the program (Qt ends it at once): save what
+// the quit would have saved, without waiting for events.
+void SaveAtSessionEnd()
+{
+    EndMonitoringRunWithoutEvents(SESSION_END_WORKER_WAIT_S);
+    if (!settingsSaved) {
+        settingsSaved = true;
+        SaveRegistrySettings();
+    }
+    if (!historyClosed) {
+        historyClosed = true;
+        CloseHistory();
+    }
+}
+
 }  // namespace
 
 int LaunchMain(int argc, char** argv)
@@ -70,6 +91,8 @@ int LaunchMain(int argc, char** argv)
     if (const char* dataDir = std::getenv("RX7300_DATA_DIR"); dataDir != nullptr && *dataDir != '\0')
         SetResourceDir(dataDir);
     RegisterAppCallbacks();
+    // A logout, kill or Ctrl+C quits as the Quit button does.
+    InstallQuitRequest(QuitProgram);
 
     mainPanel = LoadPanel(0, "launchexe.uir", MAIN);
     if (mainPanel < 0) {
@@ -100,6 +123,7 @@ int LaunchMain(int argc, char** argv)
 
     GetRegistrySettings();
 
+    SetSessionEndSave(SaveAtSessionEnd);
     SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 1);
 
     if (introPanel != 0) {
@@ -115,6 +139,7 @@ int LaunchMain(int argc, char** argv)
     }
 
     RunUserInterface();
+    SetSessionEndSave(nullptr);
 
     CloseCom(programState.comPort);
     DiscardPanel(mainPanel);
@@ -229,8 +254,10 @@ void QuitProgram()
     // wait for it (events keep turning) before anything is saved or closed.
     EndMonitoringRun();
 
+    settingsSaved = true;
     SaveRegistrySettings();
     SystemHelp(HELP_FILE, HELP_QUIT, 0, "");
+    historyClosed = true;
     CloseHistory();
     StopPCSound();
     SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 0);
@@ -256,6 +283,8 @@ void ResetLaunchState()
 {
     mainWindowBuilt = false;
     quitting = false;
+    settingsSaved = false;
+    historyClosed = false;
     bannerText = 0;
     bannerTextWidth = 0;
     bannerX = 0;

@@ -3,6 +3,7 @@
 #include "platform/ui/dispatch.h"
 #include "platform/ui/uicore.h"
 #include "platform/util/display_check.h"
+#include "platform/util/uiwait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -591,6 +592,7 @@ int RunUserInterface()
     }
     QEventLoop loop;
     r.loops.push_back(&loop);
+    const rtsvc::MainLoopScope top;
     const int rc = loop.exec();
     r.loops.pop_back();
     r.quitPending = false;
@@ -616,6 +618,7 @@ int ProcessSystemEvents()
 {
     if (!RunningOnUI())
         return 0;
+    const rtsvc::EventTurnScope turning;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 0;
 }
