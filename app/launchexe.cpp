@@ -1,5 +1,6 @@
 #include "app/launchexe.h"
 
+#include "app/messages.h"
 #include "app/registry_settings.h"
 #include "app/state.h"
 #include "display/chart.h"
@@ -17,7 +18,9 @@
 #include "ui/launchexe.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int bannerText = 0;
 int bannerTextWidth = 0;
@@ -66,6 +69,41 @@ void TakeSettingsPanelDefaults(int panel)
     GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
 }
 
+// A second instance says why it ends, on the screen and on standard error,
+// before anything of the first one's is touched.
+void RefuseToStart(const std::string& text)
+{
+    std::fprintf(stderr, "rx7300-programmer: %s\n", text.c_str());
+    std::fflush(stderr);
+    NotifyUser("ERROR", text, 0, HIST_ERR);
+}
+
+// The history file and the settings belong to the instance that runs in
+// this folder; a second one would race it for them at quit. Returns false
+// when another instance holds the folder.
+bool TakeWorkingFolder()
+{
+    long otherPid = 0;
+    if (LockInstanceFile(histFileName + ".lock", otherPid) != 1)
+        return true;  // locked, or no lock to be had here: go on
+    RefuseToStart("RX7300 Programmer is already running in this folder" +
+                  (otherPid > 0 ? " (process " + std::to_string(otherPid) + ")" : std::string()) +
+                  " and keeps its history in " + histFileName + " here. This copy ends now.");
+    return false;
+}
+
+// Two instances on one port would both poll the controller. Looked at
+// before the intro, so that the second one ends before it shows anything.
+bool PortFree()
+{
+    if (ComPortInUse(programState.comPort) != 1)
+        return true;
+    RefuseToStart("COM" + std::to_string(programState.comPort) + " (" +
+                  ComPortDevice(programState.comPort) +
+                  ") is in use by another program. This copy ends now.");
+    return false;
+}
+
 // The display went away under the program (Qt ends it at once): save what
 // the quit would have saved, without waiting for events.
 void SaveAtSessionEnd()
@@ -81,6 +119,17 @@ void SaveAtSessionEnd()
     }
 }
 
+// Start-up given up after the panels were loaded: the run-time takes them
+// with it.
+void EndStartUp()
+{
+    CloseRunTime();
+    mainPanel = 0;
+    histPanel = 0;
+    statusPanel = 0;
+    introPanel = 0;
+}
+
 }  // namespace
 
 int LaunchMain(int argc, char** argv)
@@ -93,6 +142,10 @@ int LaunchMain(int argc, char** argv)
     RegisterAppCallbacks();
     // A logout, kill or Ctrl+C quits as the Quit button does.
     InstallQuitRequest(QuitProgram);
+    if (!TakeWorkingFolder()) {
+        CloseRunTime();
+        return -1;
+    }
 
     mainPanel = LoadPanel(0, "launchexe.uir", MAIN);
     if (mainPanel < 0) {
@@ -122,6 +175,10 @@ int LaunchMain(int argc, char** argv)
     setupPanel = 0;
 
     GetRegistrySettings();
+    if (!PortFree()) {
+        EndStartUp();
+        return -1;
+    }
 
     SetSessionEndSave(SaveAtSessionEnd);
     SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 1);

@@ -1,6 +1,6 @@
 // The program's place in its desktop session: an end asked for from outside
-// (SIGTERM, SIGHUP, SIGINT, the session manager) and the display going away
-// under it.
+// (SIGTERM, SIGHUP, SIGINT, the session manager), the display going away
+// under it, and one instance per working folder.
 //
 // Threads: every function here is called on the UI thread, at start-up or
 // at quit; the functions they are given are called on the UI thread too.
@@ -30,3 +30,11 @@ using SessionEndSavePtr = void (*)();
 // are written to standard error. The process then ends with status 1, as Qt
 // would have ended it. nullptr removes it (once the quit has saved).
 void SetSessionEndSave(SessionEndSavePtr save);
+
+// Takes an exclusive lock on the file at `path` (made when missing) for the
+// life of the process, and writes our process id into it. Returns 0 when
+// locked; 1 when another process holds it (otherPid its process id as it
+// wrote it, 0 when unknown); negative when no lock can be had here (a
+// read-only folder, a file system without locks). The lock goes with the
+// process however it ends, so a killed instance never leaves a stale one.
+int LockInstanceFile(std::string_view path, long& otherPid);

@@ -1,4 +1,4 @@
-// Ends asked for from outside and the display going away.
+// Ends asked for from outside, the display going away, the instance lock.
 //
 // Signals: the handler only writes the signal's number into a pipe (the
 // self-pipe: write() is async-signal-safe); a socket notifier on the UI
@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -230,4 +232,38 @@ void SetSessionEndSave(SessionEndSavePtr save)
         return;  // not on X: Qt does not end the program this way
     handlerInstalled = true;
     previousHandler = qInstallMessageHandler(WatchMessages);
+}
+
+int LockInstanceFile(std::string_view path, long& otherPid)
+{
+    otherPid = 0;
+    // Kept open for the life of the process: closing it would let go of
+    // the lock.
+    static int held = -1;
+    if (held >= 0)
+        return 0;
+    const std::string name(path);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        if (busy) {
+            char text[32] = {};
+            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+            if (n > 0) {
+                long pid = 0;
+                const auto [end, ec] = std::from_chars(text, text + n, pid);
+                if (ec == std::errc() && end != text)
+                    otherPid = pid;
+            }
+        }
+        ::close(fd);
+        return busy ? 1 : -1;
+    }
+    const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+    held = fd;
+    return 0;
 }

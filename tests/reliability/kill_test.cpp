@@ -220,8 +220,10 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
             EXPECT_EQ(com7, r.dir->file("no-such-port")) << store;
         }
         // Left beside them at most: the finished temporary file of the
-        // interrupted replace, under a name no start reads.
-        for (const std::string& name : OtherFiles(*r.dir, {"hist.dat", "settings.ini", "no-such-port"})) {
+        // interrupted replace, under a name no start reads (and the lock
+        // that keeps a second instance out of the folder).
+        const std::set<std::string> known{"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"};
+        for (const std::string& name : OtherFiles(*r.dir, known)) {
             if (std::string(r.c.file) == "hist.dat") {
                 EXPECT_EQ(name, "hist.dat.tmp");
                 // The kill came after the whole new history was written.
