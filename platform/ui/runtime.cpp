@@ -2,6 +2,8 @@
 // text/colour/key conversions shared by panels and controls.
 #include "platform/ui/dispatch.h"
 #include "platform/ui/uicore.h"
+#include "platform/util/display_check.h"
+#include "platform/util/uiwait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -512,10 +514,16 @@ int InitRunTime(int argc, char** argv)
         return 1;
     if (QCoreApplication::instance() != nullptr)
         return 0;
+    // Without a display Qt would abort with its own fatal message.
+    if (!rtsvc::WindowSystemReachable(argc, argv))
+        return 0;
     // QApplication keeps a reference to argc for its whole life.
     static int argcKept = 0;
     argcKept = argc;
-    r.app = std::make_unique<QApplication>(argcKept, argv);
+    {
+        const rtsvc::WindowSystemStartGuard guard;
+        r.app = std::make_unique<QApplication>(argcKept, argv);
+    }
     r.app->setQuitOnLastWindowClosed(false);
     // The style keeps pictures of rings, numeric boxes and buttons in the
     // pixmap cache under names that include the widget's palette, and every
@@ -602,6 +610,7 @@ int RunUserInterface()
     }
     QEventLoop loop;
     r.loops.push_back(&loop);
+    const rtsvc::MainLoopScope top;
     const int rc = loop.exec();
     r.loops.pop_back();
     r.quitPending = false;
@@ -627,6 +636,7 @@ int ProcessSystemEvents()
 {
     if (!RunningOnUI())
         return 0;
+    const rtsvc::EventTurnScope turning;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 0;
 }

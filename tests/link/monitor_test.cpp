@@ -13,6 +13,10 @@
 #include "settings/maintenance.h"
 #include "ui/launchexe.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
+
 namespace linktest {
 namespace {
 
@@ -277,6 +281,39 @@ TEST_F(MonitorTest, QuitDuringARunEndsItAndWaitsForTheWorker)
     testutil::PumpEvents(1300);
     EXPECT_EQ(sim->Frames().size(), frames);
     EndMonitoringRun();  // no run: returns at once
+}
+
+// A controller that trickles its reply a byte at a time (each byte inside
+// the 3 s read time-out) would hold the quit for the whole reply: 40 s here.
+TEST_F(MonitorTest, QuitCutsATrickledReplyShortWithTheBusyCursorMeanwhile)
+{
+    MakeReady();
+    PressGo();
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 1; }, 10.0));
+    sim->Command("fault trickle 2900 100");
+    const size_t asked = sim->Frames().size();
+    ASSERT_TRUE(WaitFor([&] { return sim->Frames().size() > asked; }, 10.0));
+    testutil::PumpEvents(500);  // the reply is coming in, slowly
+
+    bool busyWhileWaiting = false;
+    QTimer::singleShot(0, [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busyWhileWaiting = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    });
+    const double start = Timer();
+    EndMonitoringRun();
+    EXPECT_LT(Timer() - start, 15.0);
+    EXPECT_TRUE(busyWhileWaiting);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(MonitorWorkerAlive());
+    EXPECT_EQ(HistoryLinesWith("Monitoring stopped!"), 1);
+    EXPECT_EQ(HistoryLinesWith("Could not retrieve"), 0);
+    for (const SeenPopup& p : Popups())
+        ADD_FAILURE() << "popup " << p.title << ": " << p.message;
+    // Nothing more is said to the controller.
+    const size_t frames = sim->Frames().size();
+    testutil::PumpEvents(1300);
+    EXPECT_EQ(sim->Frames().size(), frames);
 }
 
 }  // namespace

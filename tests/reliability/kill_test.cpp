@@ -217,8 +217,9 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
             EXPECT_EQ(com7, r.dir->file("no-such-port")) << store;
         }
         // Left beside them at most: the finished temporary file of the
-        // interrupted replace, under a name no start reads.
-        r.leftBehind = OtherFiles(*r.dir, {"hist.dat", "settings.ini", "no-such-port"});
+        // interrupted replace, under a name no start reads (and the lock
+        // that keeps a second instance out of the folder).
+        r.leftBehind = OtherFiles(*r.dir, {"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"});
         EXPECT_LE(r.leftBehind.size(), 1u);
         for (const std::string& name : r.leftBehind) {
             if (std::string(r.c.file) == "hist.dat") {
@@ -251,7 +252,7 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         ASSERT_GT(now.size(), earlier.size());
         EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), now.begin()));
         EXPECT_EQ(CountContaining(now, "Program started!"), 1);
-        EXPECT_EQ(OtherFiles(*r.dir, {"hist.dat", "settings.ini", "no-such-port"}), r.leftBehind);
+        EXPECT_EQ(OtherFiles(*r.dir, {"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"}), r.leftBehind);
         // The restart took its settings from the store (COM7), so it saved
         // the same values back.
         EXPECT_EQ(StoreValues(testutil::ReadFileBytes(r.dir->file("settings.ini"))), earlierValues);
