@@ -13,8 +13,8 @@ using ::testing::AssertionSuccess;
 constexpr const char* SEARCH_TITLE = "Search History";
 constexpr const char* SEARCH_END_TITLE = "Serach Info...";
 
-class DialogTest;
-using DialogSteps = AssertionResult (DialogTest::*)();
+class Dialog;
+using DialogSteps = AssertionResult (Dialog::*)();
 
 struct DialogCase {
     const char* name;
@@ -23,7 +23,7 @@ struct DialogCase {
     const char* frame;   // what the controller must receive then
 };
 
-class DialogTest : public ProgramTest, public ::testing::WithParamInterface<DialogCase> {
+class Dialog : public ProgramTest, public ::testing::WithParamInterface<DialogCase> {
 public:
     AssertionResult AboutOk()
     {
@@ -139,7 +139,7 @@ public:
     }
 };
 
-TEST_P(DialogTest, MainWindowTakesClicksAfterwards)
+TEST_P(Dialog, MainWindowTakesClicksAfterwards)
 {
     const DialogCase& c = GetParam();
     ASSERT_TRUE(Start());
@@ -160,15 +160,15 @@ void PrintTo(const DialogCase& c, std::ostream* os)
 }
 
 const DialogCase DIALOG_CASES[] = {
-    {"AboutOk", &DialogTest::AboutOk, "20", "#01E01 020.0C"},
-    {"SettingsOk", &DialogTest::SettingsOk, "40", "#01E01 040.0C"},
-    {"SettingsCancel", &DialogTest::SettingsCancel, "10", "#01E01 010.0C"},
-    {"SettingsHelp", &DialogTest::SettingsHelp, "50", "#01E01 050.0C"},
-    {"MaintenanceCancel", &DialogTest::MaintenanceCancel, "0", "#01E01 000.0C"},
-    {"HistoryFind", &DialogTest::HistoryFind, "60", "#01E01 060.0C"},
+    {"AboutOk", &Dialog::AboutOk, "20", "#01E01 020.0C"},
+    {"SettingsOk", &Dialog::SettingsOk, "40", "#01E01 040.0C"},
+    {"SettingsCancel", &Dialog::SettingsCancel, "10", "#01E01 010.0C"},
+    {"SettingsHelp", &Dialog::SettingsHelp, "50", "#01E01 050.0C"},
+    {"MaintenanceCancel", &Dialog::MaintenanceCancel, "0", "#01E01 000.0C"},
+    {"HistoryFind", &Dialog::HistoryFind, "60", "#01E01 060.0C"},
 };
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, DialogTest, ::testing::ValuesIn(DIALOG_CASES),
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Dialog, ::testing::ValuesIn(DIALOG_CASES),
                          [](const ::testing::TestParamInfo<DialogCase>& p) { return p.param.name; });
 
 }  // namespace

@@ -432,6 +432,7 @@ AssertionResult ProgramTest::ReadDisplay(const std::string& panel, const std::st
     Rect r;
     if (AssertionResult found = Locate(panel, control, r); !found)
         return found;
+    x_->ClearPrimarySelection();
     x_->MultiClick(r.Center(), 3);
     const std::optional<std::string> selected = x_->PrimarySelection(5.0);
     // Leave the pointer where it does not light up a control.
@@ -444,15 +445,27 @@ AssertionResult ProgramTest::ReadDisplay(const std::string& panel, const std::st
 
 AssertionResult ProgramTest::DisplaysShow(const std::string& sv, const std::string& pv)
 {
-    std::string shownSv, shownPv;
+    std::string shownSv, shownPv, unread;
     const bool shown = Poll(
         [&] {
-            return ReadDisplay("MAIN", "MAIN_SV_DISPLAY", shownSv) && shownSv == sv &&
-                   ReadDisplay("MAIN", "MAIN_PV_DISPLAY", shownPv) && shownPv == pv;
+            unread.clear();
+            if (AssertionResult r = ReadDisplay("MAIN", "MAIN_SV_DISPLAY", shownSv); !r) {
+                unread = r.message();
+                return false;
+            }
+            if (AssertionResult r = ReadDisplay("MAIN", "MAIN_PV_DISPLAY", shownPv); !r) {
+                unread = r.message();
+                return false;
+            }
+            return shownSv == sv && shownPv == pv;
         },
         10.0);
     if (shown)
         return AssertionSuccess();
+    if (!unread.empty())
+        return AssertionFailure() << "expected the set value display to show " << Quoted(sv)
+                                  << " and the process value display " << Quoted(pv)
+                                  << "; they could not be read: " << unread;
     return AssertionFailure() << "expected the set value display to show " << Quoted(sv)
                               << " and the process value display " << Quoted(pv) << "; they show "
                               << Quoted(shownSv) << " and " << Quoted(shownPv);

@@ -19,9 +19,24 @@ std::vector<std::string> SetpointFrames(const std::vector<std::string>& frames, 
     return writes;
 }
 
-using RunTest = ProgramTest;
+class EndToEnd : public ProgramTest {
+protected:
+    AssertionResult SwitchUnit(const std::string& unit)
+    {
+        if (auto r = ClickControl("MAIN", "MAIN_SETTINGS"); !r)
+            return r;
+        if (auto r = WaitShown("MSPPANEL"); !r)
+            return r;
+        if (auto r = ChooseInRing("MSPPANEL", "SETUP_UNIT", unit); !r)
+            return r;
+        Shot("unit-" + unit);
+        if (auto r = ClickControl("MSPPANEL", "SETUP_OK"); !r)
+            return r;
+        return WaitGone("MSPPANEL");
+    }
+};
 
-TEST_F(RunTest, PresetGoStopQuitByClicks)
+TEST_F(EndToEnd, PresetGoStopQuitByClicks)
 {
     ASSERT_TRUE(Start());
     const size_t mark = Frames().size();
@@ -52,10 +67,10 @@ struct TypedCase {
     const char* frame;
 };
 
-class TypedSetpointTest : public ProgramTest, public ::testing::WithParamInterface<TypedCase> {};
+class TypedSetpoint : public ProgramTest, public ::testing::WithParamInterface<TypedCase> {};
 
 // A setpoint typed into the field and committed with Enter is what GO sends.
-TEST_P(TypedSetpointTest, GoSendsTheTypedValue)
+TEST_P(TypedSetpoint, GoSendsTheTypedValue)
 {
     const TypedCase& c = GetParam();
     Launch launch;
@@ -86,30 +101,12 @@ const TypedCase TYPED_CASES[] = {
     {"PointUnderGermanLocale", "de_DE.UTF-8", "37.5", "#01E01 037.5C"},
 };
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, TypedSetpointTest, ::testing::ValuesIn(TYPED_CASES),
+INSTANTIATE_TEST_SUITE_P(EndToEnd, TypedSetpoint, ::testing::ValuesIn(TYPED_CASES),
                          [](const ::testing::TestParamInfo<TypedCase>& p) { return p.param.name; });
-
-class UnitTest : public ProgramTest {
-protected:
-    AssertionResult SwitchUnit(const std::string& unit)
-    {
-        if (auto r = ClickControl("MAIN", "MAIN_SETTINGS"); !r)
-            return r;
-        if (auto r = WaitShown("MSPPANEL"); !r)
-            return r;
-        if (auto r = ChooseInRing("MSPPANEL", "SETUP_UNIT", unit); !r)
-            return r;
-        Shot("unit-" + unit);
-        if (auto r = ClickControl("MSPPANEL", "SETUP_OK"); !r)
-            return r;
-        return WaitGone("MSPPANEL");
-    }
-
-};
 
 // The block at 25 °C (process value 23.4 °C) and a preset chosen but never
 // sent: each unit change keeps the controller on 25 °C, in the new unit.
-TEST_F(UnitTest, UnitChangeKeepsTheBlockWhereItWas)
+TEST_F(EndToEnd, UnitChangeKeepsTheBlockWhereItWas)
 {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(ClickPreset("80"));
@@ -139,7 +136,7 @@ TEST_F(UnitTest, UnitChangeKeepsTheBlockWhereItWas)
 // controller, a ten-minute time base); the dialog opened from the menu and
 // left with an untouched OK must change none of them: nothing goes to the
 // controller, the chart keeps its time base, nothing is logged or saved.
-TEST_F(RunTest, SettingsFromTheMenuUntouchedOkChangesNothing)
+TEST_F(EndToEnd, SettingsFromTheMenuUntouchedOkChangesNothing)
 {
     Launch launch;
     launch.simArgs = {"--unit", "F", "--sv", "77", "--pv", "74"};

@@ -423,10 +423,17 @@ bool XSession::SavePng(const std::string& path) const
     return image.save(QString::fromStdString(path), "PNG");
 }
 
+void XSession::ClearPrimarySelection()
+{
+    XSetSelectionOwner(x_->dpy, XA_PRIMARY, x_->selectionWindow, CurrentTime);
+    XSync(x_->dpy, False);
+}
+
 std::optional<std::string> XSession::PrimarySelection(double seconds)
 {
     Display* dpy = x_->dpy;
-    if (XGetSelectionOwner(dpy, XA_PRIMARY) == 0)
+    const ::Window owner = XGetSelectionOwner(dpy, XA_PRIMARY);
+    if (owner == 0 || owner == x_->selectionWindow)
         return std::nullopt;
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     const Atom into = XInternAtom(dpy, "RX7300_E2E_SELECTION", False);

@@ -96,8 +96,12 @@ public:
 
     Pixels Grab(Rect area) const;
     bool SavePng(const std::string& path) const;
+    // Takes the primary selection for this session, so that a later read
+    // sees only what a later mouse selection put there.
+    void ClearPrimarySelection();
     // The primary selection as text (what a mouse selection copied), asked
-    // of its owner; nothing when there is none or no answer came in time.
+    // of its owner; nothing when there is none, it is still ours, or no
+    // answer came in time.
     std::optional<std::string> PrimarySelection(double seconds);
 
 private:
