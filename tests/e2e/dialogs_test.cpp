@@ -1,6 +1,7 @@
 // Every dialog opened and closed the way an operator does it, each in a
-// fresh program; afterwards the main window must still take the mouse: a
-// click on a preset and on GO sends that preset to the controller.
+// fresh program. None of them may say anything to the controller, and
+// afterwards the main window must still take the mouse: a click on a preset
+// and on GO sends that preset.
 #include "tests/e2e/program_fixture.h"
 
 namespace e2e {
@@ -143,9 +144,11 @@ TEST_P(Dialog, MainWindowTakesClicksAfterwards)
 {
     const DialogCase& c = GetParam();
     ASSERT_TRUE(Start());
+    const size_t ready = Frames().size();
     ASSERT_TRUE((this->*c.steps)());
     Shot("closed");
     const size_t mark = Frames().size();
+    EXPECT_EQ(mark, ready) << "opening and closing the dialog sent to the controller:" << FramesText(ready);
     ASSERT_TRUE(ClickPreset(c.preset));
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
     ASSERT_TRUE(WaitFrame(mark, c.frame,

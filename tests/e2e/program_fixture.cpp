@@ -204,6 +204,8 @@ void ProgramTest::TearDown()
 
 void ProgramTest::KeepEvidence()
 {
+    if (dir_.empty())
+        return;
     const fs::path keep = fs::path(RX_E2E_EVIDENCE_DIR) / TestName();
     std::error_code ec;
     fs::remove_all(keep, ec);
