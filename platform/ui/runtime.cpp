@@ -527,11 +527,12 @@ int InitRunTime(int argc, char** argv)
     r.app->setQuitOnLastWindowClosed(false);
     // The style keeps pictures of rings, numeric boxes and buttons in the
     // pixmap cache under names that include the widget's palette, and every
-    // panel built anew has palettes of its own. This Qt drops the names of
-    // evicted or cleared pictures only when the same name is asked for
-    // again, which never happens, so each opening of a dialog left about
-    // 6 KB behind for good. Drawing those few small pictures each time costs
-    // next to nothing.
+    // panel built anew has palettes of its own. Qt 6.4 drops the name of an
+    // evicted or cleared picture only when the same name is asked for again,
+    // which then never happens: each opening of a dialog left about 6 KB
+    // behind for good, besides up to 10 MB of pictures nobody would draw
+    // again. Drawing those few small pictures each time costs next to
+    // nothing.
     QPixmapCache::setCacheLimit(0);
     AttachDispatcher();
     r.inputFilter = std::make_unique<InputFilter>();
