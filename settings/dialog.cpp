@@ -261,7 +261,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         float written = 0.0f;
         {
             const auto lock = LockControllerExchange();
-            written = UnitChangeSetValue(s.controllerSetValue.load(), s.tempUnit.load(), newUnit);
+            written = UnitChangeSetValue(s.controllerSetValue.load(), s.tempUnit.load(), newUnit == 1 ? 1 : 0);
             SendControllerCommand(CMD_SET_UNIT, newUnit);
             replied = ReadControllerReply();
         }
