@@ -1,7 +1,8 @@
 // Every dialog opened and closed the way an operator does it, each in a
 // fresh program. None of them may say anything to the controller, and
-// afterwards the main window must still take the mouse: a click on a preset
-// and on GO sends that preset.
+// afterwards the main window must take the keyboard and the mouse again:
+// GO's and STOP's shortcuts work, and a click on a preset and on GO sends
+// that preset.
 #include "tests/e2e/program_fixture.h"
 
 namespace e2e {
@@ -20,6 +21,11 @@ using DialogSteps = AssertionResult (Dialog::*)();
 struct DialogCase {
     const char* name;
     DialogSteps steps;
+    // The program's own modal popups hand the keyboard back to the main
+    // window when they go. The history viewer is an ordinary window: when it
+    // is hidden, the window manager picks the next window to type into, and
+    // this screen runs none.
+    bool keysAfter;
     const char* preset;  // clicked afterwards, then GO
     const char* frame;   // what the controller must receive then
 };
@@ -140,7 +146,7 @@ public:
     }
 };
 
-TEST_P(Dialog, MainWindowTakesClicksAfterwards)
+TEST_P(Dialog, MainWindowTakesInputAfterwards)
 {
     const DialogCase& c = GetParam();
     ASSERT_TRUE(Start());
@@ -149,9 +155,20 @@ TEST_P(Dialog, MainWindowTakesClicksAfterwards)
     Shot("closed");
     const size_t mark = Frames().size();
     EXPECT_EQ(mark, ready) << "opening and closing the dialog sent to the controller:" << FramesText(ready);
+    if (c.keysAfter) {
+        // The keyboard first, before any click could give the window back
+        // its focus: GO's and STOP's shortcuts run and end a run at the set
+        // value the start-up reading left (25.0).
+        x().Key("ctrl+g");
+        ASSERT_TRUE(WaitFrame(mark, "#01E01 025.0C", "the dialog closed and Ctrl+G (the shortcut of GO)"));
+        x().Key("ctrl+s");
+        ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after Ctrl+S, the shortcut of STOP)";
+        Shot("keys");
+    }
+    const size_t clicked = Frames().size();
     ASSERT_TRUE(ClickPreset(c.preset));
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(WaitFrame(mark, c.frame,
+    ASSERT_TRUE(WaitFrame(clicked, c.frame,
                           std::string("the dialog closed and clicks on the preset \"") + c.preset + "\" and GO"));
     Shot("go");
     ASSERT_TRUE(QuitByClick());
@@ -163,12 +180,12 @@ void PrintTo(const DialogCase& c, std::ostream* os)
 }
 
 const DialogCase DIALOG_CASES[] = {
-    {"AboutOk", &Dialog::AboutOk, "20", "#01E01 020.0C"},
-    {"SettingsOk", &Dialog::SettingsOk, "40", "#01E01 040.0C"},
-    {"SettingsCancel", &Dialog::SettingsCancel, "10", "#01E01 010.0C"},
-    {"SettingsHelp", &Dialog::SettingsHelp, "50", "#01E01 050.0C"},
-    {"MaintenanceCancel", &Dialog::MaintenanceCancel, "0", "#01E01 000.0C"},
-    {"HistoryFind", &Dialog::HistoryFind, "60", "#01E01 060.0C"},
+    {"AboutOk", &Dialog::AboutOk, true, "20", "#01E01 020.0C"},
+    {"SettingsOk", &Dialog::SettingsOk, true, "40", "#01E01 040.0C"},
+    {"SettingsCancel", &Dialog::SettingsCancel, true, "10", "#01E01 010.0C"},
+    {"SettingsHelp", &Dialog::SettingsHelp, true, "50", "#01E01 050.0C"},
+    {"MaintenanceCancel", &Dialog::MaintenanceCancel, true, "0", "#01E01 000.0C"},
+    {"HistoryFind", &Dialog::HistoryFind, false, "60", "#01E01 060.0C"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Dialog, ::testing::ValuesIn(DIALOG_CASES),
