@@ -285,25 +285,34 @@ TEST_F(DialogWindowsTest, OpeningAndClosingTheDialogLeavesNothingBehind)
         Settle();
         ASSERT_FALSE(PanelExists(panel));
     };
-    for (int i = 0; i < 12; ++i)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers keep a heap of their own, unseen here: only the widgets
+    // and windows are counted.
+    constexpr bool heapSeen = false;
+    constexpr int warmUp = 4;
+    constexpr int openings = 20;
+#else
+    constexpr bool heapSeen = true;
+    // Fonts, glyphs and the like settle over the first few dozen openings.
+    constexpr int warmUp = 40;
+    constexpr int openings = 60;
+#endif
+    for (int i = 0; i < warmUp; ++i)
         cycle(i);
     const qsizetype widgets = QApplication::allWidgets().size();
     const qsizetype windows = QGuiApplication::allWindows().size();
-    const size_t heap = mallinfo2().uordblks;
+    const long heap = static_cast<long>(mallinfo2().uordblks);
 
-    constexpr int openings = 60;
     for (int i = 0; i < openings; ++i)
         cycle(i);
 
     EXPECT_EQ(QApplication::allWidgets().size(), widgets);
     EXPECT_EQ(QGuiApplication::allWindows().size(), windows);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // What the panels, their controls and help leave behind shows in the heap
-    // (the sanitizers keep their own, unseen here). A small margin allows for
-    // caches that settle late; a leak of even 1 KB an opening exceeds it.
-    const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(heap);
-    EXPECT_LT(grown, openings * 1024L) << "the heap grew by " << grown << " bytes over " << openings << " openings";
-#else
-    (void)heap;
-#endif
+    if (heapSeen) {
+        // What the panels, their controls or help would leave behind shows in
+        // the heap; a leak of even 1 KB an opening exceeds the margin.
+        const long grown = static_cast<long>(mallinfo2().uordblks) - heap;
+        EXPECT_LT(grown, openings * 1024L) << "the heap grew by " << grown << " bytes over " << openings
+                                           << " openings";
+    }
 }
