@@ -1,5 +1,6 @@
 #include "app/launchexe.h"
 
+#include "app/messages.h"
 #include "app/registry_settings.h"
 #include "app/state.h"
 #include "display/chart.h"
@@ -8,6 +9,7 @@
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/rs232.h"
+#include "platform/session.h"
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -16,7 +18,9 @@
 #include "ui/launchexe.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int bannerText = 0;
 int bannerTextWidth = 0;
@@ -40,9 +44,14 @@ constexpr std::array setpointControls{
 
 bool mainWindowBuilt = false;
 bool quitting = false;
+// How far the quit got, for a save when the display goes away meanwhile.
+bool settingsSaved = false;
+bool historyClosed = false;
+// How long the save at session end gives the worker to end.
+constexpr double SESSION_END_WORKER_WAIT_S = 2.0;
 
-// The eight fields that start from the settings panel's default values,
-// each read in its own width.
+}  // namespace
+
 void TakeSettingsPanelDefaults(int panel)
 {
     ProgramState& s = programState;
@@ -60,6 +69,69 @@ void TakeSettingsPanelDefaults(int panel)
     GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
 }
 
+namespace {
+
+// A second instance says why it ends, on the screen and on standard error,
+// before anything of the first one's is touched.
+void RefuseToStart(const std::string& text)
+{
+    std::fprintf(stderr, "rx7300-programmer: %s\n", text.c_str());
+    std::fflush(stderr);
+    NotifyUser("ERROR", text, 0, HIST_ERR);
+}
+
+// The history file and the settings belong to the instance that runs in
+// this folder; a second one would race it for them at quit. Returns false
+// when another instance holds the folder.
+bool TakeWorkingFolder()
+{
+    long otherPid = 0;
+    if (LockInstanceFile(histFileName + ".lock", otherPid) != 1)
+        return true;  // locked, or no lock to be had here: go on
+    RefuseToStart("RX7300 Programmer is already running in this folder" +
+                  (otherPid > 0 ? " (process " + std::to_string(otherPid) + ")" : std::string()) +
+                  " and keeps its history in " + histFileName + " here. This copy ends now.");
+    return false;
+}
+
+// Two instances on one port would both poll the controller. Looked at
+// before the intro, so that the second one ends before it shows anything.
+bool PortFree()
+{
+    if (ComPortInUse(programState.comPort) != 1)
+        return true;
+    RefuseToStart("COM" + std::to_string(programState.comPort) + " (" +
+                  ComPortDevice(programState.comPort) +
+                  ") is in use by another program. This copy ends now.");
+    return false;
+}
+
+// The display went away under the program (Qt ends it at once): save what
+// the quit would have saved, without waiting for events.
+void SaveAtSessionEnd()
+{
+    EndMonitoringRunWithoutEvents(SESSION_END_WORKER_WAIT_S);
+    if (!settingsSaved) {
+        settingsSaved = true;
+        SaveRegistrySettings();
+    }
+    if (!historyClosed) {
+        historyClosed = true;
+        CloseHistory();
+    }
+}
+
+// Start-up given up after the panels were loaded: the run-time takes them
+// with it.
+void EndStartUp()
+{
+    CloseRunTime();
+    mainPanel = 0;
+    histPanel = 0;
+    statusPanel = 0;
+    introPanel = 0;
+}
+
 }  // namespace
 
 int LaunchMain(int argc, char** argv)
@@ -70,6 +142,12 @@ int LaunchMain(int argc, char** argv)
     if (const char* dataDir = std::getenv("RX7300_DATA_DIR"); dataDir != nullptr && *dataDir != '\0')
         SetResourceDir(dataDir);
     RegisterAppCallbacks();
+    // A logout, kill or Ctrl+C quits as the Quit button does.
+    InstallQuitRequest(QuitProgram);
+    if (!TakeWorkingFolder()) {
+        CloseRunTime();
+        return -1;
+    }
 
     mainPanel = LoadPanel(0, "launchexe.uir", MAIN);
     if (mainPanel < 0) {
@@ -99,7 +177,12 @@ int LaunchMain(int argc, char** argv)
     setupPanel = 0;
 
     GetRegistrySettings();
+    if (!PortFree()) {
+        EndStartUp();
+        return -1;
+    }
 
+    SetSessionEndSave(SaveAtSessionEnd);
     SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 1);
 
     if (introPanel != 0) {
@@ -115,6 +198,7 @@ int LaunchMain(int argc, char** argv)
     }
 
     RunUserInterface();
+    SetSessionEndSave(nullptr);
 
     CloseCom(programState.comPort);
     DiscardPanel(mainPanel);
@@ -229,8 +313,10 @@ void QuitProgram()
     // wait for it (events keep turning) before anything is saved or closed.
     EndMonitoringRun();
 
+    settingsSaved = true;
     SaveRegistrySettings();
     SystemHelp(HELP_FILE, HELP_QUIT, 0, "");
+    historyClosed = true;
     CloseHistory();
     StopPCSound();
     SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 0);
@@ -256,6 +342,8 @@ void ResetLaunchState()
 {
     mainWindowBuilt = false;
     quitting = false;
+    settingsSaved = false;
+    historyClosed = false;
     bannerText = 0;
     bannerTextWidth = 0;
     bannerX = 0;

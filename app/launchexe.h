@@ -13,6 +13,9 @@ int LaunchMain(int argc, char** argv);
 // Puts every callback of every module into the run-time's table.
 void RegisterAppCallbacks();
 
+// Start-up's reading of the eight fields that start from the settings
+// panel's default values, each in its own width.
+void TakeSettingsPanelDefaults(int panel);
 void BuildMainWindow();
 int AppTimer(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int MainCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

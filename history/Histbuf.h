@@ -59,16 +59,18 @@ void CloseHistory();
 void SendTextFile(int kind, std::string_view fileName);
 
 // The file half of InitHistoryViewer: reads every line of the file (each cut
-// at `limit` bytes, a CR inside it made a blank) into `lines`. Returns 0 when
-// the file was opened and read, 2 when it cannot be opened. Leaves the close
-// status in histfile.
+// at `limit` bytes; LF, CRLF and a lone CR end a line) into `lines`. Returns
+// 0 when the file was opened and read, 2 when it cannot be opened; histfile
+// then holds the open's negative status, else the close status.
 int ReadHistoryLines(std::string_view fileName, int limit, std::vector<std::string>& lines);
 // The file half of CloseHistory: replaces the file by one holding `lines`,
 // one per line (a CR or LF inside a line written as a blank, so that each
-// line reads back as one). The lines go to "<fileName>.tmp" first, are
-// flushed, and the temporary file is renamed over the old one, so a failed
-// or interrupted save leaves the previous file as it was. Returns 0, or a
-// negative file status (the temporary file is removed then).
+// line reads back as one). A file name that is a symbolic link saves to the
+// file it leads to. The lines go to a new temporary file of a unique name
+// beside that file, are flushed, and the temporary file takes the old one's
+// place and permission bits by a rename, so a failed or interrupted save
+// leaves the previous file as it was. Returns 0, or a negative file status
+// (the temporary file is removed then).
 int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lines);
 
 int ShowHistoryPanel();
@@ -89,6 +91,11 @@ extern int histSaveOnClose;
 // Whether InitHistoryViewer has loaded hist.dat into the list; until then
 // CloseHistory leaves the file alone.
 extern bool histLoaded;
+// The file status of a hist.dat that exists but could not be opened at
+// start-up (0 when the load went well or there was no file). CloseHistory
+// then leaves the file alone and reports once that the session's history
+// was not saved.
+extern int histUnreadStatus;
 extern std::string histSearchText;
 extern uint32_t histSearchPos;
 // Name of the history file (tests may point it elsewhere).

@@ -193,6 +193,7 @@ void ResetHistoryState()
     histfile = 0;
     histSaveOnClose = 0;
     histLoaded = false;
+    histUnreadStatus = 0;
     histSearchText.clear();
     histSearchPos = 0;
     histFileName = "hist.dat";

@@ -11,6 +11,7 @@
 int histfile = 0;
 int histSaveOnClose = 0;
 bool histLoaded = false;
+int histUnreadStatus = 0;
 std::string histFileName = "hist.dat";
 
 namespace {
@@ -18,17 +19,28 @@ namespace {
 // SendTextFile keeps the file layer's line limit of its own.
 constexpr int kTextFileLineLimit = 100;
 
-// A label is one line of hist.dat. A CR inside a line (a lone CR from a file
-// edited elsewhere) stays data for the file layer, but a label ending in one
-// would lose it on the next load (CR LF is a line end) and the list would
-// show a break; an LF would split the label into two. Both are kept as a
-// blank, as SendStat does with line breaks in texts.
+// A label is one line of hist.dat: the file layer ends a line at a CR as at
+// an LF, so either inside a label would split it at the next load. Both are
+// saved as a blank, as SendStat does with line breaks in texts.
 void KeepOnOneLine(std::string& label)
 {
     for (char& c : label) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
+}
+
+// The one report of a history file that start-up could not read: it is left
+// as it is, so this session's lines are not kept. The history module sits
+// below the message module, so this is NotifyUser's beep, line and popup
+// spelled out.
+void ReportUnreadHistory(int status)
+{
+    const std::string text = std::string(GetFileErrorString(status)) + ". The history file " + histFileName +
+                             " could not be read at start-up and was left as it is; this session's history was not saved.";
+    CVI_Beep();
+    SendStat(HIST_ERR, text, 0, 0);
+    MessagePopup("ERROR", text);
 }
 
 }  // namespace
@@ -41,18 +53,17 @@ int ReadHistoryLines(std::string_view fileName, int limit, std::vector<std::stri
     std::string line;
     // -2 is the end of the file; any other negative result is a read error
     // and ends the reading as well.
-    while (ReadLine(histfile, line, limit) >= 0) {
-        KeepOnOneLine(line);
+    while (ReadLine(histfile, line, limit) >= 0)
         lines.push_back(line);
-    }
     histfile = CVI_CloseFile(histfile);
     return 0;
 }
 
 int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lines)
 {
-    const std::string tempName = std::string(fileName) + ".tmp";
-    const int handle = CVI_OpenFile(tempName, VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_ASCII);
+    std::string tempName;
+    std::string target;
+    const int handle = OpenReplacementFile(fileName, tempName, target);
     if (handle <= 0) {
         histfile = handle;
         return handle < 0 ? handle : -1;
@@ -76,7 +87,7 @@ int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lin
     if (status == 0 && histfile < 0)
         status = histfile;
     if (status == 0) {
-        const int renamed = CVI_RenameFile(tempName, fileName);
+        const int renamed = CVI_RenameFile(tempName, target);
         if (renamed != 0)
             status = renamed < 0 ? renamed : -1;
     }
@@ -101,6 +112,13 @@ int InitHistoryViewer(int saveFlag, int timerFlag)
                 AppendLineLocked(line);
             SetFileAttrs(histFileName, -1, -1, 1, -1);
         }
+        // A file that is there but could not be read (another user's, a
+        // FIFO, a device) holds history this run never saw, or is no history
+        // file at all: the save must not put this run's lines in its place.
+        // Only a missing file (or folder) leaves nothing to keep.
+        histUnreadStatus = 0;
+        if (status == 2 && histfile != FILE_ERR_NOT_FOUND)
+            histUnreadStatus = histfile < 0 ? histfile : FILE_ERR_IO;
         histSaveOnClose = saveFlag;
         histLoaded = true;
     }
@@ -117,6 +135,8 @@ void CloseHistory()
         // Quit came before the history was loaded: the file holds the
         // earlier runs' lines and the list does not. Keep it as it is,
         // rather than deleting it or writing the list over it.
+    } else if (histUnreadStatus != 0) {
+        ReportUnreadHistory(histUnreadStatus);
     } else if (histSaveOnClose == 1) {
         std::vector<std::string> lines;
         {
@@ -137,6 +157,7 @@ void CloseHistory()
         CVI_DeleteFile(histFileName);
     }
     histLoaded = false;
+    histUnreadStatus = 0;
     DisableHistTimer();
     DiscardPanel(histPanel);
 }

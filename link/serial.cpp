@@ -26,7 +26,8 @@ int ReadOneByte(int at, bool& ok)
     const int got = ComRd(programState.comPort,
                           std::span<unsigned char>(replyBuffer + at, 1));
     ok = got == 1;
-    if (!ok)
+    // A read cut short by the quit is no fault of the controller's.
+    if (!ok && got != RS232_ERR_CANCELLED)
         ReportComError("ERROR", ReturnRS232Err(), 1);
     return got;
 }
@@ -49,6 +50,16 @@ std::unique_lock<std::recursive_mutex> LockControllerExchange()
     while (!lock.try_lock())
         Delay(0.005);
     return lock;
+}
+
+void CancelControllerExchanges()
+{
+    CancelComWaits(programState.comPort);
+}
+
+bool ControllerExchangesCancelled()
+{
+    return ComWaitsCancelled(programState.comPort) != 0;
 }
 
 int OpenComPort(int port)
@@ -77,7 +88,7 @@ int WriteComBytes(std::span<const unsigned char> bytes)
     // the bytes go out.
     Delay(0.01);
     const int written = ComWrt(port, bytes);
-    if (written != static_cast<int>(bytes.size())) {
+    if (written != static_cast<int>(bytes.size()) && written != RS232_ERR_CANCELLED) {
         SetMouseCursor(VAL_DEFAULT_CURSOR);
         ReportComError("ERROR", ReturnRS232Err(), 1);
     }

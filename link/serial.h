@@ -27,6 +27,15 @@ int ReadComReply(int maxCount);
 int ReadControllerReply();
 void ReportComError(std::string_view title, int errorCode, int log);
 
+// The quit's end of every exchange: the one waiting now (the worker's, which
+// a trickling controller could stretch to minutes) and every later one fail
+// at once, with no report, until the port is closed or opened again.
+// Callable from any thread.
+void CancelControllerExchanges();
+// Whether exchanges are cancelled that way (a failed reading is then the
+// quit's doing, not the controller's).
+bool ControllerExchangesCancelled();
+
 // The controller-exchange lock.
 std::recursive_mutex& ControllerExchangeMutex();
 using ControllerExchange = std::lock_guard<std::recursive_mutex>;

@@ -15,12 +15,25 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <thread>
 
 namespace {
 
 // From the scheduling of a worker until its end notification has run.
 std::atomic<bool> workerAlive{false};
 std::atomic<int> workerFunctionId{0};
+// From the scheduling of a worker until its function has returned (its end
+// notification may still be on its way).
+std::atomic<bool> workerRunning{false};
+
+struct RunningUntilReturn {
+    RunningUntilReturn() = default;
+    RunningUntilReturn(const RunningUntilReturn&) = delete;
+    RunningUntilReturn& operator=(const RunningUntilReturn&) = delete;
+    // Also on the unwinding of CmtExitThreadPoolThread.
+    ~RunningUntilReturn() { workerRunning = false; }
+};
 // How long quit keeps the events turning, after the worker function ended,
 // for its end notification to arrive.
 constexpr double NOTIFICATION_WAIT_S = 2.0;
@@ -64,6 +77,7 @@ void Go(int panel)
     InitAutoScale(programState.tempUnit.load());
 
     workerAlive = true;
+    workerRunning = true;
     int functionId = 0;
     const int rc = CmtScheduleThreadPoolFunctionAdv(
         DEFAULT_THREAD_POOL_HANDLE, MonitorThread, &programState, THREAD_PRIORITY_LOWEST,
@@ -71,6 +85,7 @@ void Go(int panel)
         &functionId);
     if (rc < 0) {
         workerAlive = false;
+        workerRunning = false;
         NotifyUser("ERROR", "Couldn't start monitoring!", 1, HIST_ERR);
         programState.monitorState = 1;
         SetGoAppearance();
@@ -112,10 +127,12 @@ int GoCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*ev
 
 int MonitorThread(void* data)
 {
+    const RunningUntilReturn running;
     const auto* state = static_cast<const ProgramState*>(data);
     while (state->monitorState.load() == 2) {
+        // A reading cut short by the quit ends the run as a stop does.
         if (ReadControllerValues() < 2)
-            CmtExitThreadPoolThread(0);
+            CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
         // Measured from the end of the reading: no catch-up of lost time.
         SyncWait(Timer(), 1.0);
     }
@@ -151,6 +168,10 @@ void EndMonitoringRun()
         return;
     if (programState.monitorState.load() == 2)
         programState.monitorState = 1;
+    // A controller trickling its reply could hold the worker for up to 3 s
+    // a byte; nothing more is said to it anyway.
+    CancelControllerExchanges();
+    SetMouseCursor(VAL_HOUR_GLASS_CURSOR);
     // The worker may be waiting for the UI thread (a serial error popup), so
     // the events keep turning while we wait for it.
     CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, workerFunctionId.load(),
@@ -158,6 +179,20 @@ void EndMonitoringRun()
     const double until = Timer() + NOTIFICATION_WAIT_S;
     while (workerAlive.load() && Timer() < until)
         Delay(0.005);
+    SetMouseCursor(VAL_DEFAULT_CURSOR);
+}
+
+bool EndMonitoringRunWithoutEvents(double seconds)
+{
+    if (!workerRunning.load())
+        return true;
+    if (programState.monitorState.load() == 2)
+        programState.monitorState = 1;
+    CancelControllerExchanges();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (workerRunning.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !workerRunning.load();
 }
 
 bool MonitorWorkerAlive()

@@ -14,9 +14,16 @@ int GoCB(int panel, int control, int event, void* callbackData, int eventData1, 
 int MonitorThread(void* data);
 void MonitorThreadCallback(int poolHandle, int functionId, unsigned event, int value, void* callbackData);
 int LedPro12CB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-// Ends a running run and waits for its worker while events keep turning
-// (quit). Returns at once when no worker is alive.
+// Ends a running run for the quit and waits for its worker while events
+// keep turning, with the busy cursor. The exchange in progress is cut short
+// (CancelControllerExchanges), so the wait is about a second at most
+// (the rest of the worker's pause between readings); the worker's end is
+// logged as "Monitoring stopped!". Returns at once when no worker is alive.
 void EndMonitoringRun();
+// The same without processing events, for when no event loop is left (the
+// display went away): waits at most `seconds` for the worker's function to
+// return. True when no worker runs any more.
+bool EndMonitoringRunWithoutEvents(double seconds);
 // Whether a worker is alive (from its start until its end notification ran).
 bool MonitorWorkerAlive();
 // "Monitoring started, Set Value: 25.0 Process Value: 23.4 celsius", with a

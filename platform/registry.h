@@ -3,7 +3,12 @@
 // user's configuration directory ($XDG_CONFIG_HOME, else ~/.config) as
 // "rx7300-programmer/settings.ini"; the environment variable
 // RX7300_SETTINGS_FILE names another file (tests, portable installs).
-// Every write replaces the file atomically (temporary file, flush, rename).
+// Every write replaces the file atomically (temporary file, flush, rename),
+// keeps the lines it does not change as they were, and keeps the file's
+// permission bits; a new file is readable by its owner only (it holds the
+// maintenance password's hash). A file that is not text at all reads as
+// REG_ERR_CORRUPT; the first write copies it to "<file>.bad" beside it and
+// then starts the store afresh.
 #pragma once
 
 #include <string>

@@ -21,11 +21,16 @@ enum {
     RS232_ERR_READ_FAILED = -9,
     RS232_ERR_DEVICE_GONE = -10,       // unplugged or hung up during I/O
     RS232_ERR_CONFIG_FAILED = -11,
+    RS232_ERR_CANCELLED = -12,         // ended by CancelComWaits (quit)
+    RS232_ERR_PORT_IN_USE = -13,       // another program holds the device
     RS232_ERR_TIMEOUT = -99,
     RS232_ERR_FRAMING = -305,          // framing error / unexpected data
 };
 enum { RS232_MAX_PORT = 255 };
 
+// Opens and configures the port. The device is locked for this process
+// (flock): a device that another instance holds gives RS232_ERR_PORT_IN_USE,
+// and the lock goes with the process however it ends.
 int OpenComConfig(int port, std::string_view deviceName, long baudRate,
                   int parity, int dataBits, int stopBits, int inputQueueSize,
                   int outputQueueSize);
@@ -39,6 +44,18 @@ int ComWrt(int port, std::span<const unsigned char> bytes);
 // Reads up to buffer.size() bytes; returns what arrived by the time-out
 // (fewer bytes, possibly 0), or a negative error.
 int ComRd(int port, std::span<unsigned char> buffer);
+// Ends the read or write waiting on the port now, from any thread, and makes
+// every later read and write on it fail at once with RS232_ERR_CANCELLED,
+// until the port is opened again or closed. The quit uses it so that an
+// exchange in progress (a controller trickling its reply) cannot hold it.
+int CancelComWaits(int port);
+// 1 while the port's waits are cancelled, else 0.
+int ComWaitsCancelled(int port);
+// Whether the device that the port number maps to is held open by another
+// program of ours (each open port holds an exclusive lock on its device):
+// 1 held, 0 free or not there. The port itself is neither opened nor
+// configured by it.
+int ComPortInUse(int port);
 // The status of the last failed RS-232 call on the calling thread.
 int ReturnRS232Err();
 const char* GetRS232ErrorString(int code);

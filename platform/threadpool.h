@@ -55,3 +55,7 @@ int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int o
 // Number of pool functions running now (tests and the one-worker rule). A
 // function counts until its end notification has been delivered.
 int CmtRunningThreadPoolFunctions();
+// Test seam: while on, CmtScheduleThreadPoolFunctionAdv refuses every new
+// function with TP_ERR_START_FAILED, as when no thread can be created. Off
+// unless a test turns it on.
+void SetThreadPoolRefusesWorkForTest(bool refuse);

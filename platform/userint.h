@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- callbacks -------------------------------------------------------------
 using CtrlCallbackPtr = int (*)(int panel, int control, int event,
@@ -336,3 +337,6 @@ int FakeCtrlEvent(int panel, int control, int event, int eventData1, int eventDa
 int FakeMenuEvent(int menuBar, int menuItem);
 // Writes a picture of a panel (and its children) to a PNG file.
 int SavePanelImage(int panel, std::string_view pngFile);
+// A gauge's or knob's colour ramp as last set, entries sorted by value, and
+// its colour above the ramp.
+int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries, int& hiColor);

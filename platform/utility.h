@@ -42,13 +42,17 @@ enum {
     FILE_ERR_TOO_MANY_OPEN = -205,
     FILE_ERR_BAD_ARGUMENT = -206,
     FILE_ERR_DISK_FULL = -207,
+    FILE_ERR_NOT_REGULAR = -208,  // a FIFO, device or socket, not a file
 };
 // Returns a positive handle, or a negative status. Creates a missing file
-// unless access is VAL_READ_ONLY.
+// unless access is VAL_READ_ONLY. Only regular files are opened: a FIFO, a
+// device or a socket gives FILE_ERR_NOT_REGULAR (a folder
+// FILE_ERR_ACCESS_DENIED) at once, without waiting for a writer or reading
+// an endless stream.
 int CVI_OpenFile(std::string_view name, int access, int action, int type);
-// Reads one line into `line` without its end (LF or CRLF); keeps at most
-// `limit` bytes and skips the rest of a longer line. Returns the number of
-// bytes kept, -2 at end of file, -1 on an error.
+// Reads one line into `line` without its end (LF, CRLF or a lone CR); keeps
+// at most `limit` bytes and skips the rest of a longer line. Returns the
+// number of bytes kept, -2 at end of file, -1 on an error.
 int ReadLine(int handle, std::string& line, int limit);
 // Writes the text (count -1: all of it) and a line end ("\n"). Returns the
 // bytes written including the line end, or -1.
@@ -65,6 +69,17 @@ int SetFileAttrs(std::string_view name, int readOnly, int system, int hidden, in
 int CVI_DeleteFile(std::string_view name);
 // Replaces `to` by `from` in one step (rename); 0 on success.
 int CVI_RenameFile(std::string_view from, std::string_view to);
+// Starts a save that replaces a file whole. A name that is a symbolic link
+// is followed to the file it leads to, and that file is the one replaced
+// (`target` receives its name; it need not exist yet). Creates a new
+// temporary file beside it under a name no other file has (`temp`),
+// exclusively: an existing file or link of that name is never opened or
+// followed. The temporary file has the target's permission bits, or those
+// of a newly created file when the target does not exist. Returns a handle
+// open for writing, or a negative status (FILE_ERR_NOT_REGULAR when the
+// target is not a regular file). The caller writes, FlushFile()s and closes
+// the handle, then renames temp over target, or deletes temp.
+int OpenReplacementFile(std::string_view name, std::string& temp, std::string& target);
 // Test seam: called with the target's path when a file is about to be
 // replaced whole by a rename (CVI_RenameFile, every write of the settings
 // store), that is after the new contents are complete in their temporary
@@ -73,6 +88,13 @@ int CVI_RenameFile(std::string_view from, std::string_view to);
 // calls nothing.
 using FileReplaceHook = void (*)(std::string_view target);
 void SetFileReplaceHookForTest(FileReplaceHook hook);
+// Test seam: called with the name given to CVI_OpenFile or
+// OpenReplacementFile before anything is opened. A negative file status
+// returned makes that open fail with it (how a file that another user owns
+// looks to a program not run as root); 0 opens as usual. nullptr (the
+// default) calls nothing.
+using FileOpenHook = int (*)(std::string_view name);
+void SetFileOpenHookForTest(FileOpenHook hook);
 // Text of a negative file status.
 const char* GetFileErrorString(int status);
 
@@ -92,6 +114,11 @@ enum : unsigned {
 // plays). Called off the UI thread, the start is
 // posted there and 1 means it was requested. A null file stops the sound.
 int sndPlaySoundA(const char* file, unsigned flags);
+// Test seam: called with the file name ("" for none) and the flags of every
+// sndPlaySoundA call, before the sound is looked for. nullptr (the default,
+// and all the shipped program uses) calls nothing.
+using SoundPlayHook = void (*)(std::string_view file, unsigned flags);
+void SetSoundPlayHookForTest(SoundPlayHook hook);
 // Help commands.
 enum { HELP_CONTEXT = 1, HELP_QUIT = 2, HELP_CONTENTS = 3 };
 // Shows our own help window for an HTML help file (looked up in the assets

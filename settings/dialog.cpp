@@ -120,6 +120,43 @@ int LoadSettingsPanel()
     return setupPanel;
 }
 
+// Every control shows the setting in force, whichever entry opened the
+// dialog: an untouched OK then changes nothing (the panel file's defaults
+// would send unit and precision commands and reset the chart).
+void FillSettingsPanel(int panel)
+{
+    const ProgramState& s = programState;
+    SetPortRing(panel, s.comPort);
+    SetCtrlVal(panel, SETUP_SOUND, s.soundEnabled);
+    SetCtrlVal(panel, SETUP_UNIT, s.tempUnit.load());
+    SetCtrlVal(panel, SETUP_DECIMAL, s.decimalPoint);
+    SetCtrlVal(panel, SETUP_CHART_TIME, s.chartTime);
+    const int autoScale = s.autoScale.load();
+    SetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
+    SetCtrlAttribute(panel, SETUP_LOWER, ATTR_DIMMED, autoScale != 0 ? 1 : 0);
+    SetCtrlAttribute(panel, SETUP_UPPER, ATTR_DIMMED, autoScale != 0 ? 1 : 0);
+    SetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
+    SetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
+    SetCtrlVal(panel, SETUP_LOWER, s.chartLower.load());
+    SetCtrlVal(panel, SETUP_UPPER, s.chartUpper.load());
+}
+
+// Fixed limits are checked as a pair here as well: the limit callbacks only
+// see a field that was committed, and fields left untouched can hold an
+// empty range (0 and 0 before the first reading).
+bool FixedLimitsValid(int panel)
+{
+    int autoScale = 0;
+    GetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
+    if (autoScale != 0)
+        return true;
+    float lower = 0.0f;
+    float upper = 0.0f;
+    GetCtrlVal(panel, SETUP_LOWER, lower);
+    GetCtrlVal(panel, SETUP_UPPER, upper);
+    return upper > lower;
+}
+
 // Shows the dialog after the port ring has been set, so the device line
 // describes the port that is selected.
 void PresentSettingsPanel(int panel)
@@ -145,20 +182,7 @@ int SettingsCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/
     if (event != EVENT_COMMIT)
         return 0;
     const int panel = LoadSettingsPanel();
-    const ProgramState& s = programState;
-    SetPortRing(panel, s.comPort);
-    SetCtrlVal(panel, SETUP_SOUND, s.soundEnabled);
-    SetCtrlVal(panel, SETUP_UNIT, s.tempUnit.load());
-    SetCtrlVal(panel, SETUP_DECIMAL, s.decimalPoint);
-    SetCtrlVal(panel, SETUP_CHART_TIME, s.chartTime);
-    const int autoScale = s.autoScale.load();
-    SetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
-    SetCtrlAttribute(panel, SETUP_LOWER, ATTR_DIMMED, autoScale != 0 ? 1 : 0);
-    SetCtrlAttribute(panel, SETUP_UPPER, ATTR_DIMMED, autoScale != 0 ? 1 : 0);
-    SetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
-    SetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
-    SetCtrlVal(panel, SETUP_LOWER, s.chartLower.load());
-    SetCtrlVal(panel, SETUP_UPPER, s.chartUpper.load());
+    FillSettingsPanel(panel);
     PresentSettingsPanel(panel);
     return 0;
 }
@@ -166,8 +190,7 @@ int SettingsCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/
 void MenuMsp430(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
 {
     const int panel = LoadSettingsPanel();
-    SetPortRing(panel, programState.comPort);
-    SetCtrlVal(panel, SETUP_SOUND, programState.soundEnabled);
+    FillSettingsPanel(panel);
     PresentSettingsPanel(panel);
 }
 
@@ -178,7 +201,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         return 0;
     ProgramState& s = programState;
 
-    if (s.limitsInvalid != 0) {
+    if (s.limitsInvalid != 0 || !FixedLimitsValid(panel)) {
         NotifyUser("Settings", "Please review settings and correct if necessary!", 0, HIST_INFO);
         return 0;
     }

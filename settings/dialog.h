@@ -1,6 +1,7 @@
 // The settings dialog (launchexe.uir panel 5, "MSPPANEL"): opening it filled
-// from programState, OK with its ordered application of the changes, Cancel,
-// and callbacks the panel files bind that do nothing.
+// from programState (alike from the Settings button and the menu), OK with
+// its check of the fixed limits and its ordered application of the changes,
+// Cancel, and callbacks the panel files bind that do nothing.
 //
 // Threads: UI thread only. OK's controller exchanges (the unit change and,
 // outside a run, the reading after it) each hold the controller-exchange

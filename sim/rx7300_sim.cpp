@@ -38,6 +38,7 @@ struct Options {
     std::string link;
     std::string logFile;
     std::string stampFile;
+    std::string stateFile;
     std::string control;
     std::string type = "6200-A1";
     double pv = 23.4;
@@ -163,6 +164,25 @@ std::string ValueField(double v)
     field[4] = '.';
     field[5] = static_cast<char>('0' + tenths % 10);
     return field;
+}
+
+void WriteAll(int fd, std::string_view bytes);
+
+// The set value and unit as an R01 reply would give them now, for a test
+// that judges where the block is heading without asking over the line. The
+// file is replaced whole, so a reader never sees half of it.
+void WriteState(const Sim& s)
+{
+    if (s.opt.stateFile.empty())
+        return;
+    const std::string text = "sv=" + ValueField(s.sv) + (s.celsius ? "C" : "F") + "\n";
+    const std::string tmp = s.opt.stateFile + ".new";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    WriteAll(fd, text);
+    ::close(fd);
+    ::rename(tmp.c_str(), s.opt.stateFile.c_str());
 }
 
 void WriteAll(int fd, std::string_view bytes)
@@ -311,6 +331,7 @@ void Command(Sim& s, std::string_view line)
             s.sv = ToDouble(w[2], s.sv);
         else if (w[1] == "unit")
             s.celsius = w[2] != "F";
+        WriteState(s);
     } else {
         std::fprintf(stderr, "rx7300-sim: unknown command %.*s\n", static_cast<int>(line.size()), line.data());
     }
@@ -339,6 +360,7 @@ std::optional<std::string> Answer(Sim& s, std::string_view body)
             s.pv = celsius ? (s.pv - 32.0) / 1.8 : s.pv * 1.8 + 32.0;
         s.celsius = celsius;
         s.sv = v;
+        WriteState(s);
         return std::string("#01E01\r");
     }
     return std::nullopt;
@@ -496,7 +518,7 @@ void ReadControl(Sim& s)
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: rx7300-sim [--link PATH] [--log FILE] [--stamps FILE] [--control FIFO]\n"
+                 "usage: rx7300-sim [--link PATH] [--log FILE] [--stamps FILE] [--state FILE] [--control FIFO]\n"
                  "                  [--pv V] [--sv V]\n"
                  "                  [--unit C|F] [--type TEXT] [--tau S] [--noise D] [--seed N]\n"
                  "                  [--pace] [--fault FAULT]... [--stdin-exit]\n");
@@ -523,6 +545,7 @@ bool ParseArgs(int argc, char** argv, Options& o)
             if (a == "--link") o.link = v;
             else if (a == "--log") o.logFile = v;
             else if (a == "--stamps") o.stampFile = v;
+            else if (a == "--state") o.stateFile = v;
             else if (a == "--control") o.control = v;
             else if (a == "--type") o.type = v;
             else if (a == "--pv") o.pv = ToDouble(v, o.pv);
@@ -552,6 +575,7 @@ int main(int argc, char** argv)
     s.sv = s.opt.sv;
     s.celsius = s.opt.celsius;
     s.rng.seed(s.opt.seed);
+    WriteState(s);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;

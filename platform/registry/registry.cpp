@@ -66,11 +66,15 @@ std::string HomeDir()
     return ".";
 }
 
-enum class Loaded { Ok, Missing, Unreadable };
+// Damaged: there is a file, but it is not text (binary data, another
+// program's format); it reads as no store at all.
+enum class Loaded { Ok, Missing, Unreadable, Damaged };
 
-Loaded ReadStore(const std::string& path, SettingsModel& model)
+Loaded ReadStore(const std::string& path, SettingsModel& model, std::string* bytes = nullptr)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO in the store's place cannot hold the
+    // open; only a regular file is read.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? Loaded::Missing : Loaded::Unreadable;
     struct stat st {};
@@ -90,6 +94,11 @@ Loaded ReadStore(const std::string& path, SettingsModel& model)
         if (text.size() > static_cast<std::size_t>(kMaxFileSize))
             return Loaded::Unreadable;
     }
+    if (!rtsvc::IsSettingsText(text)) {
+        if (bytes != nullptr)
+            *bytes = std::move(text);
+        return Loaded::Damaged;
+    }
     model = rtsvc::ParseSettings(text);
     return Loaded::Ok;
 }
@@ -107,20 +116,21 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Temporary file in the same directory, flushed to disk, then renamed over
-// the store: readers see the old file or the new one, never a mix.
-int WriteStore(const std::string& configuredPath, const SettingsModel& model)
+// Replaces a file by `text`: a temporary file in the same directory, flushed
+// to disk, then renamed over it, so readers see the old file or the new one,
+// never a mix. The file keeps its permission bits; a new one is readable by
+// its owner only (the store holds the maintenance password's hash), as is
+// the temporary file from the start.
+int ReplaceFile(const std::string& configuredPath, std::string_view text)
 {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path path(configuredPath);
     // A store that is a symbolic link (dotfiles kept elsewhere) is written
     // through the link, not replaced by a plain file.
-    if (fs::is_symlink(path, ec)) {
-        const fs::path target = fs::canonical(path, ec);
-        if (!ec)
-            path = target;
-    }
+    std::string resolved;
+    if (!rtsvc::FollowLinks(configuredPath, resolved))
+        return REG_ERR_WRITE_FAILED;
+    const fs::path path(resolved);
+    std::error_code ec;
     fs::path dir = path.parent_path();
     if (dir.empty())
         dir = ".";
@@ -132,16 +142,18 @@ int WriteStore(const std::string& configuredPath, const SettingsModel& model)
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         // A store made read-only by its owner stays as it is, also for root.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+        if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::access(path.c_str(), W_OK) != 0)
             return REG_ERR_WRITE_FAILED;
         mode = st.st_mode & 07777;
     }
 
+    // mkostemp creates the file exclusively (never through a link planted
+    // under its name) and readable by the owner only.
     std::string temp = path.string() + ".XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return REG_ERR_WRITE_FAILED;
-    const std::string text = rtsvc::FormatSettings(model);
     const bool written = WriteAll(fd.get(), text) && ::fchmod(fd.get(), mode) == 0 &&
                          ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
     if (written)
@@ -172,12 +184,24 @@ int WriteValue(std::string_view key, rtsvc::SettingValue value)
     const std::lock_guard lock(storeMutex);
     const std::string path = RegistryFilePath();
     SettingsModel model;
-    // A store that exists but cannot be read is not overwritten: its
-    // contents would be lost.
-    if (ReadStore(path, model) == Loaded::Unreadable)
+    std::string damaged;
+    switch (ReadStore(path, model, &damaged)) {
+    case Loaded::Unreadable:
+        // A store that exists but cannot be read is not overwritten: its
+        // contents would be lost.
         return REG_ERR_READ_FAILED;
+    case Loaded::Damaged:
+        // Written afresh, but only once the damaged file is kept beside it
+        // for whoever wants to see what became of it.
+        if (ReplaceFile(path + ".bad", damaged) != 0)
+            return REG_ERR_WRITE_FAILED;
+        break;
+    case Loaded::Ok:
+    case Loaded::Missing:
+        break;
+    }
     rtsvc::SetValue(model, key, std::move(value));
-    return WriteStore(path, model);
+    return ReplaceFile(path, rtsvc::FormatSettings(model));
 }
 
 // Looks a value up; a missing store, key or value gives the status to return.
@@ -185,8 +209,11 @@ int ReadValue(std::string_view key, std::string_view name, rtsvc::SettingValue& 
 {
     const std::lock_guard lock(storeMutex);
     SettingsModel model;
-    if (ReadStore(RegistryFilePath(), model) != Loaded::Ok)
-        return REG_ERR_KEY_NOT_FOUND;
+    switch (ReadStore(RegistryFilePath(), model)) {
+    case Loaded::Ok: break;
+    case Loaded::Damaged: return REG_ERR_CORRUPT;
+    default: return REG_ERR_KEY_NOT_FOUND;
+    }
     const rtsvc::SettingKey* found = rtsvc::FindKey(model, key);
     if (found == nullptr)
         return REG_ERR_KEY_NOT_FOUND;
@@ -219,8 +246,11 @@ int RegQueryInfoOnKey(int /*rootKey*/, std::string_view key, unsigned* subkeys, 
     SettingsModel model;
     {
         const std::lock_guard lock(storeMutex);
-        if (ReadStore(RegistryFilePath(), model) != Loaded::Ok)
-            return REG_ERR_KEY_NOT_FOUND;
+        switch (ReadStore(RegistryFilePath(), model)) {
+        case Loaded::Ok: break;
+        case Loaded::Damaged: return REG_ERR_CORRUPT;
+        default: return REG_ERR_KEY_NOT_FOUND;
+        }
     }
     const rtsvc::SettingKey* own = rtsvc::FindKey(model, key);
     // A key also exists when only keys below it are written down.
@@ -253,7 +283,9 @@ int RegQueryInfoOnKey(int /*rootKey*/, std::string_view key, unsigned* subkeys, 
             longestName = std::max(longestName, static_cast<unsigned>(v.name.size()));
             // Data sizes as the original store counts them: four bytes for a
             // number, the text with its terminating NUL.
-            longestData = std::max(longestData, v.isNumber ? 4u : static_cast<unsigned>(v.text.size() + 1));
+            longestData = std::max(longestData, v.type == rtsvc::SettingType::Number
+                                                    ? 4u
+                                                    : static_cast<unsigned>(v.text.size() + 1));
         }
     }
     if (subkeys != nullptr)
@@ -278,7 +310,7 @@ int RegReadULong(int /*rootKey*/, std::string_view key, std::string_view name, u
     const int status = ReadValue(key, name, found);
     if (status != 0)
         return status;
-    if (!found.isNumber)
+    if (found.type != rtsvc::SettingType::Number)
         return REG_ERR_WRONG_TYPE;
     value = found.number;
     return 0;
@@ -289,7 +321,7 @@ int RegWriteULong(int /*rootKey*/, std::string_view key, std::string_view name, 
 {
     rtsvc::SettingValue v;
     v.name.assign(name);
-    v.isNumber = true;
+    v.type = rtsvc::SettingType::Number;
     v.number = value;
     return WriteValue(key, std::move(v));
 }
@@ -300,7 +332,7 @@ int RegReadString(int /*rootKey*/, std::string_view key, std::string_view name, 
     const int status = ReadValue(key, name, found);
     if (status != 0)
         return status;
-    if (found.isNumber)
+    if (found.type != rtsvc::SettingType::Text)
         return REG_ERR_WRONG_TYPE;
     value = std::move(found.text);
     return 0;
@@ -310,7 +342,7 @@ int RegWriteString(int /*rootKey*/, std::string_view key, std::string_view name,
 {
     rtsvc::SettingValue v;
     v.name.assign(name);
-    v.isNumber = false;
+    v.type = rtsvc::SettingType::Text;
     v.text.assign(value);
     return WriteValue(key, std::move(v));
 }
@@ -328,7 +360,7 @@ const char* GetGeneralErrorString(int status)
     case REG_ERR_INVALID_NAME: return "Invalid settings key or value name";
     default: break;
     }
-    if (status <= FILE_ERR_NOT_FOUND && status >= FILE_ERR_DISK_FULL)
+    if (status <= FILE_ERR_NOT_FOUND && status >= FILE_ERR_NOT_REGULAR)
         return GetFileErrorString(status);
     thread_local std::string text;
     text = "Unknown error (" + std::to_string(status) + ")";

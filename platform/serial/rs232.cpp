@@ -7,11 +7,19 @@
 // would spin until the deadline, so every such sign ends the call at once
 // with RS232_ERR_DEVICE_GONE. The next write tries to open the device again,
 // so a re-plugged adapter is picked up without reopening the port by hand.
+//
+// Each port also has an eventfd that every wait polls beside the device: the
+// quit writes to it (CancelComWaits) to end an exchange that would otherwise
+// hold it for up to 3 s a byte. It is made once per port and never closed,
+// so another thread may write to it without taking the port's lock (which a
+// waiting read holds).
 
 #include "platform/rs232.h"
 
 #include "platform/registry.h"
+#include "platform/serial/cancel.h"
 #include "platform/serial/read_timing.h"
+#include "platform/util/uiwait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -23,9 +31,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <atomic>
 #include <mutex>
 #include <poll.h>
 #include <termios.h>
@@ -47,6 +59,8 @@ struct Port {
     bool gone = false;
     double timeout = DEFAULT_TIMEOUT_S;
     unsigned generation = 0;  // changes on every open and close
+    std::atomic<int> cancelFd{-1};
+    std::atomic<bool> cancelled{false};
 };
 
 std::array<Port, RS232_MAX_PORT + 1> ports;
@@ -96,6 +110,13 @@ int OpenDevice(const std::string& device, const termios& config, int& fdOut)
     if (fd < 0)
         return errno == ENOENT || errno == ENXIO || errno == ENODEV ? RS232_ERR_DEVICE_NOT_FOUND
                                                                      : RS232_ERR_OPEN_FAILED;
+    // Two instances polling one controller would interleave their frames.
+    // A lock on the open device keeps a second one off; a file system
+    // without locks (ENOLCK) is no reason to refuse the port.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return RS232_ERR_PORT_IN_USE;
+    }
     if (!::isatty(fd) || ::tcsetattr(fd, TCSANOW, &config) != 0) {
         ::close(fd);
         return RS232_ERR_CONFIG_FAILED;
@@ -105,6 +126,31 @@ int OpenDevice(const std::string& device, const termios& config, int& fdOut)
     return RS232_NO_ERROR;
 }
 
+// The port's cancel eventfd, made on first use.
+int CancelFd(Port& p)
+{
+    int fd = p.cancelFd.load();
+    if (fd >= 0)
+        return fd;
+    const int made = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (made < 0)
+        return -1;
+    if (p.cancelFd.compare_exchange_strong(fd, made))
+        return made;
+    ::close(made);
+    return fd;
+}
+
+// Under the port's lock, on open and close: waits are no longer cancelled.
+void ClearCancelLocked(Port& p)
+{
+    p.cancelled = false;
+    const int fd = p.cancelFd.load();
+    uint64_t count = 0;
+    while (fd >= 0 && ::read(fd, &count, sizeof count) > 0) {
+    }
+}
+
 void CloseLocked(Port& p)
 {
     if (p.fd >= 0)
@@ -112,6 +158,16 @@ void CloseLocked(Port& p)
     p.fd = -1;
     p.gone = false;
     ++p.generation;
+    ClearCancelLocked(p);
+}
+
+void Cancel(Port& p)
+{
+    p.cancelled = true;
+    const int fd = p.cancelFd.load();
+    const uint64_t one = 1;
+    if (fd >= 0)
+        (void)!::write(fd, &one, sizeof one);
 }
 
 void MarkGone(Port& p)
@@ -130,6 +186,9 @@ bool ReviveLocked(Port& p)
     // link to one, such as the simulator's --link, is followed anew.)
     if (p.device.rfind("/dev/pts/", 0) == 0)
         return false;
+    // The old descriptor still holds the device's lock; a device that came
+    // back under the same node would refuse us.
+    ::flock(p.fd, LOCK_UN);
     int fd = -1;
     if (OpenDevice(p.device, p.config, fd) != RS232_NO_ERROR)
         return false;
@@ -188,6 +247,8 @@ int OpenComConfig(int port, std::string_view deviceName, long baudRate, int pari
     Port& p = ports[static_cast<size_t>(port)];
     const std::lock_guard<std::mutex> guard(p.lock);
     CloseLocked(p);
+    if (CancelFd(p) < 0)
+        return Fail(RS232_ERR_OPEN_FAILED);
     int fd = -1;
     const int rc = OpenDevice(device, config, fd);
     if (rc != RS232_NO_ERROR)
@@ -275,6 +336,8 @@ int ComWrt(int port, std::span<const unsigned char> bytes)
     const std::lock_guard<std::mutex> guard(p.lock);
     if (p.fd < 0)
         return Fail(RS232_ERR_PORT_NOT_OPEN);
+    if (p.cancelled)
+        return Fail(RS232_ERR_CANCELLED);
     if (!ReviveLocked(p))
         return Fail(RS232_ERR_DEVICE_GONE);
 
@@ -301,11 +364,13 @@ int ComWrt(int port, std::span<const unsigned char> bytes)
             lastError = RS232_ERR_TIMEOUT;
             return static_cast<int>(done);
         }
-        pollfd pfd{p.fd, POLLOUT, 0};
-        const int rc = ::poll(&pfd, 1, waitMs);
+        pollfd pfd[2] = {{p.fd, POLLOUT, 0}, {p.cancelFd.load(), POLLIN, 0}};
+        const int rc = ::poll(pfd, 2, waitMs);
         if (rc < 0 && errno != EINTR)
             return Fail(RS232_ERR_WRITE_FAILED);
-        if (rc > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        if (p.cancelled)
+            return Fail(RS232_ERR_CANCELLED);
+        if (rc > 0 && (pfd[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             MarkGone(p);
             return Fail(RS232_ERR_DEVICE_GONE);
         }
@@ -322,6 +387,8 @@ int ComRd(int port, std::span<unsigned char> buffer)
     std::unique_lock<std::mutex> guard(p.lock);
     if (p.fd < 0)
         return Fail(RS232_ERR_PORT_NOT_OPEN);
+    if (p.cancelled)
+        return Fail(RS232_ERR_CANCELLED);
     if (p.gone)
         return Fail(RS232_ERR_DEVICE_GONE);
 
@@ -331,13 +398,16 @@ int ComRd(int port, std::span<unsigned char> buffer)
     size_t got = 0;
     while (got < buffer.size()) {
         const int waitMs = rs232timing::PollWaitMs(Now(), deadline, ui ? UI_SLICE_MS : -1);
-        pollfd pfd{p.fd, POLLIN, 0};
-        const int rc = ::poll(&pfd, 1, waitMs);
+        pollfd fds[2] = {{p.fd, POLLIN, 0}, {p.cancelFd.load(), POLLIN, 0}};
+        const pollfd& pfd = fds[0];
+        const int rc = ::poll(fds, 2, waitMs);
         if (rc < 0) {
             if (errno == EINTR)
                 continue;
             return Fail(RS232_ERR_READ_FAILED);
         }
+        if (p.cancelled)
+            return Fail(RS232_ERR_CANCELLED);
         if (rc > 0) {
             if ((pfd.revents & POLLIN) != 0) {
                 const ssize_t n = ::read(p.fd, buffer.data() + got, buffer.size() - got);
@@ -367,15 +437,58 @@ int ComRd(int port, std::span<unsigned char> buffer)
             // Keep the windows painted and the timers ticking, without user
             // input, and without holding the port while events run.
             guard.unlock();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            {
+                const rtsvc::EventTurnScope turning;
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
             guard.lock();
             if (p.generation != generation || p.fd < 0)
                 return Fail(RS232_ERR_PORT_NOT_OPEN);
+            if (p.cancelled)
+                return Fail(RS232_ERR_CANCELLED);
         }
     }
     lastError = RS232_NO_ERROR;
     return static_cast<int>(got);
 }
+
+int CancelComWaits(int port)
+{
+    if (!ValidPort(port))
+        return Fail(RS232_ERR_BAD_PORT);
+    Cancel(ports[static_cast<size_t>(port)]);
+    return RS232_NO_ERROR;
+}
+
+int ComWaitsCancelled(int port)
+{
+    if (!ValidPort(port))
+        return 0;
+    return ports[static_cast<size_t>(port)].cancelled.load() ? 1 : 0;
+}
+
+int ComPortInUse(int port)
+{
+    if (!ValidPort(port))
+        return 0;
+    const std::string device = ComPortDevice(port);
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? 1 : 0;
+}
+
+namespace rtsvc {
+
+void CancelAllComWaits()
+{
+    for (Port& p : ports)
+        Cancel(p);
+}
+
+}  // namespace rtsvc
 
 int ReturnRS232Err()
 {
@@ -395,6 +508,8 @@ const char* GetRS232ErrorString(int code)
     case RS232_ERR_READ_FAILED: return "Reading from the serial port failed.";
     case RS232_ERR_DEVICE_GONE: return "The serial device was disconnected.";
     case RS232_ERR_CONFIG_FAILED: return "The serial port could not be configured.";
+    case RS232_ERR_CANCELLED: return "The serial exchange was ended by the quit.";
+    case RS232_ERR_PORT_IN_USE: return "The serial port is in use by another program.";
     case RS232_ERR_TIMEOUT: return "Timeout error: the controller did not answer in time.";
     case RS232_ERR_FRAMING: return "Framing error: unexpected data from the controller.";
     default: return "Unknown serial port error.";

@@ -35,6 +35,8 @@
 
 namespace {
 
+std::atomic<bool> refuseWork{false};
+
 struct ThreadPoolExit {
     int result;
 };
@@ -216,7 +218,7 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void*
 {
     if (poolHandle != DEFAULT_THREAD_POOL_HANDLE)
         return TP_ERR_BAD_POOL;
-    if (fn == nullptr)
+    if (fn == nullptr || refuseWork.load())
         return TP_ERR_START_FAILED;
     Pool& pool = ThePool();
     pool.Reap();
@@ -243,6 +245,11 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void*
     if (functionId != nullptr)
         *functionId = entry->id;
     return 0;
+}
+
+void SetThreadPoolRefusesWorkForTest(bool refuse)
+{
+    refuseWork.store(refuse);
 }
 
 [[noreturn]] void CmtExitThreadPoolThread(int result)

@@ -1653,7 +1653,25 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
     });
 }
 
-// ---- test hook -----------------------------------------------------------------------
+// ---- test hooks ----------------------------------------------------------------------
+int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries, int& hiColor)
+{
+    return WaitCall([&]() -> int {
+        int status = 0;
+        Control* c = FindControl(panel, control, status);
+        if (c == nullptr)
+            return status;
+        const auto* g = qobject_cast<GaugeWidget*>(c->widget.data());
+        if (g == nullptr)
+            return UIE_BAD_CONTROL;
+        entries.clear();
+        for (const auto& [value, color] : g->colorRamp())
+            entries.push_back({value, FromQColor(color)});
+        hiColor = FromQColor(g->hiColor());
+        return 0;
+    });
+}
+
 int FakeCtrlEvent(int panel, int control, int event, int eventData1, int eventData2)
 {
     return PostCall([=]() -> int {

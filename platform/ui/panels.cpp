@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <malloc.h>
@@ -24,6 +25,59 @@ std::vector<int>& popupStack()
 {
     static std::vector<int> stack;
     return stack;
+}
+
+bool isPopup(int handle)
+{
+    const auto& stack = popupStack();
+    return std::find(stack.begin(), stack.end(), handle) != stack.end();
+}
+
+// Free windows that were attached to a popup so that they stay usable while
+// it is up (help opened from a dialog) pass to the popup below it, or become
+// free again.
+void passOnAttachedWindows(QWindow* from)
+{
+    if (from == nullptr)
+        return;
+    QWindow* to = nullptr;
+    if (!popupStack().empty())
+        if (Panel* below = FindPanel(popupStack().back()); below != nullptr && below->frame)
+            to = below->frame->windowHandle();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->parentWidget() == nullptr && w->windowHandle() != nullptr
+            && w->windowHandle()->transientParent() == from)
+            w->windowHandle()->setTransientParent(to);
+}
+
+// Every way a panel goes out of sight ends here. Qt lifts a modal window's
+// block on the other windows only when that window is hidden while it is
+// still modal: dropping the modality first leaves every other window deaf to
+// clicks and keys for the rest of the run.
+void hidePanelFrame(Panel& p)
+{
+    const bool popup = isPopup(p.handle);
+    auto& stack = popupStack();
+    stack.erase(std::remove(stack.begin(), stack.end(), p.handle), stack.end());
+    if (!p.frame)
+        return;
+    const bool wasActive = QApplication::activeWindow() == p.frame.data();
+    p.frame->hide();
+    if (!popup)
+        return;
+    p.frame->setWindowModality(Qt::NonModal);
+    passOnAttachedWindows(p.frame->windowHandle());
+    // As a dialog hands the keyboard back to its owner: without this no
+    // window of the program may be active, and the main window's shortcuts
+    // would go nowhere until it is clicked.
+    if (!wasActive)
+        return;
+    QWidget* next = p.returnTo.data();
+    if (!stack.empty())
+        if (Panel* below = FindPanel(stack.back()); below != nullptr && below->frame)
+            next = below->frame.data();
+    if (next != nullptr && next->isVisible())
+        next->activateWindow();
 }
 
 // Parsed panel files, kept while the file on disk is unchanged (the About box
@@ -127,8 +181,7 @@ void onPanelClose(int handle)
         FirePanel(handle, EVENT_CLOSE);
         return;
     }
-    if (p->frame)
-        p->frame->hide();
+    hidePanelFrame(*p);
 }
 
 void onPanelResize(int handle)
@@ -165,6 +218,13 @@ int createPanel(int parent, const QString& title, int top, int left, int height,
     p.area = new QWidget(p.frame);
     p.frame->onClose = [handle] { onPanelClose(handle); };
     p.frame->onResize = [handle] { onPanelResize(handle); };
+    // Escape in a popup means what its close box means.
+    p.frame->onEscape = [handle] {
+        if (!isPopup(handle))
+            return false;
+        onPanelClose(handle);
+        return true;
+    };
     applyFrameStyle(p);
     applyWindowFlags(p);
     applySize(p);
@@ -664,6 +724,7 @@ int DiscardPanelNow(int handle)
     if (root == nullptr)
         return UIE_BAD_PANEL;
     QPointer<PanelFrame> frame = root->frame;
+    hidePanelFrame(*root);
     if (Panel* parent = FindPanel(root->parent)) {
         auto& ch = parent->children;
         ch.erase(std::remove(ch.begin(), ch.end(), handle), ch.end());
@@ -686,8 +747,6 @@ int DiscardPanelNow(int handle)
     // with Qt still inside that control's signal: the handle goes at once,
     // the widgets when control is back in the event loop.
     if (frame) {
-        frame->setWindowModality(Qt::NonModal);
-        frame->hide();
         // A discarded panel can leave megabytes of freed pictures (the intro
         // holds every frame of its animation); glibc keeps freed heap pages
         // mapped unless asked, so a long-running program would carry them
@@ -737,13 +796,7 @@ int HidePanel(int panel)
         Panel* p = FindPanel(panel);
         if (p == nullptr || !p->frame)
             return UIE_BAD_PANEL;
-        auto& stack = popupStack();
-        if (std::find(stack.begin(), stack.end(), panel) != stack.end()) {
-            stack.erase(std::remove(stack.begin(), stack.end(), panel), stack.end());
-            p->frame->hide();
-            p->frame->setWindowModality(Qt::NonModal);
-        }
-        p->frame->hide();
+        hidePanelFrame(*p);
         return 0;
     });
 }
@@ -756,6 +809,8 @@ int InstallPopup(int panel)
             return UIE_BAD_PANEL;
         if (p->parent != 0)
             return UIE_BAD_PANEL;
+        if (!isPopup(panel) && QApplication::activeWindow() != p->frame.data())
+            p->returnTo = QApplication::activeWindow();
         p->frame->hide();
         p->frame->setWindowModality(Qt::ApplicationModal);
         auto& stack = popupStack();
@@ -775,13 +830,12 @@ int RemovePopup(int hideOnly)
         if (stack.empty())
             return 0;
         const int panel = stack.back();
-        stack.pop_back();
         if (hideOnly == 0)
             return DiscardPanelNow(panel);
-        if (Panel* p = FindPanel(panel); p != nullptr && p->frame) {
-            p->frame->hide();
-            p->frame->setWindowModality(Qt::NonModal);
-        }
+        if (Panel* p = FindPanel(panel))
+            hidePanelFrame(*p);
+        else
+            stack.pop_back();
         return 0;
     });
 }

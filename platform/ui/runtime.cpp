@@ -2,6 +2,8 @@
 // text/colour/key conversions shared by panels and controls.
 #include "platform/ui/dispatch.h"
 #include "platform/ui/uicore.h"
+#include "platform/util/display_check.h"
+#include "platform/util/uiwait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -43,6 +46,15 @@ void PanelFrame::resizeEvent(QResizeEvent* event)
     QFrame::resizeEvent(event);
     if (onResize)
         onResize();
+}
+
+void PanelFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape && onEscape()) {
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 namespace {
@@ -502,11 +514,26 @@ int InitRunTime(int argc, char** argv)
         return 1;
     if (QCoreApplication::instance() != nullptr)
         return 0;
+    // Without a display Qt would abort with its own fatal message.
+    if (!rtsvc::WindowSystemReachable(argc, argv))
+        return 0;
     // QApplication keeps a reference to argc for its whole life.
     static int argcKept = 0;
     argcKept = argc;
-    r.app = std::make_unique<QApplication>(argcKept, argv);
+    {
+        const rtsvc::WindowSystemStartGuard guard;
+        r.app = std::make_unique<QApplication>(argcKept, argv);
+    }
     r.app->setQuitOnLastWindowClosed(false);
+    // The style keeps pictures of rings, numeric boxes and buttons in the
+    // pixmap cache under names that include the widget's palette, and every
+    // panel built anew has palettes of its own. Qt 6.4 drops the name of an
+    // evicted or cleared picture only when the same name is asked for again,
+    // which then never happens: each opening of a dialog left about 6 KB
+    // behind for good, besides up to 10 MB of pictures nobody would draw
+    // again. Drawing those few small pictures each time costs next to
+    // nothing.
+    QPixmapCache::setCacheLimit(0);
     AttachDispatcher();
     r.inputFilter = std::make_unique<InputFilter>();
     r.app->installEventFilter(r.inputFilter.get());
@@ -584,6 +611,7 @@ int RunUserInterface()
     }
     QEventLoop loop;
     r.loops.push_back(&loop);
+    const rtsvc::MainLoopScope top;
     const int rc = loop.exec();
     r.loops.pop_back();
     r.quitPending = false;
@@ -609,6 +637,7 @@ int ProcessSystemEvents()
 {
     if (!RunningOnUI())
         return 0;
+    const rtsvc::EventTurnScope turning;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 0;
 }

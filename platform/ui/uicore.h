@@ -31,17 +31,20 @@ class QKeyEvent;
 namespace rxui {
 
 // The window (top-level) or framed child widget that holds a panel; the close
-// box and resizes come back to the run-time through the two hooks.
+// box, resizes and an Escape that no control took come back to the run-time
+// through the hooks (onEscape answers whether it used the key).
 class PanelFrame : public QFrame {
 public:
     explicit PanelFrame(QWidget* parent) : QFrame(parent) {}
     std::function<void()> onClose;
     std::function<void()> onResize;
+    std::function<bool()> onEscape;
     bool allowClose = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 struct Control {
@@ -102,6 +105,9 @@ struct Panel {
     QPointer<PanelFrame> frame;
     QPointer<QWidget> area;  // controls and child panels live here
     QPointer<QMenuBar> menuBar;
+    // A popup's: the window that was active when it went up, which takes
+    // the keyboard back when it goes.
+    QPointer<QWidget> returnTo;
     int menuBarHandle = 0;
     std::map<int, Control> controls;
     std::vector<int> children;

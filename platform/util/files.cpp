@@ -1,16 +1,20 @@
 // Files: small integer handles over POSIX descriptors with our own read and
 // write buffers. Bytes pass unchanged (text is Latin-1, one byte a character);
-// only the line end is interpreted, and LF and CRLF are read alike so that a
-// file written on Windows reads back as the same lines.
+// only the line end is interpreted: LF, CRLF and a lone CR are read alike, so
+// that a file written on Windows or by an old Mac tool reads back as the same
+// lines.
 #include "platform/utility.h"
 #include "platform/util/replace_hook.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,8 @@ int StatusFromErrno(int err)
         return FILE_ERR_DISK_FULL;
     case EINVAL:
         return FILE_ERR_BAD_ARGUMENT;
+    case ENXIO:  // a FIFO without a reader, a device without its hardware
+        return FILE_ERR_NOT_REGULAR;
     default:
         return FILE_ERR_IO;
     }
@@ -110,6 +116,7 @@ public:
         if (readEnd_ > readPos_)
             ::lseek(fd_, -static_cast<off_t>(readEnd_ - readPos_), SEEK_CUR);
         readPos_ = readEnd_ = 0;
+        afterCr_ = false;
     }
 
     int ReadLine(std::string& line, std::size_t limit)
@@ -122,7 +129,6 @@ public:
             line.append(bytes, n < room ? n : room);
         };
         bool gotAny = false;
-        bool crPending = false;  // a CR ended the last chunk: line end or data?
         for (;;) {
             if (readPos_ == readEnd_) {
                 const int filled = Fill();
@@ -131,37 +137,29 @@ public:
                 if (filled == 0)
                     break;
             }
+            if (afterCr_) {
+                // The CR that ended the last line may be the first half of
+                // a CR LF, even when the read buffer split the two.
+                afterCr_ = false;
+                if (readBuffer_[readPos_] == '\n') {
+                    ++readPos_;
+                    continue;
+                }
+            }
             gotAny = true;
             const char* bytes = readBuffer_.data() + readPos_;
-            const std::size_t avail = readEnd_ - readPos_;
-            if (crPending) {
-                crPending = false;
-                if (bytes[0] == '\n') {
-                    ++readPos_;
-                    return static_cast<int>(line.size());
-                }
-                keep("\r", 1);
-            }
-            const void* lf = std::memchr(bytes, '\n', avail);
-            if (lf != nullptr) {
-                const auto len = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes);
-                const std::size_t body = (len > 0 && bytes[len - 1] == '\r') ? len - 1 : len;
-                keep(bytes, body);
-                readPos_ += len + 1;
+            const char* stop = readBuffer_.data() + readEnd_;
+            const char* lineEnd = std::find_if(bytes, stop, [](char c) { return c == '\n' || c == '\r'; });
+            keep(bytes, static_cast<std::size_t>(lineEnd - bytes));
+            if (lineEnd != stop) {
+                afterCr_ = *lineEnd == '\r';
+                readPos_ += static_cast<std::size_t>(lineEnd - bytes) + 1;
                 return static_cast<int>(line.size());
             }
-            std::size_t body = avail;
-            if (bytes[avail - 1] == '\r') {
-                crPending = true;
-                --body;
-            }
-            keep(bytes, body);
             readPos_ = readEnd_;
         }
         if (!gotAny)
             return -2;
-        if (crPending)
-            keep("\r", 1);  // a CR as the file's very last byte is data
         return static_cast<int>(line.size());
     }
 
@@ -223,6 +221,7 @@ private:
     std::vector<char> readBuffer_;
     std::size_t readPos_ = 0;
     std::size_t readEnd_ = 0;
+    bool afterCr_ = false;  // the last line ended in a CR: skip an LF next
     std::string pendingWrite_;
 };
 
@@ -232,6 +231,49 @@ std::mutex filesMutex;
 std::map<int, std::unique_ptr<OpenFile>> openFiles;
 
 std::atomic<FileReplaceHook> replaceHook{nullptr};
+std::atomic<FileOpenHook> openHook{nullptr};
+
+int OpenRefusedForTest(std::string_view name)
+{
+    const FileOpenHook hook = openHook.load();
+    const int status = hook != nullptr ? hook(name) : 0;
+    return status < 0 ? status : 0;
+}
+
+// Status for a file of this type that is not to be opened, or 0. A FIFO
+// would block the open or every read; a device such as /dev/zero never ends
+// a line; neither can be replaced by a save.
+int RefusedType(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return 0;
+    return S_ISDIR(mode) ? FILE_ERR_ACCESS_DENIED : FILE_ERR_NOT_REGULAR;
+}
+
+// Keeps a new descriptor, or closes it when the table is full.
+int AddHandle(int fd, bool canRead, bool canWrite)
+{
+    int handle = 1;
+    while (openFiles.count(handle) != 0)
+        ++handle;
+    if (handle > kMaxOpenFiles) {
+        ::close(fd);
+        return FILE_ERR_TOO_MANY_OPEN;
+    }
+    openFiles[handle] = std::make_unique<OpenFile>(fd, canRead, canWrite);
+    return handle;
+}
+
+std::string TempSuffix()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix = ".";
+    for (int i = 0; i < 6; ++i)
+        suffix.push_back(kLetters[pick(random)]);
+    return suffix;
+}
 
 OpenFile* Find(int handle)
 {
@@ -244,6 +286,37 @@ OpenFile* Find(int handle)
 void SetFileReplaceHookForTest(FileReplaceHook hook)
 {
     replaceHook.store(hook);
+}
+
+void SetFileOpenHookForTest(FileOpenHook hook)
+{
+    openHook.store(hook);
+}
+
+bool rtsvc::FollowLinks(std::string_view name, std::string& file)
+{
+    // As many links as the kernel follows in one path.
+    constexpr int kMaxLinks = 40;
+    std::string path(name);
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            file = path;
+            return true;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+            return false;
+        link.resize(static_cast<std::size_t>(n));
+        if (link.front() == '/') {
+            path = link;
+        } else {
+            const std::size_t slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+        }
+    }
+    return false;
 }
 
 void rtsvc::BeforeFileReplace(std::string_view target)
@@ -272,26 +345,84 @@ int CVI_OpenFile(std::string_view name, int access, int action, int /*type*/)
     default: return FILE_ERR_BAD_ARGUMENT;
     }
     // ASCII and binary mode are the same here: lines are written with LF and
-    // both line ends are read alike.
+    // every line end is read alike.
+    if (const int refused = OpenRefusedForTest(name))
+        return refused;
 
+    // A special file is turned away before it is opened (opening some
+    // devices has effects of its own); the check after the open, which
+    // cannot block, settles a name that changed in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const int refused = RefusedType(st.st_mode))
+            return refused;
+    }
     const std::lock_guard lock(filesMutex);
-    int handle = 1;
-    while (openFiles.count(handle) != 0)
-        ++handle;
-    if (handle > kMaxOpenFiles)
+    if (openFiles.size() >= static_cast<std::size_t>(kMaxOpenFiles))
         return FILE_ERR_TOO_MANY_OPEN;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return StatusFromErrno(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const int status = ::fstat(fd, &st) != 0 ? StatusFromErrno(errno) : RefusedType(st.st_mode);
+    if (status != 0) {
         ::close(fd);
-        return FILE_ERR_ACCESS_DENIED;
+        return status;
     }
-    openFiles[handle] = std::make_unique<OpenFile>(fd, access != VAL_WRITE_ONLY, writes);
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return AddHandle(fd, access != VAL_WRITE_ONLY, writes);
+}
+
+int OpenReplacementFile(std::string_view name, std::string& temp, std::string& target)
+{
+    std::string path;
+    if (!ToPath(name, path))
+        return FILE_ERR_BAD_ARGUMENT;
+    if (const int refused = OpenRefusedForTest(name))
+        return refused;
+    if (!rtsvc::FollowLinks(path, target))
+        return FILE_ERR_NOT_FOUND;
+
+    // The new file takes the old one's permission bits; a first save gets
+    // those of any new file (the umask applies to the open below).
+    bool replaces = false;
+    mode_t keepMode = 0;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (const int refused = RefusedType(st.st_mode))
+            return refused;
+        replaces = true;
+        keepMode = st.st_mode & 0777;
+    }
+
+    const std::lock_guard lock(filesMutex);
+    if (openFiles.size() >= static_cast<std::size_t>(kMaxOpenFiles))
+        return FILE_ERR_TOO_MANY_OPEN;
+    // O_EXCL with O_CREAT never opens an existing file and never follows a
+    // link planted under the name; a taken name is drawn again.
+    constexpr int kAttempts = 100;
+    int fd = -1;
+    for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+        temp = target + TempSuffix();
+        do {
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != EEXIST)
+            return StatusFromErrno(errno);
+    }
+    if (fd < 0)
+        return FILE_ERR_IO;
+    if (replaces && ::fchmod(fd, keepMode) != 0) {
+        const int status = StatusFromErrno(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return status;
+    }
+    const int handle = AddHandle(fd, false, true);
+    if (handle < 0)
+        ::unlink(temp.c_str());
     return handle;
 }
 
@@ -402,6 +533,7 @@ const char* GetFileErrorString(int status)
     case FILE_ERR_TOO_MANY_OPEN: return "Too many files open";
     case FILE_ERR_BAD_ARGUMENT: return "Invalid file name or argument";
     case FILE_ERR_DISK_FULL: return "Disk full";
+    case FILE_ERR_NOT_REGULAR: return "Not a regular file";
     default: {
         thread_local std::string text;
         text = "Unknown file error (" + std::to_string(status) + ")";

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <map>
 #include <string>
@@ -76,12 +78,26 @@ public:
             browser_->verticalScrollBar()->setValue(0);
             browser_->setSource(target, QTextDocument::HtmlResource);
         }
+        AttachToModalWindow();
         show();
         raise();
         activateWindow();
     }
 
 private:
+    // While a modal dialog is up Qt blocks every window that is neither the
+    // dialog nor attached to it, so help asked for from the dialog would be
+    // seen but could not be scrolled, clicked or closed. Attached, it stays
+    // usable; the run-time hands it on when the dialog goes away.
+    void AttachToModalWindow()
+    {
+        winId();
+        QWindow* own = windowHandle();
+        QWindow* modal = QGuiApplication::modalWindow();
+        if (own != nullptr && modal != own && own->transientParent() != modal)
+            own->setTransientParent(modal);
+    }
+
     QTextBrowser* browser_ = nullptr;
     QUrl url_;
     int topic_ = 0;

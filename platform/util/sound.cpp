@@ -15,10 +15,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 namespace {
+
+std::atomic<SoundPlayHook> playHook{nullptr};
 
 // UI thread only.
 std::unique_ptr<QProcess> player;
@@ -125,6 +128,8 @@ void CVI_Beep()
 // A null file stops the sound that is playing, as the original call did.
 int sndPlaySoundA(const char* file, unsigned flags)
 {
+    if (const SoundPlayHook hook = playHook.load())
+        hook(file != nullptr ? file : "", flags);
     if (file == nullptr || *file == '\0') {
         StopPCSound();
         return 1;
@@ -141,6 +146,11 @@ int sndPlaySoundA(const char* file, unsigned flags)
     // takes it is not waited for.
     const bool posted = rtsvc::PostToUi([path, flags] { PlayOnUiThread(path, flags); });
     return posted ? 1 : 0;
+}
+
+void SetSoundPlayHookForTest(SoundPlayHook hook)
+{
+    playHook.store(hook);
 }
 
 void StopPCSound()

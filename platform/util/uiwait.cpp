@@ -130,8 +130,48 @@ void WakeUiThread()
         rxui::PostToUI([] {});
 }
 
+namespace {
+// Only the UI thread opens and reads these.
+int nestedTurns = 0;
+// The loop level (QThread::loopLevel) of each running RunUserInterface loop.
+std::vector<int> mainLoopLevels;
+}  // namespace
+
+MainLoopScope::MainLoopScope()
+{
+    // The loop is entered right after this: one level deeper than now.
+    mainLoopLevels.push_back(QThread::currentThread()->loopLevel() + 1);
+}
+
+MainLoopScope::~MainLoopScope()
+{
+    mainLoopLevels.pop_back();
+}
+
+bool AtMainLoopTop()
+{
+    return !mainLoopLevels.empty() && nestedTurns == 0 &&
+           QThread::currentThread()->loopLevel() == mainLoopLevels.back();
+}
+
+EventTurnScope::EventTurnScope()
+{
+    ++nestedTurns;
+}
+
+EventTurnScope::~EventTurnScope()
+{
+    --nestedTurns;
+}
+
+int NestedEventTurns()
+{
+    return nestedTurns;
+}
+
 bool UiWait(double deadline, const std::function<bool()>& done)
 {
+    const EventTurnScope turning;
     InputHold hold;
     QTimer tick;
     tick.setSingleShot(true);

@@ -40,4 +40,31 @@ void WakeUiThread();
 // ended the wait.
 bool UiWait(double deadline, const std::function<bool()>& done);
 
+// Marks, on the UI thread, a stretch in which events are processed from
+// inside a callback or a run-time call (a wait, a serial read's slices,
+// ProcessSystemEvents). Work that must not run in the middle of a callback
+// (the quit asked for from outside) waits until none is open.
+class EventTurnScope {
+public:
+    EventTurnScope();
+    ~EventTurnScope();
+    EventTurnScope(const EventTurnScope&) = delete;
+    EventTurnScope& operator=(const EventTurnScope&) = delete;
+};
+// Number of EventTurnScopes open on the UI thread.
+int NestedEventTurns();
+
+// Held by RunUserInterface around its event loop.
+class MainLoopScope {
+public:
+    MainLoopScope();
+    ~MainLoopScope();
+    MainLoopScope(const MainLoopScope&) = delete;
+    MainLoopScope& operator=(const MainLoopScope&) = delete;
+};
+// On the UI thread: true when events are being dispatched straight from
+// RunUserInterface's loop, not from a wait, a serial read, a popup or any
+// other loop inside a callback.
+bool AtMainLoopTop();
+
 }  // namespace rtsvc

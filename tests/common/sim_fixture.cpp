@@ -10,6 +10,8 @@
 #include "ui/launchexe.h"
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -63,8 +65,8 @@ void MapPort(int port, const std::string& device)
 SimController::SimController(std::vector<std::string> args)
 {
     const std::string exe = RX_BUILD_DIR "/sim/rx7300-sim";
-    args.insert(args.begin(), {exe, "--log", dir_.file("frames.log"), "--control",
-                               dir_.file("control"), "--stdin-exit"});
+    args.insert(args.begin(), {exe, "--log", dir_.file("frames.log"), "--stamps", dir_.file("stamps.log"),
+                               "--control", dir_.file("control"), "--stdin-exit"});
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -154,6 +156,28 @@ int SimController::CountFrames(std::string_view prefix) const
         if (std::string_view(f).substr(0, prefix.size()) == prefix)
             ++n;
     return n;
+}
+
+std::vector<double> SimController::Arrivals(std::string_view prefix) const
+{
+    // One line per frame: the arrival time, a blank, the frame without its CR.
+    std::ifstream in(dir_.file("stamps.log"), std::ios::binary);
+    std::vector<double> times;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos || std::string_view(line).substr(blank + 1, prefix.size()) != prefix)
+            continue;
+        double at = 0.0;
+        if (std::from_chars(line.data(), line.data() + blank, at).ec == std::errc())
+            times.push_back(at);
+    }
+    return times;
+}
+
+double SteadyNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool WaitFor(const std::function<bool()>& pred, double seconds)

@@ -48,6 +48,8 @@ public:
     std::vector<std::string> Frames() const;
     // Frames that start with prefix ("#01E01").
     int CountFrames(std::string_view prefix) const;
+    // When each frame starting with prefix arrived, in SteadyNow() seconds.
+    std::vector<double> Arrivals(std::string_view prefix) const;
 
 private:
     testutil::TempDir dir_;
@@ -56,6 +58,10 @@ private:
     int stdoutFd_ = -1;
     std::string device_;
 };
+
+// Seconds on the clock of the simulator's arrival stamps (the steady clock,
+// shared by all processes of the machine).
+double SteadyNow();
 
 // Runs the event loop until pred() holds or seconds have passed.
 bool WaitFor(const std::function<bool()>& pred, double seconds);

@@ -2,6 +2,8 @@
 
 #include "display/setpoint.h"
 #include "display/unit.h"
+#include "history/Histbuf.h"
+#include "ui/history.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,9 @@ TEST_F(SetpointTest, RoomTemperatureButtonsAreUnitPresets)
 
 TEST_F(SetpointTest, LabelOfTheOtherUnitIsAnError)
 {
+    ResetHistoryState();
+    histPanel = LoadPanel(0, "history.uir", HISTPANEL);
+    ASSERT_GT(histPanel, 0) << GetLastPanelLoadError();
     UseMode(1, 1);
     programState.tempUnit = 0;  // labels still Celsius, unit now Fahrenheit
     SetCtrlVal(panel, MAIN_SETPOINT, 33.0f);
@@ -298,9 +303,19 @@ TEST_F(SetpointTest, LabelOfTheOtherUnitIsAnError)
     EXPECT_EQ(SeenPopups()[0].message, "Preset selection unknown error");
     EXPECT_EQ(programState.setValue, 33.0f);
     EXPECT_EQ(FloatVal(MAIN_SETPOINT), 33.0f);
+    // The one history line is the error's.
+    int lines = 0;
+    GetNumListItems(histPanel, HIST_LIST, lines);
+    std::string line;
+    GetLabelFromIndex(histPanel, HIST_LIST, 0, line);
+    EXPECT_EQ(lines, 1);
+    EXPECT_NE(line.find("ERR : \x1B" "fgFFFFFF" "Preset selection unknown error"), std::string::npos) << line;
 
     Presets(panel, MAIN_PRESET_15, EVENT_VAL_CHANGED, nullptr, 0, 0);
     EXPECT_EQ(SeenPopups().size(), 1u);
+    DiscardPanel(histPanel);
+    histPanel = 0;
+    ResetHistoryState();
 }
 
 }  // namespace

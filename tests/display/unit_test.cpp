@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,6 +15,8 @@ struct UnitLook {
     uint8_t celsius;
     double max;
     double min;
+    double rampBlue;  // light blue here, grey at rampGrey, red above
+    double rampGrey;
     const char* title;
     const char* letter;
     const char* yName;
@@ -22,9 +25,9 @@ struct UnitLook {
 };
 
 const UnitLook looks[] = {
-    {1, 125.0, -10.0, "Preset Setpoints (\u00B0C)", "C", "Process Value (\u00B0C)",
+    {1, 125.0, -10.0, 0.0, 100.0, "Preset Setpoints (\u00B0C)", "C", "Process Value (\u00B0C)",
      {"-5", "0", "10", "20", "40", "50", "60", "80", "100", "125"}, {1, 0, 1, 0, 1, 0}},
-    {0, 257.0, 14.0, "Preset Setpoints (\u00B0F)", "F", "Process Value (\u00B0F)",
+    {0, 257.0, 14.0, 32.0, 212.0, "Preset Setpoints (\u00B0F)", "F", "Process Value (\u00B0F)",
      {"23", "32", "50", "68", "104", "122", "140", "176", "212", "257"}, {0, 1, 0, 1, 0, 1}},
 };
 
@@ -50,6 +53,17 @@ protected:
         for (int control : rangedControls) {
             EXPECT_EQ(DoubleAttr(control, ATTR_MAX_VALUE), look.max) << unit << " control " << control;
             EXPECT_EQ(DoubleAttr(control, ATTR_MIN_VALUE), look.min) << unit << " control " << control;
+        }
+        for (int control : {MAIN_SV_GAUGE, MAIN_PV_GAUGE, MAIN_KNOB}) {
+            std::vector<ColorMapEntry> ramp;
+            int above = -1;
+            ASSERT_EQ(GetNumericColorRampForTest(panel, control, ramp, above), 0) << control;
+            ASSERT_EQ(ramp.size(), 2u) << unit << " control " << control;
+            EXPECT_EQ(ramp[0].dataValue, look.rampBlue) << unit << " control " << control;
+            EXPECT_EQ(ramp[0].color, MakeColor(0, 204, 255)) << unit << " control " << control;
+            EXPECT_EQ(ramp[1].dataValue, look.rampGrey) << unit << " control " << control;
+            EXPECT_EQ(ramp[1].color, MakeColor(192, 192, 192)) << unit << " control " << control;
+            EXPECT_EQ(above, VAL_RED) << unit << " control " << control;
         }
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(TextAttr(MAIN_PRESET_15 - i, ATTR_LABEL_TEXT), look.presetLabels[i])
@@ -82,22 +96,23 @@ TEST_F(PresentationTest, ValuesAreShownUnconverted)
         programState.setValue = 23.0f;
         programState.processValue = 21.5f;
         ApplyTemperatureUnit(look.celsius);
-        // 23 lies outside 14..257; what the control does with it is the
-        // control's own range handling, so only in-range values are checked.
-        if (look.celsius) {
-            for (int control : {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})
-                EXPECT_EQ(FloatVal(control), 23.0f) << control;
-        }
+        // Both values lie in both ranges; a value outside a control's range
+        // is the control's own range handling.
+        for (int control : {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})
+            EXPECT_EQ(FloatVal(control), 23.0f) << control;
         for (int control : {MAIN_PV_GAUGE, MAIN_PV_DISPLAY})
             EXPECT_EQ(FloatVal(control), 21.5f) << control;
     }
-    programState.setValue = 77.0f;
-    programState.processValue = 70.0f;
+    // 200 and 190 lie only in the Fahrenheit range: coming from Celsius they
+    // are shown whole only when the new ranges are in place before them.
+    ApplyTemperatureUnit(1);
+    programState.setValue = 200.0f;
+    programState.processValue = 190.0f;
     ApplyTemperatureUnit(0);
     for (int control : {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})
-        EXPECT_EQ(FloatVal(control), 77.0f) << control;
+        EXPECT_EQ(FloatVal(control), 200.0f) << control;
     for (int control : {MAIN_PV_GAUGE, MAIN_PV_DISPLAY})
-        EXPECT_EQ(FloatVal(control), 70.0f) << control;
+        EXPECT_EQ(FloatVal(control), 190.0f) << control;
 }
 
 // The displays and the setpoint controls follow the precision; the gauges

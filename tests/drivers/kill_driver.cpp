@@ -8,7 +8,9 @@
 //       in the temporary file, the rename not yet made) print
 //       "STOPPED <path>" on standard output and wait there for the kill.
 //   RX7300_QUIT_AFTER_MS  when the Quit button is pressed (default 6000;
-//       later when the main window is not built by then).
+//       later when the main window is not built by then; negative: never).
+//   RX7300_ANNOUNCE=1  print "READY" on standard output once the main window
+//       is built and its history loaded.
 //   RX7300_SAVE_LOOP=history|settings  no program: save hist.dat (a large
 //       history) or write the settings store, alternating between two
 //       contents A and B without end. Each content is first saved once and
@@ -22,6 +24,7 @@
 #include "platform/utility.h"
 #include "ui/launchexe.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <atomic>
@@ -149,6 +152,17 @@ int main(int argc, char** argv)
     }
     const char* after = std::getenv("RX7300_QUIT_AFTER_MS");
     const int ms = after != nullptr ? std::atoi(after) : 6000;
-    QTimer::singleShot(ms, [] { PressQuitOnceBuilt(); });
+    if (ms >= 0)
+        QTimer::singleShot(ms, [] { PressQuitOnceBuilt(); });
+    if (const char* announce = std::getenv("RX7300_ANNOUNCE"); announce != nullptr && std::string(announce) == "1") {
+        auto* watch = new QTimer(QCoreApplication::instance());
+        QObject::connect(watch, &QTimer::timeout, [watch] {
+            if (mainPanel > 0 && introPanel == 0 && histLoaded) {
+                watch->stop();
+                Say("READY");
+            }
+        });
+        watch->start(50);
+    }
     return LaunchMain(argc, argv);
 }

@@ -3,11 +3,11 @@
 //
 // Checked for every input:
 //  - the file is read whole: the lines are exactly the file's lines, split at
-//    LF, a CR just before the LF dropped with it, each cut at the label limit
-//    of HIST_MAX_LINE bytes, the bytes behind the cut skipped; a last line
-//    without LF counts too;
-//  - no label holds a CR or LF (a CR inside a line is a blank): a label is
-//    one line of the file and one item of the list;
+//    LF, CR LF or a lone CR, each cut at the label limit of HIST_MAX_LINE
+//    bytes, the bytes behind the cut skipped; a last line without a line end
+//    counts too;
+//  - no label holds a CR or LF: a label is one line of the file and one item
+//    of the list;
 //  - saving the loaded lines and loading them again gives the same lines, so
 //    the history survives any number of restarts unchanged;
 //  - the history list draws each loaded label as runs of text split at its
@@ -19,7 +19,7 @@
 // The file layer reads in blocks of 64 KiB. An input whose first byte ends in
 // three 1 bits is placed behind a long first line so that the block boundary
 // falls within its first 32 bytes; a CR split from its LF by the boundary
-// must still end the line. (Only one input in eight: a 64 KiB file costs
+// must still end the line once. (Only one input in eight: a 64 KiB file costs
 // about ten times as much as a short one.)
 #include "history/Histbuf.h"
 #include "platform/ui/widgets/colorlist.h"
@@ -57,17 +57,13 @@ std::vector<std::string> ExpectedLines(std::string_view file)
 {
     std::vector<std::string> lines;
     while (!file.empty()) {
-        const size_t lf = file.find('\n');
-        std::string_view line = file.substr(0, lf);
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        std::string label(line.substr(0, static_cast<size_t>(HIST_MAX_LINE)));
-        for (char& c : label) {
-            if (c == '\r')
-                c = ' ';
-        }
-        lines.push_back(std::move(label));
-        file.remove_prefix(lf == std::string_view::npos ? file.size() : lf + 1);
+        const size_t end = file.find_first_of("\r\n");
+        const std::string_view line = file.substr(0, end);
+        lines.emplace_back(line.substr(0, static_cast<size_t>(HIST_MAX_LINE)));
+        size_t next = end == std::string_view::npos ? file.size() : end + 1;
+        if (end != std::string_view::npos && file[end] == '\r' && next < file.size() && file[next] == '\n')
+            ++next;
+        file.remove_prefix(next);
     }
     return lines;
 }

@@ -3,16 +3,19 @@
 //    non-empty name; no two keys, and no two values of one key, share a name
 //    (names compare without regard to ASCII case), and the lookups find each
 //    of them;
-//  - a number value has no text, a text value the number 0;
-//  - what the parser read, written out by FormatSettings, reads back as the
-//    same store, and writing that out again gives the same text: a store
-//    survives any number of saves unchanged;
+//  - a number value has no text, a text value the number 0, a value of
+//    another type neither;
+//  - the parser keeps the file's text: FormatSettings gives the input back
+//    byte for byte, and it reads back as the same store;
 //  - through the store's own file operations, with the input as the
 //    settings file: the value count of the program's key and the reads of
 //    "COM" (a number) and of the port map's "COM1" (a text) give what the
 //    parsed store holds, leaving the output untouched when it is missing or
-//    of the other type; a write of "COM" gives exactly the store read before
-//    with that one value set (nothing else of a hand-edited file is lost).
+//    of another type; a write of "COM" gives exactly the store read before
+//    with that one value set, and every line but the one of "COM" is still
+//    in the file, in order (nothing else of a hand-edited file is lost). A
+//    file that is not text reads as no store; the write keeps it byte for
+//    byte in "<file>.bad" and starts the store afresh.
 #include "platform/registry.h"
 #include "platform/registry/settings_file.h"
 #include "tests/fuzz/work_dir.h"
@@ -24,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -47,7 +51,7 @@ bool SameModel(const rtsvc::SettingsModel& a, const rtsvc::SettingsModel& b)
         for (size_t v = 0; v < x.values.size(); ++v) {
             const rtsvc::SettingValue& p = x.values[v];
             const rtsvc::SettingValue& q = y.values[v];
-            if (p.name != q.name || p.isNumber != q.isNumber || p.number != q.number || p.text != q.text)
+            if (p.name != q.name || p.type != q.type || p.number != q.number || p.text != q.text)
                 return false;
         }
     }
@@ -66,8 +70,11 @@ void CheckShape(const rtsvc::SettingsModel& model)
                 Fail("value without a name", value.name);
             if (rtsvc::FindValue(key, value.name) != &value)
                 Fail("value not found by its own name, or found twice", value.name);
-            if (value.isNumber ? !value.text.empty() : value.number != 0)
-                Fail("value holds both a number and a text", value.name);
+            const bool hasText = !value.text.empty();
+            const bool hasNumber = value.number != 0;
+            if ((hasText && value.type != rtsvc::SettingType::Text) ||
+                (hasNumber && value.type != rtsvc::SettingType::Number))
+                Fail("value holds data of a type it does not have", value.name);
         }
     }
 }
@@ -101,9 +108,34 @@ const rtsvc::SettingValue* Lookup(const rtsvc::SettingsModel& model, std::string
     return k == nullptr ? nullptr : rtsvc::FindValue(*k, name);
 }
 
-void CheckStore(std::string_view text, const rtsvc::SettingsModel& model)
+// Whether every line of `before` but the one at `changed` is a line of
+// `after`, in the same order.
+bool KeepsOtherLines(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                     size_t changed)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (i == changed)
+            continue;
+        // The last line may have gained a line end.
+        while (at < after.size() && after[at] != before[i] &&
+               !(i + 1 == before.size() && after[at] == before[i] + "\n") &&
+               !(i + 1 == before.size() && after[at] == before[i] + "\r\n"))
+            ++at;
+        if (at == after.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+void CheckStore(std::string_view text, const rtsvc::SettingsModel& parsed)
 {
     WriteFile(storeFile, text);
+    std::remove((storeFile + ".bad").c_str());
+    const bool isText = rtsvc::IsSettingsText(text);
+    // A file that is not text is no store at all.
+    const rtsvc::SettingsModel model = isText ? parsed : rtsvc::SettingsModel{};
 
     unsigned values = 12345;
     const int queried = RegQueryInfoOnKey(REGKEY_HKLM, kProgramKey, nullptr, &values, nullptr,
@@ -111,27 +143,48 @@ void CheckStore(std::string_view text, const rtsvc::SettingsModel& model)
     const rtsvc::SettingKey* own = rtsvc::FindKey(model, kProgramKey);
     if (own != nullptr && (queried != 0 || values != own->values.size()))
         Fail("value count of the program's key differs from the parsed store", kProgramKey);
+    if (!isText && queried >= 0)
+        Fail("a file that is not text reads as a store", kProgramKey);
 
     const rtsvc::SettingValue* com = Lookup(model, kProgramKey, "COM");
     unsigned number = 0xDEADBEEF;
     const int readNumber = RegReadULong(REGKEY_HKLM, kProgramKey, "COM", number, 0);
-    if (com != nullptr && com->isNumber ? (readNumber != 0 || number != com->number)
-                                        : (readNumber >= 0 || number != 0xDEADBEEF))
+    if (com != nullptr && com->type == rtsvc::SettingType::Number
+            ? (readNumber != 0 || number != com->number)
+            : (readNumber >= 0 || number != 0xDEADBEEF))
         Fail("RegReadULong differs from the parsed store", "COM");
 
     const rtsvc::SettingValue* port = Lookup(model, kPortsKey, "COM1");
     std::string device = "untouched";
     const int readText = RegReadString(REGKEY_HKCU, kPortsKey, "COM1", device);
-    if (port != nullptr && !port->isNumber ? (readText != 0 || device != port->text)
-                                           : (readText >= 0 || device != "untouched"))
+    if (port != nullptr && port->type == rtsvc::SettingType::Text ? (readText != 0 || device != port->text)
+                                                                   : (readText >= 0 || device != "untouched"))
         Fail("RegReadString differs from the parsed store", "COM1");
 
     rtsvc::SettingsModel expected = model;
-    rtsvc::SetValue(expected, kProgramKey, rtsvc::SettingValue{"COM", true, 0x2A, {}});
+    rtsvc::SetValue(expected, kProgramKey, rtsvc::SettingValue{"COM", rtsvc::SettingType::Number, 0x2A, {}});
     if (RegWriteULong(REGKEY_HKLM, kProgramKey, "COM", 0x2A, 0) != 0)
         Fail("RegWriteULong failed", "COM");
-    if (!SameModel(rtsvc::ParseSettings(ReadFile(storeFile)), expected))
+    const std::string after = ReadFile(storeFile);
+    if (!SameModel(rtsvc::ParseSettings(after), expected) || after != rtsvc::FormatSettings(expected))
         Fail("a write lost or changed other contents of the store", "COM");
+    if (!isText) {
+        if (ReadFile(storeFile + ".bad") != text)
+            Fail("a file that is not text was not kept beside the new store", "COM");
+        return;
+    }
+    // A rewritten "COM" line is the one line that differs; otherwise lines
+    // were only added.
+    size_t changed = model.lines.size();
+    const rtsvc::SettingsModel afterModel = rtsvc::ParseSettings(after);
+    for (size_t i = 0; afterModel.lines.size() == model.lines.size() && i < model.lines.size(); ++i) {
+        if (model.lines[i] != afterModel.lines[i]) {
+            changed = i;
+            break;
+        }
+    }
+    if (!KeepsOtherLines(model.lines, afterModel.lines, changed))
+        Fail("a write lost or moved a line it does not own", "COM");
 }
 
 }  // namespace
@@ -151,11 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckShape(model);
 
     const std::string written = rtsvc::FormatSettings(model);
+    if (written != text)
+        Fail("the store's text is not kept as it was read", {});
     const rtsvc::SettingsModel reread = rtsvc::ParseSettings(written);
     if (!SameModel(model, reread))
         Fail("the written store reads back differently", {});
-    if (rtsvc::FormatSettings(reread) != written)
-        Fail("writing the store again changes its text", {});
     CheckStore(text, model);
     return 0;
 }

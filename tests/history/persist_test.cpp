@@ -1,7 +1,10 @@
 // InitHistoryViewer, CloseHistory and SendTextFile with the panel.
 #include "history_fixture.h"
 
+#include "platform/utility.h"
+
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -139,14 +142,95 @@ TEST_F(Persist, QuitBeforeTheHistoryIsLoadedKeepsTheFile)
     EXPECT_EQ(testutil::ReadFileBytes(histFileName), "earlier run\n");
 }
 
+int RefuseEveryOpen(std::string_view /*name*/)
+{
+    return FILE_ERR_ACCESS_DENIED;
+}
+
 TEST_F(Persist, FailedSaveKeepsThePreviousFile)
 {
     testutil::WriteFileBytes(histFileName, "previous run\n");
     EXPECT_EQ(InitHistoryViewer(1, 0), 0);
     SendStat(HIST_STAT, "this run", 0, 0);
-    fs::create_directories(histFileName + ".tmp/blocker");
+    SetFileOpenHookForTest(RefuseEveryOpen);
     Close();
+    SetFileOpenHookForTest(nullptr);
     EXPECT_EQ(testutil::ReadFileBytes(histFileName), "previous run\n");
+}
+
+// What the operator was told at quit, and the history line that came with
+// it (read from the list at the popup, before the panel goes).
+struct Told {
+    std::string title;
+    std::string message;
+    std::string lastLine;
+};
+std::vector<Told> told;
+
+int RecordPopup(std::string_view title, std::string_view message, std::string* /*response*/)
+{
+    const std::vector<std::string> labels = ListLabels();
+    told.push_back({std::string(title), std::string(message), labels.empty() ? "" : labels.back()});
+    return 1;
+}
+
+// hist.dat belongs to another user: for a program not run as root the open
+// fails with "access denied" (the seam stands in for the permission bits,
+// which do not bite for root).
+int DenyHistDat(std::string_view name)
+{
+    return fs::path(std::string(name)).filename() == "hist.dat" ? FILE_ERR_ACCESS_DENIED : 0;
+}
+
+TEST_F(Persist, AFileThatCouldNotBeReadIsNeverReplacedAndTheQuitSaysSoOnce)
+{
+    const std::string earlier = "earlier runs, line 1\nearlier runs, line 2\n";
+    testutil::WriteFileBytes(histFileName, earlier);
+    SetFileOpenHookForTest(DenyHistDat);
+    EXPECT_EQ(InitHistoryViewer(1, 0), 2);
+    EXPECT_EQ(ListCount(), 0);
+    SendStat(HIST_STAT, "Program started!", 0, 0);
+    SendStat(HIST_ERR, "Could not open the selected COM port.", 0, 0);
+    // Whether the file can be opened by the time of the quit or not: this
+    // run never saw its lines, so its own must not take their place.
+    for (const bool readableAtQuit : {false, true}) {
+        SCOPED_TRACE(readableAtQuit ? "readable at quit" : "still unreadable at quit");
+        if (readableAtQuit) {
+            Restart();
+            SetFileOpenHookForTest(DenyHistDat);
+            EXPECT_EQ(InitHistoryViewer(1, 0), 2);
+            SetFileOpenHookForTest(nullptr);
+        }
+        told.clear();
+        SetPopupHook(RecordPopup);
+        Close();
+        SetPopupHook(nullptr);
+        SetFileOpenHookForTest(nullptr);
+
+        EXPECT_EQ(testutil::ReadFileBytes(histFileName), earlier);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].title, "ERROR");
+        const std::string expected = "Access to the file denied. The history file " + histFileName +
+                                     " could not be read at start-up and was left as it is; this session's history was not saved.";
+        EXPECT_EQ(told[0].message, expected);
+        // The line is cut at the label limit (the test's file name is long).
+        EXPECT_EQ(WithoutStamp(told[0].lastLine).rfind("\x1B" "fgFF0000ERR : \x1B" "fgFFFFFF" + expected.substr(0, 60), 0), 0u)
+            << told[0].lastLine;
+    }
+}
+
+TEST_F(Persist, AMissingFileIsNoReasonToKeepQuiet)
+{
+    // No hist.dat and no folder for it: nothing to protect, nothing to say
+    // (the save fails quietly, as any failed save).
+    histFileName = dir.file("missing/hist.dat");
+    EXPECT_EQ(InitHistoryViewer(1, 0), 2);
+    told.clear();
+    SetPopupHook(RecordPopup);
+    Close();
+    SetPopupHook(nullptr);
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(Persist, TextFileIsAppendedAsABlock)

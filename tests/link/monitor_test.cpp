@@ -2,10 +2,20 @@
 // worker, STOP, failures and quit.
 #include "tests/common/sim_fixture.h"
 
+#include "app/launchexe.h"
+#include "app/registry_settings.h"
 #include "link/values.h"
 #include "monitor/monitor.h"
+#include "platform/registry.h"
 #include "platform/rs232.h"
+#include "platform/threadpool.h"
+#include "platform/utility.h"
+#include "settings/maintenance.h"
 #include "ui/launchexe.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 
 namespace linktest {
 namespace {
@@ -24,6 +34,20 @@ std::string GoLabel()
     return label;
 }
 
+float CtrlFloat(int control)
+{
+    float v = -9999.0f;
+    GetCtrlVal(mainPanel, control, v);
+    return v;
+}
+
+int ChartPoints()
+{
+    int n = -1;
+    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_NUM_POINTS, n);
+    return n;
+}
+
 // Ready state as a successful start-up retrieval leaves it.
 void MakeReady()
 {
@@ -31,6 +55,7 @@ void MakeReady()
     programState.setValue = 30.0f;
     programState.processValue = 23.4f;
     programState.tempUnit = 1;
+    firstReading = false;
 }
 
 TEST_F(MonitorTest, GoBeforeAnyRetrievalOnlyRetrieves)
@@ -46,28 +71,69 @@ TEST_F(MonitorTest, GoBeforeAnyRetrievalOnlyRetrieves)
 TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
 {
     MakeReady();
+    // Every reply comes slowly (about 0.3 s), so that the worker's first
+    // reading cannot have been shown yet when GO returns, and a reading is
+    // under way when STOP is pressed.
+    sim->Command("fault trickle 20 1000");
+    SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, 0.0f);
+    SetCtrlVal(mainPanel, MAIN_SV_GAUGE, 0.0f);
+    programState.autoScale = 1;
+    programState.chartLower = -100.0f;
+    programState.chartUpper = 500.0f;
+    SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, -100.0, 500.0);
     EXPECT_EQ(PressGo(), 0);
     EXPECT_EQ(programState.monitorState.load(), 2);
     EXPECT_TRUE(MonitorWorkerAlive());
+    // GO itself shows the set value and sets the automatic range.
+    EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_DISPLAY), 30.0f);
+    EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_GAUGE), 30.0f);
+    EXPECT_EQ(programState.chartLower.load(), 0.0f);  // 23.4 - 25, raised to 0
+    EXPECT_EQ(programState.chartUpper.load(), 55.0f);
+    int mode = -1;
+    double lo = 0.0, hi = 0.0;
+    GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
+    EXPECT_EQ(mode, VAL_MANUAL);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, 55.0);
     ASSERT_FALSE(sim->Frames().empty());
     EXPECT_EQ(sim->Frames()[0], "#01E01 030.0C\r");
     EXPECT_EQ(HistoryLinesWith("Monitoring started, Set Value: 30.0 Process Value: 23.4 celsius"), 1);
     testutil::PumpEvents(20);
     EXPECT_EQ(GoLabel(), "STOP");
 
-    // Two readings a cycle, one cycle a second.
-    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 2; }, 10.0));
+    // Two readings a cycle; 1.0 s from the end of one reading to the start
+    // of the next.
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R01") >= 3; }, 15.0));
     EXPECT_FLOAT_EQ(programState.setValue.load(), 30.0f);  // what the controller now holds
     EXPECT_FLOAT_EQ(programState.processValue.load(), 23.4f);
+    {
+        const std::vector<double> sv = sim->Arrivals("#01R01");
+        const std::vector<double> pv = sim->Arrivals("#01R00");
+        ASSERT_GE(pv.size(), 2u);
+        for (size_t k = 0; k + 1 < pv.size() && k + 1 < sv.size(); ++k) {
+            EXPECT_LT(sv[k], pv[k]) << "cycle " << k;
+            EXPECT_GE(sv[k + 1] - pv[k], 1.0) << "cycle " << k;
+            EXPECT_LT(sv[k + 1] - sv[k], 2.5) << "cycle " << k;
+        }
+    }
 
     programState.elapsedTicks = 17;
     programState.axisLabelCounter = 3;
     blinkFlags = BLINK_BLINKER;
+    const float sample[] = {23.4f, 30.0f};
+    PlotStripChart(mainPanel, MAIN_CHART, sample);
+    PlotStripChart(mainPanel, MAIN_CHART, sample);
+    ASSERT_EQ(ChartPoints(), 2);
+    // STOP while a reading is under way (its set value reply still coming).
+    const int begun = sim->CountFrames("#01R01");
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R01") > begun; }, 10.0));
+    const double stoppedAt = SteadyNow();
     EXPECT_EQ(PressGo(), 0);  // STOP
     EXPECT_EQ(programState.monitorState.load(), 1);
     EXPECT_EQ(programState.elapsedTicks.load(), 0);
     EXPECT_EQ(programState.axisLabelCounter.load(), 0);
     EXPECT_EQ(blinkFlags.load() & BLINK_BLINKER, 0);
+    EXPECT_EQ(ChartPoints(), 0) << "STOP clears the chart";
     testutil::PumpEvents(20);
     int visible = -1;
     GetCtrlAttribute(mainPanel, MAIN_BLINKER, ATTR_VISIBLE, visible);
@@ -75,6 +141,15 @@ TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
     EXPECT_EQ(GoLabel(), "STOP") << "the STOP look stays until the worker has ended";
 
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 10.0));
+    const double endedAt = SteadyNow();
+    // The worker looked at the state only at the top of its next cycle: the
+    // reading under way was completed and its wait served.
+    const std::vector<double> sv = sim->Arrivals("#01R01");
+    const std::vector<double> pv = sim->Arrivals("#01R00");
+    ASSERT_FALSE(pv.empty());
+    EXPECT_EQ(pv.size(), sv.size()) << "the reading under way was completed";
+    EXPECT_GE(endedAt - pv.back(), 1.0) << "the wait after it was served";
+    EXPECT_LT(sv.back(), stoppedAt) << "no reading began after STOP";
     EXPECT_EQ(HistoryLinesWith("Monitoring stopped!"), 1);
     EXPECT_EQ(programState.monitorState.load(), 1);
     testutil::PumpEvents(20);
@@ -125,6 +200,24 @@ TEST_F(MonitorTest, UnacknowledgedSetpointStartsNoRun)
     EXPECT_EQ(sim->CountFrames("#01E01"), 1);
 }
 
+TEST_F(MonitorTest, WorkerThatCannotStartGivesTheErrorAndTheGoLook)
+{
+    MakeReady();
+    SetThreadPoolRefusesWorkForTest(true);
+    PressGo();
+    SetThreadPoolRefusesWorkForTest(false);
+    EXPECT_EQ(programState.monitorState.load(), 1);
+    EXPECT_FALSE(MonitorWorkerAlive());
+    EXPECT_EQ(sim->CountFrames("#01E01"), 1) << "the setpoint stays written";
+    ASSERT_EQ(Popups().size(), 1u);
+    EXPECT_EQ(Popups()[0].title, "ERROR");
+    EXPECT_EQ(Popups()[0].message, "Couldn't start monitoring!");
+    EXPECT_EQ(HistoryLinesWith("ERR : \x1B" "fgFFFFFF" "Couldn't start monitoring!"), 1);
+    EXPECT_EQ(HistoryLinesWith("Monitoring started"), 0);
+    testutil::PumpEvents(20);
+    EXPECT_EQ(GoLabel(), "GO");
+}
+
 TEST_F(MonitorTest, HangUpDuringARunEndsItWithTheFailurePopup)
 {
     MakeReady();
@@ -147,20 +240,80 @@ TEST_F(MonitorTest, HangUpDuringARunEndsItWithTheFailurePopup)
     EXPECT_EQ(GoLabel(), "GO");
 }
 
+int RefuseWrite(int /*rootKey*/, std::string_view /*key*/, std::string_view /*name*/, unsigned /*value*/,
+                int /*bigEndian*/)
+{
+    return REG_ERR_WRITE_FAILED;
+}
+
+// Quit through the Quit button's callback, with the history loaded as
+// start-up loads it, the help window open and a settings store that cannot
+// be written.
 TEST_F(MonitorTest, QuitDuringARunEndsItAndWaitsForTheWorker)
 {
+    testutil::TempDir dir;
+    histFileName = dir.file("hist.dat");
+    InitHistoryViewer(1, 0);
+    SystemHelp(HELP_FILE, HELP_CONTENTS, 0, "");
+    ASSERT_TRUE(HelpWindowShown(HELP_FILE, nullptr));
+    SetRegistryWriteForTest(RefuseWrite);
     MakeReady();
     PressGo();
     ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 1; }, 10.0));
-    EndMonitoringRun();
+
+    QuitCB(mainPanel, MAIN_QUIT, EVENT_COMMIT, nullptr, 0, 0);
+    SetRegistryWriteForTest(nullptr);
+    ResetLaunchState();
+    histPanel = 0;  // quit discarded it
     EXPECT_FALSE(MonitorWorkerAlive());
     EXPECT_EQ(programState.monitorState.load(), 1);
-    EXPECT_EQ(HistoryLinesWith("Monitoring stopped!"), 1);
+    EXPECT_FALSE(HelpWindowShown(HELP_FILE, nullptr));
+    // The run's end and the store's error were logged before the history
+    // was saved.
+    const std::string saved = testutil::ReadFileBytes(histFileName);
+    EXPECT_NE(saved.find("STAT: Monitoring stopped!"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(std::string("ERR : \x1B" "fgFFFFFF") + GetGeneralErrorString(REG_ERR_WRITE_FAILED) +
+                         ". Some program information could not be saved."),
+              std::string::npos)
+        << saved;
     // Nothing talks to the controller any more.
     const size_t frames = sim->Frames().size();
     testutil::PumpEvents(1300);
     EXPECT_EQ(sim->Frames().size(), frames);
     EndMonitoringRun();  // no run: returns at once
+}
+
+// A controller that trickles its reply a byte at a time (each byte inside
+// the 3 s read time-out) would hold the quit for the whole reply: 40 s here.
+TEST_F(MonitorTest, QuitCutsATrickledReplyShortWithTheBusyCursorMeanwhile)
+{
+    MakeReady();
+    PressGo();
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 1; }, 10.0));
+    sim->Command("fault trickle 2900 100");
+    const size_t asked = sim->Frames().size();
+    ASSERT_TRUE(WaitFor([&] { return sim->Frames().size() > asked; }, 10.0));
+    testutil::PumpEvents(500);  // the reply is coming in, slowly
+
+    bool busyWhileWaiting = false;
+    QTimer::singleShot(0, [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busyWhileWaiting = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    });
+    const double start = Timer();
+    EndMonitoringRun();
+    EXPECT_LT(Timer() - start, 15.0);
+    EXPECT_TRUE(busyWhileWaiting);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(MonitorWorkerAlive());
+    EXPECT_EQ(HistoryLinesWith("Monitoring stopped!"), 1);
+    EXPECT_EQ(HistoryLinesWith("Could not retrieve"), 0);
+    for (const SeenPopup& p : Popups())
+        ADD_FAILURE() << "popup " << p.title << ": " << p.message;
+    // Nothing more is said to the controller.
+    const size_t frames = sim->Frames().size();
+    testutil::PumpEvents(1300);
+    EXPECT_EQ(sim->Frames().size(), frames);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "platform/utility.h"
 
 #include <fcntl.h>
+#include <chrono>
 #include <random>
 #include <set>
+#include <thread>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -207,6 +209,54 @@ TEST_F(SerialTest, HangUpEndsTheReadAtOnceAndTheDeviceIsPickedUpAgain)
     EXPECT_EQ(Popups().back().message, PopupText(RS232_ERR_DEVICE_GONE));
 }
 
+// The quit ends the exchange in progress from another thread; nothing is
+// reported for it, and the port stays quiet until it is opened again.
+TEST_F(SerialTest, CancelEndsAWaitingReadAtOnceAndEveryLaterOneUntilReopened)
+{
+    sim->Command("fault silence 2");
+    ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
+    std::thread quit([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CancelControllerExchanges();
+    });
+    const double start = Timer();
+    EXPECT_EQ(ReadComReply(REPLY_BUFFER_SIZE), RS232_ERR_CANCELLED);
+    quit.join();
+    EXPECT_LT(Timer() - start, 2.5) << "the 3 s wait for the first byte was served";
+    EXPECT_TRUE(ControllerExchangesCancelled());
+
+    unsigned char b = '#';
+    EXPECT_EQ(ComRd(1, std::span<unsigned char>(&b, 1)), RS232_ERR_CANCELLED);
+    EXPECT_EQ(ComWrt(1, std::span<const unsigned char>(&b, 1)), RS232_ERR_CANCELLED);
+    EXPECT_EQ(SendControllerCommand(CMD_READ_PV, 0), 0);
+    EXPECT_EQ(ReadControllerReply(), 0);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(HistoryLinesWith(PopupText(RS232_ERR_CANCELLED)), 0);
+
+    CloseCom(1);
+    ASSERT_EQ(OpenComPort(1), 0);
+    EXPECT_FALSE(ControllerExchangesCancelled());
+    sim->Command("fault clear");
+    ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
+    EXPECT_EQ(ReadControllerReply(), 1);
+}
+
+// Two programs polling one controller interleave their frames: an open
+// port holds its device.
+TEST_F(SerialTest, TheOpenDeviceIsHeldAgainstASecondOpen)
+{
+    EXPECT_EQ(ComPortInUse(1), 1);
+    EXPECT_EQ(OpenComConfig(2, sim->device(), 9600, NO_PARITY, 8, 1, 512, 512), RS232_ERR_PORT_IN_USE);
+    EXPECT_EQ(CloseCom(2), RS232_ERR_PORT_NOT_OPEN);
+    CloseCom(1);
+    EXPECT_EQ(ComPortInUse(1), 0);
+    ASSERT_EQ(OpenComConfig(2, sim->device(), 9600, NO_PARITY, 8, 1, 512, 512), 0);
+    CloseCom(2);
+    testutil::TempDir dir;
+    MapPort(3, dir.file("no-such-tty"));
+    EXPECT_EQ(ComPortInUse(3), 0);
+}
+
 class RelinkedSerialTest : public LinkTest {
 protected:
     testutil::TempDir linkDir;
@@ -251,7 +301,8 @@ TEST_F(SerialTest, PlatformErrorsAreOwnCodesWithOwnTexts)
     const int codes[] = {RS232_ERR_OPEN_FAILED, RS232_ERR_PORT_NOT_OPEN, RS232_ERR_BAD_PORT,
                          RS232_ERR_DEVICE_NOT_FOUND, RS232_ERR_BAD_PARAMETER, RS232_ERR_WRITE_FAILED,
                          RS232_ERR_READ_FAILED, RS232_ERR_DEVICE_GONE, RS232_ERR_CONFIG_FAILED,
-                         RS232_ERR_TIMEOUT, RS232_ERR_FRAMING};
+                         RS232_ERR_TIMEOUT, RS232_ERR_FRAMING, RS232_ERR_CANCELLED,
+                         RS232_ERR_PORT_IN_USE};
     std::set<std::string> texts;
     for (const int code : codes) {
         ASSERT_NE(GetRS232ErrorString(code), nullptr);

@@ -5,6 +5,7 @@
 #include "link/serial.h"
 #include "link/values.h"
 #include "platform/rs232.h"
+#include "platform/utility.h"
 #include "ui/launchexe.h"
 
 #include <cstring>
@@ -112,7 +113,13 @@ TEST_F(ValuesTest, RetrievalReadsIdentifiesAndGetsReady)
 {
     strcpy(programState.controllerType, "old");
     blinkFlags = BLINK_GO;
+    const double start = Timer();
     EXPECT_EQ(RetrieveParameters(), 0);
+    // The type stood in the status overlay for 2 s.
+    EXPECT_GE(Timer() - start, 2.0);
+    std::string overlay;
+    GetCtrlVal(statusPanel, STATUS_TEXT, overlay);
+    EXPECT_EQ(overlay, "_controller type: 6200-A1");
     EXPECT_EQ(programState.monitorState.load(), 1);
     EXPECT_STREQ(programState.controllerType, "6200-A1");
     EXPECT_FLOAT_EQ(programState.setValue.load(), 25.0f);

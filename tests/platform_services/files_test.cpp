@@ -1,5 +1,7 @@
-// Files: lines go out and come back byte for byte; both line ends read alike;
-// a limit keeps the front of a long line and skips the rest.
+// Files: lines go out and come back byte for byte; LF, CRLF and a lone CR
+// read alike; a limit keeps the front of a long line and skips the rest;
+// only regular files open; a replacement file is new, unique and keeps the
+// mode of the file it replaces.
 #include "platform/utility.h"
 #include "tests/common/fixtures.h"
 
@@ -57,7 +59,6 @@ TEST(Files, LinesRoundTripByteForByte)
         "",
         "Latin-1: 25\xB0" "C \xE9t\xE9",
         "NUL inside\0kept"s,
-        "lone CR\rinside",
         std::string(199, 'x'),
     };
     const int handle = CVI_OpenFile(path, VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
@@ -84,7 +85,11 @@ TEST(Files, LineEndsAndLimits)
         {"a limit keeps the front and skips the rest", "0123456789\nnext\n", 4, {"0123", "next"}},
         {"the limit exactly", "0123\r\nnext", 4, {"0123", "next"}},
         {"CR of a CRLF is not kept even with room", "ab\r\n", 3, {"ab"}},
-        {"lone CR at the end of the file is data", "ab\r", 10, {"ab\r"}},
+        {"a lone CR ends a line", "one\rtwo\rthree", 100, {"one", "two", "three"}},
+        {"a lone CR at the end of the file ends the last line", "ab\r", 10, {"ab"}},
+        {"CR CR LF is an empty line between", "a\r\r\nb", 100, {"a", "", "b"}},
+        {"LF CR is two line ends", "a\n\rb\n", 100, {"a", "", "b"}},
+        {"a lone CR ends a cut line too", "0123456789\rnext", 4, {"0123", "next"}},
         {"limit 0 skips every line", "abc\ndef\n", 0, {"", ""}},
         {"empty file", "", 100, {}},
     };
@@ -104,6 +109,15 @@ TEST(Files, CrlfSplitAcrossTheReadBufferStillEndsTheLine)
     const std::string first(65535, 'a');
     WriteRaw(path, first + "\r\nsecond\r\n");
     EXPECT_EQ(ReadAll(path, 70000), (std::vector<std::string>{first, "second"}));
+}
+
+TEST(Files, LoneCrAtTheEndOfTheReadBufferEndsTheLine)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("split.txt");
+    const std::string first(65535, 'a');
+    WriteRaw(path, first + "\rsecond\r\nthird");
+    EXPECT_EQ(ReadAll(path, 70000), (std::vector<std::string>{first, "second", "third"}));
 }
 
 TEST(Files, TenMegabyteLineKeepsOnlyTheLimit)

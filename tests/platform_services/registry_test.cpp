@@ -1,16 +1,24 @@
 // Settings store: one text file, named by RX7300_SETTINGS_FILE in these tests.
 #include "platform/registry.h"
 #include "platform/registry/settings_file.h"
+#include "platform/utility.h"
 #include "tests/common/fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,52 +140,164 @@ TEST_F(Registry, FullRangeNumbersAndAwkwardTextsRoundTrip)
 
 TEST_F(Registry, HandEditedFileWithJunkStillReadsItsGoodLines)
 {
-    WriteRaw(path_,
-             "# edited by hand\n"
-             "\"COM\"=dword:00000002\n"  // before any section: not filed anywhere
-             "[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n"
-             "  \"COM\" = dword:00000003  \r\n"
-             "\"LOGTF\"=dword:xyz\n"
-             "\"CHRTT\"=dword:123456789\n"
-             "garbage line \xFF\xFE\x00\x01 here\n"
-             "\"HIST\"=\"unterminated\n"
-             "\"INTRO\"=dword:0000000A\n"
-             "[broken section\n"
-             "\"MAXIMIZE\"=dword:00000001\n"
-             "[software\\vantor\\rx7300 programmer]\n"
-             "\"maximize\"=dword:00000005\n"s);
+    const std::string before =
+        "# edited by hand\n"
+        "\"COM\"=dword:00000002\n"  // before any section: not filed anywhere
+        "[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n"
+        "  \"COM\" = dword:00000003  \r\n"
+        "\"LOGTF\"=dword:xyz\n"
+        "\"CHRTT\"=dword:123456789\n"
+        "garbage line \xFF\xFE here\n"
+        "\"HIST\"=\"unterminated\n"
+        "\"INTRO\"=dword:0000000A\n"
+        "[broken section\n"
+        "\"MAXIMIZE\"=dword:00000001\n"
+        "[software\\vantor\\rx7300 programmer]\n"
+        "\"maximize\"=dword:00000005\n"s;
+    WriteRaw(path_, before);
     unsigned subkeys = 0, values = 0;
     ASSERT_EQ(Count(kKey, subkeys, values), 0);
-    EXPECT_EQ(values, 3u);  // COM, INTRO and (through the second header) MAXIMIZE
-    unsigned com = 0, intro = 0, maximize = 0, logtf = 9;
+    // COM, INTRO, (through the second header) MAXIMIZE, and LOGTF, CHRTT and
+    // HIST as values of a form this store does not read.
+    EXPECT_EQ(values, 6u);
+    unsigned com = 0, intro = 0, maximize = 0;
     EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, "COM", com, 0), 0);
     EXPECT_EQ(com, 3u);
     EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, "INTRO", intro, 0), 0);
     EXPECT_EQ(intro, 10u);
     EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, "MAXIMIZE", maximize, 0), 0);
     EXPECT_EQ(maximize, 5u);
-    EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, "LOGTF", logtf, 0), REG_ERR_VALUE_NOT_FOUND);
-    EXPECT_EQ(logtf, 9u);
+    for (const char* name : {"LOGTF", "CHRTT", "HIST"}) {
+        unsigned number = 9;
+        std::string text = "kept";
+        EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, name, number, 0), REG_ERR_WRONG_TYPE) << name;
+        EXPECT_EQ(number, 9u) << name;
+        EXPECT_EQ(RegReadString(REGKEY_HKLM, kKey, name, text), REG_ERR_WRONG_TYPE) << name;
+        EXPECT_EQ(text, "kept") << name;
+    }
 
-    // A write keeps the good values and drops the junk.
+    // A write changes the one line of its value, in place, and nothing else.
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "LOGTF", 0, 0), 0);
+    std::string expected = before;
+    expected.replace(expected.find("\"LOGTF\"=dword:xyz"), 17, "\"LOGTF\"=dword:00000000");
+    EXPECT_EQ(ReadRaw(path_), expected);
     ASSERT_EQ(Count(kKey, subkeys, values), 0);
-    EXPECT_EQ(values, 4u);
-    EXPECT_EQ(ReadRaw(path_).find("garbage"), std::string::npos);
+    EXPECT_EQ(values, 6u);
+    // The value of a name given twice is the later line, and that is the
+    // one rewritten.
+    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "MAXIMIZE", 1, 0), 0);
+    expected.replace(expected.rfind("\"maximize\"=dword:00000005"), 25, "\"MAXIMIZE\"=dword:00000001");
+    EXPECT_EQ(ReadRaw(path_), expected);
+}
+
+TEST(SettingsParser, AChangeRewritesOneLineOrAddsOneWhereItBelongs)
+{
+    struct Case {
+        const char* why;
+        std::string before;
+        const char* key;
+        const char* name;
+        std::uint32_t number;
+        std::string after;
+    };
+    const std::string k = "[SOFTWARE\\Vantor\\RX7300 Programmer]";
+    const Case cases[] = {
+        {"an existing value, in place, keeping its CR LF", "; top\r\n" + k + "\r\n\"COM\"=dword:0x3c ; hand\r\n# end\r\n",
+         kKey, "com", 7, "; top\r\n" + k + "\r\n\"com\"=dword:00000007\r\n# end\r\n"},
+        {"a new value after the last one of its section, before the next section's comment",
+         k + "\n\"A\"=dword:00000001\n\n# ports follow\n[Other]\n\"B\"=\"b\"\n", kKey, "C", 2,
+         k + "\n\"A\"=dword:00000001\n\"C\"=dword:00000002\n\n# ports follow\n[Other]\n\"B\"=\"b\"\n"},
+        {"a new value in a section without values", "# x\n" + k + "\n# nothing yet\n", kKey, "C", 2,
+         "# x\n" + k + "\n\"C\"=dword:00000002\n# nothing yet\n"},
+        {"a new key at the end, after a blank line, the last line ended first", "# mine\n[Other]\n\"B\"=\"b\"", kKey, "COM", 1,
+         "# mine\n[Other]\n\"B\"=\"b\"\n\n" + k + "\n\"COM\"=dword:00000001\n"},
+        {"a new key in a CR LF file", "# mine\r\n", kKey, "COM", 1, "# mine\r\n\r\n" + k + "\r\n\"COM\"=dword:00000001\r\n"},
+        {"a section given twice gets the new value in its later part",
+         k + "\n\"A\"=dword:00000001\n[Other]\n" + k + "\n\"B\"=dword:00000002\n# tail\n", kKey, "C", 3,
+         k + "\n\"A\"=dword:00000001\n[Other]\n" + k + "\n\"B\"=dword:00000002\n\"C\"=dword:00000003\n# tail\n"},
+        {"behind a byte-order mark", "\xEF\xBB\xBF" + k + "\n\"COM\"=dword:00000004\n", kKey, "COM", 5,
+         "\xEF\xBB\xBF" + k + "\n\"COM\"=dword:00000005\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        rtsvc::SettingsModel model = rtsvc::ParseSettings(c.before);
+        EXPECT_EQ(rtsvc::FormatSettings(model), c.before);
+        rtsvc::SetValue(model, c.key, rtsvc::SettingValue{c.name, rtsvc::SettingType::Number, c.number, {}});
+        EXPECT_EQ(rtsvc::FormatSettings(model), c.after);
+        const rtsvc::SettingKey* key = rtsvc::FindKey(model, c.key);
+        ASSERT_NE(key, nullptr);
+        const rtsvc::SettingValue* value = rtsvc::FindValue(*key, c.name);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->type, rtsvc::SettingType::Number);
+        EXPECT_EQ(value->number, c.number);
+    }
+    // A new store opens with a comment that says how to edit it.
+    rtsvc::SettingsModel fresh;
+    rtsvc::SetValue(fresh, kKey, rtsvc::SettingValue{"COM", rtsvc::SettingType::Number, 1, {}});
+    const std::string text = rtsvc::FormatSettings(fresh);
+    EXPECT_EQ(text.rfind("# RX7300 Programmer settings.", 0), 0u) << text;
+    EXPECT_NE(text.find("\n\n" + k + "\n\"COM\"=dword:00000001\n"), std::string::npos) << text;
+}
+
+TEST(SettingsParser, AByteOrderMarkIsNotPartOfTheFirstLine)
+{
+    const std::string text = "\xEF\xBB\xBF[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n\"COM\"=dword:00000003\r\n";
+    const rtsvc::SettingsModel model = rtsvc::ParseSettings(text);
+    const rtsvc::SettingKey* key = rtsvc::FindKey(model, kKey);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->values.size(), 1u);
+    EXPECT_EQ(key->values[0].number, 3u);
+    // Only at the very start: elsewhere the bytes are a line's own.
+    const rtsvc::SettingsModel later = rtsvc::ParseSettings("# x\n\xEF\xBB\xBF[K]\n\"A\"=dword:1\n");
+    EXPECT_EQ(rtsvc::FindKey(later, "K"), nullptr);
+}
+
+TEST(SettingsParser, TextOrNot)
+{
+    EXPECT_TRUE(rtsvc::IsSettingsText(""));
+    EXPECT_TRUE(rtsvc::IsSettingsText("\xEF\xBB\xBF# caf\xC3\xA9 caf\xE9\t\r\n\f\v"));
+    EXPECT_FALSE(rtsvc::IsSettingsText("[K]\n\"A\"=dword:1\n\0"s));
+    EXPECT_FALSE(rtsvc::IsSettingsText("\xFF\xFE[\0K\0]\0"s));  // UTF-16
+    EXPECT_FALSE(rtsvc::IsSettingsText(std::string(4096, '\0')));
+    // A stray control byte is one line's business, not the file's.
+    EXPECT_TRUE(rtsvc::IsSettingsText("[K]\n\x01\x1b[0m\n"));
 }
 
 TEST_F(Registry, UnusableFilesAreNoKeyAndAreNotOverwritten)
 {
-    // Binary noise parses to nothing; a directory cannot be read at all.
-    WriteRaw(path_, std::string("\x00\x01\x02\xFF[\n\"", 7));
-    unsigned subkeys = 0, values = 0;
-    EXPECT_EQ(Count(kKey, subkeys, values), REG_ERR_KEY_NOT_FOUND);
+    // Binary noise is a damaged store; a directory cannot be read at all.
+    const std::string noise("\x00\x01\x02\xFF[\n\"", 7);
+    WriteRaw(path_, noise);
+    unsigned subkeys = 0, values = 0, value = 77;
+    EXPECT_EQ(Count(kKey, subkeys, values), REG_ERR_CORRUPT);
+    EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, "COM", value, 0), REG_ERR_CORRUPT);
+    EXPECT_EQ(value, 77u);
+    EXPECT_EQ(ReadRaw(path_), noise) << "reading changes nothing";
 
     std::filesystem::remove(path_);
     std::filesystem::create_directory(path_);
     EXPECT_EQ(Count(kKey, subkeys, values), REG_ERR_KEY_NOT_FOUND);
     EXPECT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 1, 0), REG_ERR_READ_FAILED);
     EXPECT_TRUE(std::filesystem::is_directory(path_));
+}
+
+TEST_F(Registry, ADamagedStoreIsKeptBesideItBeforeItIsWrittenAfresh)
+{
+    const std::string noise = "\xFF\xFE[\0S\0]\0\n\0\"\0C\0O\0M\0\"\0"s;
+    WriteRaw(path_, noise);
+    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 4, 0), 0);
+    EXPECT_EQ(ReadRaw(path_ + ".bad"), noise);
+    EXPECT_EQ(std::filesystem::status(path_ + ".bad").permissions(), std::filesystem::perms(0600));
+    unsigned subkeys = 0, values = 0, com = 0;
+    ASSERT_EQ(Count(kKey, subkeys, values), 0);
+    EXPECT_EQ(values, 1u);
+    ASSERT_EQ(RegReadULong(REGKEY_HKLM, kKey, "COM", com, 0), 0);
+    EXPECT_EQ(com, 4u);
+    // Later writes find a text store and leave the copy as it is.
+    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "LOGTF", 0, 0), 0);
+    EXPECT_EQ(ReadRaw(path_ + ".bad"), noise);
+    ASSERT_EQ(Count(kKey, subkeys, values), 0);
+    EXPECT_EQ(values, 2u);
 }
 
 TEST_F(Registry, FailedWriteLeavesTheOldFileIntact)
@@ -210,6 +330,83 @@ TEST_F(Registry, FailedWriteLeavesTheOldFileIntact)
     unsigned com = 0;
     ASSERT_EQ(RegReadULong(REGKEY_HKLM, kKey, "COM", com, 0), 0);
     EXPECT_EQ(com, 1u);
+}
+
+std::vector<std::filesystem::perms> tempModes;
+
+void RecordTemporaryModes(std::string_view target)
+{
+    namespace fs = std::filesystem;
+    const fs::path store{std::string(target)};
+    for (const auto& e : fs::directory_iterator(store.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(store.filename().string() + ".", 0) == 0)
+            tempModes.push_back(e.status().permissions());
+    }
+}
+
+// The store holds the maintenance password's hash: no one but its owner may
+// read it, not even for the moment its temporary file exists, whatever the
+// umask.
+TEST_F(Registry, TheStoreAndItsTemporaryFileAreReadableByTheOwnerOnly)
+{
+    namespace fs = std::filesystem;
+    const mode_t umaskBefore = ::umask(0);
+    tempModes.clear();
+    SetFileReplaceHookForTest(RecordTemporaryModes);
+    const int first = RegWriteString(REGKEY_HKLM, std::string(kKey) + "\\Maintenance", "PasswordHash", "$argon2id$x");
+    const fs::perms created = fs::status(path_).permissions();
+    const int second = RegWriteULong(REGKEY_HKLM, kKey, "COM", 2, 0);
+    SetFileReplaceHookForTest(nullptr);
+    ::umask(umaskBefore);
+    ASSERT_EQ(first, 0);
+    ASSERT_EQ(second, 0);
+    EXPECT_EQ(created, fs::perms(0600));
+    EXPECT_EQ(fs::status(path_).permissions(), fs::perms(0600)) << "kept on a rewrite";
+    EXPECT_EQ(tempModes, (std::vector<fs::perms>{fs::perms(0600), fs::perms(0600)}));
+
+    // Bits its owner chose are kept as well.
+    fs::permissions(path_, fs::perms(0640));
+    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 3, 0), 0);
+    EXPECT_EQ(fs::status(path_).permissions(), fs::perms(0640));
+}
+
+TEST_F(Registry, AStoreThatIsALinkIsWrittenWhereItLeads)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(dir_.file("dotfiles"));
+    // The file the link leads to is not there yet.
+    fs::create_symlink("dotfiles/settings.ini", path_);
+    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 5, 0), 0);
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_TRUE(fs::is_regular_file(dir_.file("dotfiles/settings.ini")));
+    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "LOGTF", 1, 0), 0);
+    EXPECT_TRUE(fs::is_symlink(path_));
+    unsigned com = 0;
+    ASSERT_EQ(RegReadULong(REGKEY_HKLM, kKey, "COM", com, 0), 0);
+    EXPECT_EQ(com, 5u);
+}
+
+// A FIFO where the store should be once held the first read of the store
+// (and with it start-up) until someone wrote to it.
+TEST_F(Registry, AFifoInTheStoresPlaceIsNoStoreAndDoesNotBlock)
+{
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    auto query = std::async(std::launch::async, [this] {
+        unsigned subkeys = 0, values = 0;
+        return Count(kKey, subkeys, values);
+    });
+    if (query.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked open go (a writer arrives and leaves) before failing.
+        const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        query.wait();
+        FAIL() << "reading the store waited for a writer";
+    }
+    EXPECT_EQ(query.get(), REG_ERR_KEY_NOT_FOUND);
+    EXPECT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 1, 0), REG_ERR_READ_FAILED);
+    EXPECT_TRUE(std::filesystem::is_fifo(path_));
 }
 
 TEST_F(Registry, WriteCreatesTheFoldersOfTheStore)
@@ -280,9 +477,8 @@ TEST(SettingsParser, SurvivesArbitraryBytesAndRoundTripsWhatItKeeps)
                                               : alphabet[random() % alphabet.size()]);
         }
         const rtsvc::SettingsModel model = rtsvc::ParseSettings(input);
-        const std::string text = rtsvc::FormatSettings(model);
-        // What the parser kept is written so that it reads back the same.
-        EXPECT_EQ(rtsvc::FormatSettings(rtsvc::ParseSettings(text)), text);
+        // The parser keeps the text as it is, so a rewrite loses nothing.
+        EXPECT_EQ(rtsvc::FormatSettings(model), input);
     }
 }
 

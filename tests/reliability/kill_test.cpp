@@ -36,12 +36,6 @@ const QString share = QStringLiteral(RX_BUILD_DIR "/share");
 constexpr int QUIT_AFTER_MS = 5500;
 constexpr int START_LIMIT_MS = 60000;
 
-bool Exists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
 // Names in the directory that none of `known` is.
 std::vector<std::string> OtherFiles(const testutil::TempDir& dir, const std::set<std::string>& known)
 {
@@ -65,19 +59,20 @@ std::string EarlierHistory()
     return text;
 }
 
-// A store kept by hand: the comment and the lower-case layout are not what
-// the program writes, so every rewrite shows in the bytes. COM7 leads
-// nowhere, so start-up cannot reach a controller and goes on at once.
+// A store kept by hand: the short numbers are not the form the program
+// writes, so every rewrite of a value shows in the bytes (the comment stays).
+// COM7 leads nowhere, so start-up cannot reach a controller and goes on at
+// once.
 std::string EarlierStore(const testutil::TempDir& dir)
 {
     return "# kept by hand\n"
            "[SOFTWARE\\Vantor\\RX7300 Programmer]\n"
-           "\"COM\"=dword:00000007\n"
-           "\"LOGTF\"=dword:00000000\n"
-           "\"CHRTT\"=dword:0000000a\n"
-           "\"HIST\"=dword:00000000\n"
-           "\"INTRO\"=dword:00000000\n"
-           "\"MAXIMIZE\"=dword:00000000\n"
+           "\"COM\" = dword:7\n"
+           "\"LOGTF\" = dword:0\n"
+           "\"CHRTT\" = dword:A\n"
+           "\"HIST\" = dword:0\n"
+           "\"INTRO\" = dword:0\n"
+           "\"MAXIMIZE\" = dword:0\n"
            "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
            "\"COM7\"=\"" + dir.file("no-such-port") + "\"\n";
 }
@@ -94,7 +89,7 @@ std::map<std::string, unsigned> StoreValues(const std::string& text, std::string
     std::map<std::string, unsigned> values;
     if (const rtsvc::SettingKey* key = rtsvc::FindKey(model, REGISTRY_KEY))
         for (const rtsvc::SettingValue& v : key->values)
-            if (v.isNumber)
+            if (v.type == rtsvc::SettingType::Number)
                 values[v.name] = v.number;
     if (com7 != nullptr) {
         com7->clear();
@@ -180,12 +175,13 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         std::unique_ptr<testutil::TempDir> dir;
         std::unique_ptr<QProcess> process;
         std::string stoppedAt;
+        std::vector<std::string> leftBehind;
     };
     std::vector<Run> runs;
     const std::string earlierHistory = EarlierHistory();
     // The three runs go side by side: most of each is the intro's wait.
     for (const StopCase& c : cases) {
-        Run r{c, std::make_unique<testutil::TempDir>(), nullptr, {}};
+        Run r{c, std::make_unique<testutil::TempDir>(), nullptr, {}, {}};
         testutil::WriteFileBytes(r.dir->file("hist.dat"), earlierHistory);
         testutil::WriteFileBytes(r.dir->file("settings.ini"), EarlierStore(*r.dir));
         r.process = Start(*r.dir, {{"RX7300_STOP_AT", QString("%1:%2").arg(c.file).arg(c.occurrence)}});
@@ -214,16 +210,20 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         if (storeName == "earlier") {
             EXPECT_EQ(store, EarlierStore(*r.dir));
         } else {
-            // Rewritten (the hand-kept layout is gone) and whole.
+            // Rewritten, whole, and still the owner's file.
             EXPECT_NE(store, EarlierStore(*r.dir));
+            EXPECT_EQ(store.rfind("# kept by hand\n", 0), 0u) << store;
             EXPECT_EQ(values, earlierValues) << store;
             EXPECT_EQ(com7, r.dir->file("no-such-port")) << store;
         }
         // Left beside them at most: the finished temporary file of the
-        // interrupted replace, under a name no start reads.
-        for (const std::string& name : OtherFiles(*r.dir, {"hist.dat", "settings.ini", "no-such-port"})) {
+        // interrupted replace, under a name no start reads (and the lock
+        // that keeps a second instance out of the folder).
+        r.leftBehind = OtherFiles(*r.dir, {"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"});
+        EXPECT_LE(r.leftBehind.size(), 1u);
+        for (const std::string& name : r.leftBehind) {
             if (std::string(r.c.file) == "hist.dat") {
-                EXPECT_EQ(name, "hist.dat.tmp");
+                EXPECT_EQ(name.rfind("hist.dat.", 0), 0u) << name;
                 // The kill came after the whole new history was written.
                 const std::vector<std::string> saved = Lines(testutil::ReadFileBytes(r.dir->file(name)));
                 EXPECT_GT(saved.size(), Lines(earlierHistory).size());
@@ -236,7 +236,7 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
 
     // A restart with a normal quit in each directory: it reads the earlier
     // history (not the interrupted run's temporary file), adds its own run
-    // and leaves no temporary history file behind.
+    // and leaves no temporary file of its own behind.
     for (Run& r : runs)
         r.process = Start(*r.dir, {});
     for (Run& r : runs) {
@@ -252,7 +252,7 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         ASSERT_GT(now.size(), earlier.size());
         EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), now.begin()));
         EXPECT_EQ(CountContaining(now, "Program started!"), 1);
-        EXPECT_FALSE(Exists(r.dir->file("hist.dat.tmp")));
+        EXPECT_EQ(OtherFiles(*r.dir, {"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"}), r.leftBehind);
         // The restart took its settings from the store (COM7), so it saved
         // the same values back.
         EXPECT_EQ(StoreValues(testutil::ReadFileBytes(r.dir->file("settings.ini"))), earlierValues);
@@ -314,7 +314,7 @@ TEST(KillDuringSave, AtRandomMomentsLeavesOneWholeVersion)
             }
             for (const std::string& name : OtherFiles(dir, {target, target + ".A", target + ".B"})) {
                 ++leftovers;
-                EXPECT_TRUE(history ? name == "hist.dat.tmp" : name.rfind("settings.ini.", 0) == 0) << name;
+                EXPECT_EQ(name.rfind(history ? "hist.dat." : "settings.ini.", 0), 0u) << name;
             }
         }
         std::printf("%s: ended on A %d, on B %d, temporary file left %d of %d\n", what, endedOn[0],

@@ -5,6 +5,7 @@
 
 #include "display/chart.h"
 #include "link/serial.h"
+#include "monitor/appearance.h"
 #include "platform/rs232.h"
 #include "platform/utility.h"
 #include "settings/dialog.h"
@@ -133,7 +134,57 @@ TEST_F(DialogTest, SettingsButtonFillsEveryControlFromTheState)
     EXPECT_EQ(CtrlDimmed(again, SETUP_UPPER), 1);
 }
 
-TEST_F(DialogTest, MenuOpensWithPortAndSoundOnlyAndOkAppliesThePanelDefaults)
+namespace {
+
+// Every control of the dialog as it stands, for comparing two openings.
+std::vector<double> DialogValues(int panel)
+{
+    std::vector<double> values;
+    unsigned char port = 0, unit = 0;
+    unsigned short chart = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, port);
+    GetCtrlVal(panel, SETUP_UNIT, unit);
+    GetCtrlVal(panel, SETUP_CHART_TIME, chart);
+    values.insert(values.end(), {double(port), double(unit), double(chart)});
+    for (int control : {SETUP_SOUND, SETUP_DECIMAL, SETUP_AUTOSCALE, SETUP_HISTORY, SETUP_MAXIMIZE})
+        values.push_back(IntVal(panel, control));
+    for (int control : {SETUP_LOWER, SETUP_UPPER})
+        values.push_back(FloatVal(panel, control));
+    for (int control : {SETUP_LOWER, SETUP_UPPER})
+        values.push_back(CtrlDimmed(panel, control));
+    return values;
+}
+
+}  // namespace
+
+TEST_F(DialogTest, MenuOpensTheDialogFilledLikeTheSettingsButton)
+{
+    // Every setting away from the panel file's defaults.
+    ProgramState& s = programState;
+    s.comPort = 3;
+    s.soundEnabled = 0;
+    s.tempUnit = 0;
+    s.decimalPoint = 0;
+    s.chartTime = 60;
+    s.showHistory = 1;
+    s.startMaximized = 1;
+    s.chartLower = -5.5f;
+    s.chartUpper = 87.5f;
+    for (int autoScale : {0, 1}) {
+        SCOPED_TRACE(autoScale);
+        s.autoScale = autoScale;
+        const std::vector<double> fromButton = DialogValues(Open());
+        MSP430Cancel(setupPanel, SETUP_CANCEL, EVENT_COMMIT, nullptr, 0, 0);
+        MenuMsp430(0, MAINMENU_FILE_SETTINGS, nullptr, mainPanel);
+        ASSERT_GT(setupPanel, 0);
+        EXPECT_EQ(DialogValues(setupPanel), fromButton);
+        EXPECT_EQ(fromButton, (std::vector<double>{3, 0, 60, 0, 0, double(autoScale), 1, 1, -5.5, 87.5,
+                                                   double(autoScale), double(autoScale)}));
+        MSP430Cancel(setupPanel, SETUP_CANCEL, EVENT_COMMIT, nullptr, 0, 0);
+    }
+}
+
+TEST_F(DialogTest, UntouchedOkFromTheMenuChangesNothingAlsoDuringARun)
 {
     FakeController controller("#01E01\r");
     ASSERT_TRUE(controller.ok());
@@ -146,37 +197,49 @@ TEST_F(DialogTest, MenuOpensWithPortAndSoundOnlyAndOkAppliesThePanelDefaults)
     s.controllerSetValue = 77.0f;
     s.decimalPoint = 0;
     s.chartTime = 60;
-    s.autoScale = 0;
-    s.showHistory = 1;
-    s.chartLower = -5.5f;
-    s.chartUpper = 87.5f;
+    s.autoScale = 1;
+    s.setValue = 100.0f;
+    s.chartLower = 20.0f;
+    s.chartUpper = 150.0f;
+    ApplyChartTime();
+    int bar = 0;
+    GetPanelAttribute(mainPanel, ATTR_PANEL_MENU_BAR, bar);
 
-    const int defaults = LoadPanel(0, "launchexe.uir", MSPPANEL);
-    MenuMsp430(0, MAINMENU_FILE_SETTINGS, nullptr, mainPanel);
-    const int panel = setupPanel;
-    ASSERT_GT(panel, 0);
-    unsigned char port = 0;
-    GetCtrlVal(panel, SETUP_COM_PORT, port);
-    EXPECT_EQ(port, 3);
-    EXPECT_EQ(IntVal(panel, SETUP_SOUND), 0);
-    for (int control : {SETUP_DECIMAL, SETUP_AUTOSCALE, SETUP_HISTORY, SETUP_MAXIMIZE})
-        EXPECT_EQ(IntVal(panel, control), IntVal(defaults, control)) << control;
-    unsigned short chart = 0, chartDefault = 1;
-    GetCtrlVal(panel, SETUP_CHART_TIME, chart);
-    GetCtrlVal(defaults, SETUP_CHART_TIME, chartDefault);
-    EXPECT_EQ(chart, chartDefault);
-    EXPECT_FLOAT_EQ(FloatVal(panel, SETUP_UPPER), FloatVal(defaults, SETUP_UPPER));
-    DiscardPanel(defaults);
+    for (int state : {1, 2}) {
+        SCOPED_TRACE(state);
+        s.monitorState = state;
+        if (state == 2)
+            SetStopAppearance();
+        int dimmed = -1;
+        GetMenuBarAttribute(bar, MAINMENU_FILE_SETTINGS, ATTR_DIMMED, dimmed);
+        EXPECT_EQ(dimmed, 0) << "the menu entry must stay usable";
+        SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, 20.0, 150.0);
+        s.elapsedTicks = 17;
+        const size_t before = HistoryLines().size();
 
-    // The defaults (Celsius, one decimal) differ from the state: OK sends the
-    // unit command and applies the precision.
-    PressOk(panel);
-    EXPECT_TRUE(Received(controller, "#01E01"));
-    EXPECT_EQ(programState.tempUnit.load(), 1);
-    EXPECT_EQ(programState.decimalPoint, 1);
-    EXPECT_EQ(CountLinesWithText("Global temperature unit change to: Celsius"), 1);
-    EXPECT_EQ(CountLinesWithText("Global decimal point change to: 1"), 1);
-    EXPECT_EQ(programState.chartTime, chartDefault);
+        MenuMsp430(0, MAINMENU_FILE_SETTINGS, nullptr, mainPanel);
+        const int panel = setupPanel;
+        ASSERT_GT(panel, 0);
+        PressOk(panel);
+        EXPECT_FALSE(PanelExists(panel));
+
+        testutil::PumpEvents(200);
+        EXPECT_EQ(controller.received(), "") << "an untouched OK must send nothing";
+        EXPECT_EQ(HistoryLines().size(), before);
+        EXPECT_EQ(s.tempUnit.load(), 0);
+        EXPECT_EQ(s.decimalPoint, 0);
+        EXPECT_EQ(s.chartTime, 60);
+        EXPECT_EQ(s.autoScale.load(), 1);
+        EXPECT_EQ(s.comPort, 3);
+        EXPECT_EQ(s.soundEnabled, 0);
+        EXPECT_EQ(s.elapsedTicks.load(), 17) << "the chart must not have been cleared";
+        int mode = -1;
+        double lo = 0, hi = 0;
+        GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
+        EXPECT_EQ(lo, 20.0);
+        EXPECT_EQ(hi, 150.0);
+        EXPECT_TRUE(Popups().empty());
+    }
 }
 
 TEST_F(DialogTest, OkWithNothingChangedAndAutoscaleOnWritesNoLine)
@@ -217,7 +280,7 @@ TEST_F(DialogTest, AutoscaleOffWritesItsLineOnEveryOkAndFixesTheRange)
             SetCtrlVal(panel, SETUP_UPPER, 90.0f);
         });
         ASSERT_EQ(added.size(), 1u);
-        EXPECT_EQ(CountLinesWithText("AutoScale is OFF!"), round);
+        EXPECT_EQ(CountLinesWithText(HIST_INFO, "AutoScale is OFF!"), round);
     }
     EXPECT_EQ(programState.enteredLower, 10.0f);
     EXPECT_EQ(programState.enteredUpper, 90.0f);
@@ -251,7 +314,7 @@ TEST_F(DialogTest, TimeBaseChangeSetsTheAxisRelabelsAndLogs)
         programState.elapsedTicks = 17;
         const auto added = OkWith([&](int panel) { SetCtrlVal(panel, SETUP_CHART_TIME, c.to); });
         ASSERT_EQ(added.size(), 1u);
-        EXPECT_EQ(CountLinesWithText(c.line), 1);
+        EXPECT_EQ(CountLinesWithText(HIST_INFO, c.line), 1);
         EXPECT_EQ(programState.chartTime, c.to);
         int pps = 0, xdiv = 0;
         std::string xname, label;
@@ -279,7 +342,7 @@ TEST_F(DialogTest, SoundChangeLogsEnabledOrDisabled)
         programState.soundEnabled = c.from;
         const auto added = OkWith([&](int panel) { SetCtrlVal(panel, SETUP_SOUND, c.to); });
         ASSERT_EQ(added.size(), 1u);
-        EXPECT_EQ(CountLinesWithText(c.line), 1);
+        EXPECT_EQ(CountLinesWithText(HIST_INFO, c.line), 1);
         EXPECT_EQ(programState.soundEnabled, c.to);
     }
 }
@@ -295,7 +358,7 @@ TEST_F(DialogTest, PortChangeClosesTheOldPortLogsAndOpensTheNewOne)
 
     const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_COM_PORT, static_cast<unsigned char>(12)); });
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(CountLinesWithText("Global COM port change to: COM12"), 1);
+    EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global COM port change to: COM12"), 1);
     EXPECT_EQ(programState.comPort, 12);
     const unsigned char probe[] = {'x', 'y'};
     EXPECT_LT(ComWrt(1, probe), 0) << "COM1 must be closed";
@@ -320,7 +383,7 @@ TEST_F(DialogTest, PrecisionIsAppliedLocallyWithoutAControllerExchange)
 
     const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_DECIMAL, 0); });
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(CountLinesWithText("Global decimal point change to: 0"), 1);
+    EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global decimal point change to: 0"), 1);
     EXPECT_EQ(programState.decimalPoint, 0);
     for (int control : {MAIN_PV_DISPLAY, MAIN_SV_DISPLAY, MAIN_SETPOINT}) {
         int precision = -1;
@@ -375,7 +438,7 @@ TEST_F(DialogTest, UnitChangeTakenOverWhenTheControllerAnswers)
     EXPECT_TRUE(Received(controller, "#01E01 077.0F\r"));
     EXPECT_EQ(programState.tempUnit.load(), 0);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(CountLinesWithText("Global temperature unit change to: Fahrenheit"), 1);
+    EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global temperature unit change to: Fahrenheit"), 1);
     std::string yName;
     GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, yName);
     EXPECT_NE(yName.find("F)"), std::string::npos) << yName;
@@ -433,6 +496,14 @@ TEST_F(DialogTest, InvalidLimitsBlockOkUntilALimitIsCommittedValid)
     EXPECT_TRUE(PanelExists(panel));
     EXPECT_EQ(programState.autoScale.load(), 0);
 
+    // A limit committed invalid: its "PROBLEM" popup writes no line either.
+    SetCtrlVal(panel, SETUP_LOWER, 60.0f);
+    SetCtrlVal(panel, SETUP_UPPER, 50.0f);
+    FakeCtrlEvent(panel, SETUP_LOWER, EVENT_COMMIT, 0, 0);
+    ASSERT_EQ(Popups().size(), 2u);
+    EXPECT_EQ(Popups()[1].title, "PROBLEM");
+    EXPECT_EQ(HistoryLines().size(), before);
+
     SetCtrlVal(panel, SETUP_LOWER, 5.0f);
     SetCtrlVal(panel, SETUP_UPPER, 50.0f);
     FakeCtrlEvent(panel, SETUP_UPPER, EVENT_COMMIT, 0, 0);
@@ -440,6 +511,61 @@ TEST_F(DialogTest, InvalidLimitsBlockOkUntilALimitIsCommittedValid)
     PressOk(panel);
     EXPECT_FALSE(PanelExists(panel));
     EXPECT_EQ(programState.chartUpper.load(), 50.0f);
+}
+
+TEST_F(DialogTest, FixedLimitsAreCheckedAsAPairAtOk)
+{
+    struct Case {
+        int autoScale;
+        float lower, upper;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.0f, false},   // never committed, after a failed first reading
+        {0, 60.0f, 40.0f, false},
+        {0, 40.0f, 40.0f, false},
+        {0, 10.0f, 90.0f, true},
+        {1, 0.0f, 0.0f, true},    // the limits are not used with autoscale on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.autoScale << " " << c.lower << " " << c.upper);
+        Popups().clear();
+        programState.autoScale = 1;
+        programState.limitsInvalid = 0;
+        programState.chartLower = 5.0f;
+        programState.chartUpper = 45.0f;
+        SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, 5.0, 45.0);
+        const size_t before = HistoryLines().size();
+        const int panel = Open();
+        // Set as a program would, without committing the fields.
+        SetCtrlVal(panel, SETUP_AUTOSCALE, c.autoScale);
+        SetCtrlVal(panel, SETUP_LOWER, c.lower);
+        SetCtrlVal(panel, SETUP_UPPER, c.upper);
+        PressOk(panel);
+        EXPECT_EQ(PanelExists(panel), !c.accepted);
+        int mode = -1;
+        double lo = 0, hi = 0;
+        GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
+        if (c.accepted) {
+            EXPECT_TRUE(Popups().empty());
+        } else {
+            ASSERT_EQ(Popups().size(), 1u);
+            EXPECT_EQ(Popups()[0].title, "Settings");
+            EXPECT_EQ(Popups()[0].message, "Please review settings and correct if necessary!");
+            EXPECT_EQ(HistoryLines().size(), before) << "nothing may be applied";
+            EXPECT_EQ(programState.autoScale.load(), 1);
+            EXPECT_EQ(programState.chartLower.load(), 5.0f);
+            EXPECT_EQ(lo, 5.0);
+            EXPECT_EQ(hi, 45.0);
+            // Corrected, the same dialog is accepted.
+            SetCtrlVal(panel, SETUP_UPPER, c.lower + 30.0f);
+            PressOk(panel);
+            EXPECT_FALSE(PanelExists(panel));
+            EXPECT_EQ(programState.chartUpper.load(), c.lower + 30.0f);
+        }
+        if (PanelExists(panel))
+            MSP430Cancel(panel, SETUP_CANCEL, EVENT_COMMIT, nullptr, 0, 0);
+    }
 }
 
 TEST_F(DialogTest, CancelChangesNothing)

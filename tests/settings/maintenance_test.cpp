@@ -15,22 +15,6 @@
 
 using namespace settingstest;
 
-namespace {
-
-// Test hashes use the smallest limits so that they are quick to make; the
-// verification reads the limits from the hash itself.
-std::string FastHash(const std::string& password)
-{
-    EXPECT_GE(sodium_init(), 0);
-    char out[crypto_pwhash_STRBYTES];
-    EXPECT_EQ(crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
-                                crypto_pwhash_MEMLIMIT_MIN),
-              0);
-    return out;
-}
-
-}  // namespace
-
 class MaintenanceTest : public SettingsTest {
 protected:
     void Provision(const std::string& hash)
@@ -88,7 +72,7 @@ TEST_F(MaintenanceTest, DialogMasksAndLimitsTheFieldToSixCharacters)
 
 TEST_F(MaintenanceTest, OnlyTheExactPasswordUnlocks)
 {
-    Provision(FastHash("qwerty"));
+    Provision(FastPasswordHash("qwerty"));
     struct Case {
         const char* typed;
         bool unlocks;
@@ -110,7 +94,7 @@ TEST_F(MaintenanceTest, OnlyTheExactPasswordUnlocks)
 
 TEST_F(MaintenanceTest, ASeventhCharacterIsIgnored)
 {
-    Provision(FastHash("qwerty"));
+    Provision(FastPasswordHash("qwerty"));
     EXPECT_TRUE(TryPassword("qwertyX"));
     EXPECT_EQ(DebugDimmed(), 0);
 }
@@ -130,7 +114,7 @@ TEST_F(MaintenanceTest, NothingProvisionedNeverUnlocks)
 
 TEST_F(MaintenanceTest, NeitherPasswordNorHashAppearsInTheHistoryOrAPopup)
 {
-    const std::string hash = FastHash("qwerty");
+    const std::string hash = FastPasswordHash("qwerty");
     Provision(hash);
     TryPassword("asdfgh");
     TryPassword("qwerty");

@@ -305,3 +305,91 @@ TEST_F(RegistrySettingsTest, OneFailingWriteStillWritesTheOthersAndReportsTheFir
     }
     setenv("RX7300_SETTINGS_FILE", storeFile().c_str(), 1);
 }
+
+namespace {
+
+std::string ReadStore(const std::string& path)
+{
+    return testutil::ReadFileBytes(path);
+}
+
+std::string Hex8(unsigned n)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", n);
+    return text;
+}
+
+}  // namespace
+
+// A hand edit that the store cannot read (dword:0x3c) is one value of
+// another type: the other five settings are read, no warning, and the quit's
+// save rewrites that one line and keeps the comments where they were.
+TEST_F(RegistrySettingsTest, OneDamagedValueLineCostsOnlyItsOwnSetting)
+{
+    const Persisted defaults = Current();
+    const std::string before = "# my notes: port 7 is the USB adapter\n"
+                               "[SOFTWARE\\Vantor\\RX7300 Programmer]\n"
+                               "\"COM\"=dword:00000007\n"
+                               "; logging on since March\n"
+                               "\"LOGTF\"=dword:00000001\n"
+                               "\"CHRTT\"=dword:0x3c\n"
+                               "\"HIST\"=dword:00000001\n"
+                               "\"INTRO\"=dword:00000000\n"
+                               "\"MAXIMIZE\"=dword:00000001\n"
+                               "# end of my notes\n";
+    testutil::WriteFileBytes(storeFile(), before);
+
+    GetRegistrySettings();
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(Current(), (Persisted{7, 1, defaults.chartTime, 1, 0, 1}));
+
+    SaveRegistrySettings();
+    EXPECT_TRUE(Popups().empty());
+    std::string expected = before;
+    expected.replace(expected.find("dword:0x3c"), 10, "dword:" + Hex8(defaults.chartTime));
+    EXPECT_EQ(ReadStore(storeFile()), expected);
+}
+
+// Editors write a UTF-8 byte-order mark: it once made the header unreadable,
+// so every setting fell back to its default (the port to COM1).
+TEST_F(RegistrySettingsTest, AByteOrderMarkIsAcceptedAndKept)
+{
+    const std::string before = "\xEF\xBB\xBF[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n"
+                               "\"COM\"=dword:00000007\r\n\"LOGTF\"=dword:00000001\r\n\"CHRTT\"=dword:0000003c\r\n"
+                               "\"HIST\"=dword:00000001\r\n\"INTRO\"=dword:00000000\r\n\"MAXIMIZE\"=dword:00000001\r\n";
+    testutil::WriteFileBytes(storeFile(), before);
+    GetRegistrySettings();
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(Current(), (Persisted{7, 1, 60, 1, 0, 1}));
+    SaveRegistrySettings();
+    EXPECT_EQ(ReadStore(storeFile()), before);
+}
+
+// A store that is no text at all: warning and defaults at start-up, the file
+// untouched until the quit's save, which keeps it as settings.ini.bad first.
+TEST_F(RegistrySettingsTest, AStoreThatIsNotTextIsKeptAsBadBeforeTheQuitWritesItAfresh)
+{
+    const Persisted defaults = Current();
+    std::string noise;
+    for (int i = 0; i < 512; ++i)
+        noise += static_cast<char>((i * 37) & 0xFF);
+    testutil::WriteFileBytes(storeFile(), noise);
+
+    GetRegistrySettings();
+    ASSERT_EQ(Popups().size(), 1u);
+    EXPECT_EQ(Popups()[0].title, "WARNING");
+    EXPECT_EQ(Popups()[0].message, WARNING_TEXT);
+    EXPECT_EQ(Current(), defaults);
+    EXPECT_EQ(ReadStore(storeFile()), noise) << "start-up writes nothing";
+    EXPECT_FALSE(std::filesystem::exists(storeFile() + ".bad"));
+
+    SaveRegistrySettings();
+    EXPECT_EQ(Popups().size(), 1u) << "saving must not complain";
+    EXPECT_EQ(ReadStore(storeFile() + ".bad"), noise);
+    EXPECT_EQ(ReadBack("COM"), defaults.comPort);
+
+    Popups().clear();
+    GetRegistrySettings();
+    EXPECT_TRUE(Popups().empty()) << "the next run reads the new store";
+}

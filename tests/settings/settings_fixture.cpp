@@ -1,8 +1,11 @@
 #include "tests/settings/settings_fixture.h"
 
+#include "app/launchexe.h"
 #include "app/messages.h"
 #include "platform/rs232.h"
 #include "platform/utility.h"
+
+#include <sodium.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -53,6 +56,29 @@ std::string LineText(const std::string& label)
     return label.size() >= first + 15 ? label.substr(first + 15) : std::string();
 }
 
+// The six characters after the line's first colour code.
+std::string LinePrefix(const std::string& label)
+{
+    const size_t first = label.find('\033');
+    return first != std::string::npos && label.size() >= first + 15 ? label.substr(first + 9, 6) : std::string();
+}
+
+std::string_view KindPrefix(int kind)
+{
+    switch (kind) {
+    case HIST_DONE:
+        return "DONE: ";
+    case HIST_INFO:
+        return "INFO: ";
+    case HIST_WARN:
+        return "WARN: ";
+    case HIST_ERR:
+        return "ERR : ";
+    default:
+        return "STAT: ";
+    }
+}
+
 }  // namespace
 
 int CountLinesWithText(std::string_view text)
@@ -60,6 +86,15 @@ int CountLinesWithText(std::string_view text)
     int n = 0;
     for (const std::string& line : HistoryLines())
         if (LineText(line) == text)
+            ++n;
+    return n;
+}
+
+int CountLinesWithText(int kind, std::string_view text)
+{
+    int n = 0;
+    for (const std::string& line : HistoryLines())
+        if (LineText(line) == text && LinePrefix(line) == KindPrefix(kind))
             ++n;
     return n;
 }
@@ -76,20 +111,18 @@ void TakePanelDefaults()
 {
     const int panel = LoadPanel(0, "launchexe.uir", MSPPANEL);
     ASSERT_GT(panel, 0) << GetLastPanelLoadError();
-    ProgramState& s = programState;
-    GetCtrlVal(panel, SETUP_COM_PORT, s.comPort);
-    GetCtrlVal(panel, SETUP_SOUND, s.soundEnabled);
-    unsigned char unit = 0;
-    GetCtrlVal(panel, SETUP_UNIT, unit);
-    s.tempUnit = unit;
-    GetCtrlVal(panel, SETUP_DECIMAL, s.decimalPoint);
-    GetCtrlVal(panel, SETUP_CHART_TIME, s.chartTime);
-    int autoScale = 0;
-    GetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
-    s.autoScale = autoScale;
-    GetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
-    GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
+    TakeSettingsPanelDefaults(panel);
     DiscardPanel(panel);
+}
+
+std::string FastPasswordHash(const std::string& password)
+{
+    EXPECT_GE(sodium_init(), 0);
+    char out[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
+                                crypto_pwhash_MEMLIMIT_MIN),
+              0);
+    return out;
 }
 
 FakeController::FakeController(std::string reply) : reply_(std::move(reply))

@@ -37,10 +37,16 @@ std::vector<std::string> HistoryLines();
 // Lines whose text (after the kind prefix and its colour codes) is exactly
 // `text`.
 int CountLinesWithText(std::string_view text);
+// The same, counting only lines with the kind prefix of `kind` (HIST_INFO...).
+int CountLinesWithText(int kind, std::string_view text);
 bool AnyLineContains(std::string_view fragment);
 
-// The settings panel's factory defaults, as start-up takes them.
+// The settings panel's factory defaults, taken by start-up's own reader.
 void TakePanelDefaults();
+
+// A maintenance password hash made with the smallest limits, so that it is
+// quick to make; the verification reads the limits from the hash itself.
+std::string FastPasswordHash(const std::string& password);
 
 // A pseudo-terminal whose slave side is the controller's port. The test
 // thread reads what the program wrote; a responder thread answers each

@@ -1,6 +1,9 @@
 // The panel files agree with the id headers, and every callback they name
 // resolves, so no panel fails to load at run time.
+#include "app/launchexe.h"
+#include "app/state.h"
 #include "platform/userint.h"
+#include "tests/common/fixtures.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
 
@@ -182,6 +185,59 @@ TEST(PanelFiles, SettingsPanelHoldsTheProgramDefaults)
     EXPECT_EQ(history, 0);
     EXPECT_EQ(maximize, 0);
     DiscardPanel(h);
+}
+
+// The shipped defaults are all 0 or 1, so a control read into another's
+// field would go unseen there: here each of the eight holds its own value,
+// chart time one beyond 8 bits.
+TEST(PanelFiles, StartUpTakesEachSettingsDefaultIntoItsOwnField)
+{
+    const std::map<int, int> defaults{{SETUP_COM_PORT, 5},  {SETUP_SOUND, 2},     {SETUP_UNIT, 3},
+                                      {SETUP_DECIMAL, 4},   {SETUP_CHART_TIME, 300}, {SETUP_AUTOSCALE, 6},
+                                      {SETUP_HISTORY, 7},   {SETUP_MAXIMIZE, 8}};
+    QJsonObject doc = ReadPanelFile("launchexe.uir");
+    QJsonArray panels = doc["panels"].toArray();
+    for (qsizetype p = 0; p < panels.size(); ++p) {
+        QJsonObject panel = panels[p].toObject();
+        if (panel["number"].toInt() != MSPPANEL)
+            continue;
+        QJsonArray controls = panel["controls"].toArray();
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QJsonObject c = controls[i].toObject();
+            const auto it = defaults.find(c["id"].toInt());
+            if (it == defaults.end())
+                continue;
+            // A numeric of the same data type holds any of these values.
+            c["kind"] = "numeric";
+            c.remove("items");
+            c["min"] = 0;
+            c["max"] = 1000;
+            c["value"] = it->second;
+            controls[i] = c;
+        }
+        panel["controls"] = controls;
+        panels[p] = panel;
+    }
+    doc["panels"] = panels;
+    const testutil::TempDir dir;
+    const std::string copy = dir.file("launchexe.uir");
+    testutil::WriteFileBytes(copy, QJsonDocument(doc).toJson().toStdString());
+
+    const int h = LoadPanel(0, copy, MSPPANEL);
+    ASSERT_GT(h, 0) << GetLastPanelLoadError();
+    ResetProgramState();
+    TakeSettingsPanelDefaults(h);
+    DiscardPanel(h);
+    const ProgramState& s = programState;
+    EXPECT_EQ(s.comPort, 5);
+    EXPECT_EQ(s.soundEnabled, 2);
+    EXPECT_EQ(s.tempUnit.load(), 3);
+    EXPECT_EQ(s.decimalPoint, 4);
+    EXPECT_EQ(s.chartTime, 300);
+    EXPECT_EQ(s.autoScale.load(), 6);
+    EXPECT_EQ(s.showHistory, 7);
+    EXPECT_EQ(s.startMaximized, 8);
+    ResetProgramState();
 }
 
 TEST(PanelFiles, UnknownCallbackNameFailsTheLoadAndIsNamed)

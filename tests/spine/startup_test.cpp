@@ -1,11 +1,16 @@
 // The whole program as a child process: start-up failure exits, and a normal
 // start-up through the intro to the main window followed by the quit sequence.
+#include "platform/utility.h"
 #include "tests/common/fixtures.h"
+#include "ui/launchexe.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -19,6 +24,7 @@ const QString share = QStringLiteral(RX_BUILD_DIR "/share");
 struct RunResult {
     int exitCode = -999;
     QString popups;  // "POPUP title | text" lines in the order shown
+    QString sounds;  // "SOUND file | flags" for each request to the sound service
 };
 
 RunResult RunProgram(const testutil::TempDir& dir, const QString& dataDir, int quitAfterMs)
@@ -39,6 +45,8 @@ RunResult RunProgram(const testutil::TempDir& dir, const QString& dataDir, int q
     for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split('\n'))
         if (line.startsWith("POPUP "))
             r.popups += line + "\n";
+        else if (line.startsWith("SOUND "))
+            r.sounds += line + "\n";
     return r;
 }
 
@@ -111,4 +119,47 @@ TEST(Startup, RunsThroughTheIntroAndQuitsInOrderWithExitZero)
     for (const char* name : {"\"COM\"", "\"LOGTF\"", "\"CHRTT\"", "\"HIST\"", "\"INTRO\"", "\"MAXIMIZE\""})
         EXPECT_TRUE(settings.contains(name)) << name << "\n" << settings.toStdString();
     EXPECT_TRUE(settings.contains("/nonexistent/rx7300-port"));
+}
+
+// The start-up sound plays with the intro only, and only when the sound is
+// on: once, asynchronously, with no default sound when the file is missing.
+TEST(Startup, GetReadySoundComesWithTheIntroWhenSoundIsOn)
+{
+    struct Case {
+        int sound;
+        bool intro;
+        bool plays;
+    };
+    const QString played = QStringLiteral("SOUND Get Ready.wav | %1\n").arg(SND_ASYNC | SND_NODEFAULT);
+    for (Case c : {Case{1, true, true}, Case{0, true, false}, Case{1, false, false}, Case{0, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "sound " << c.sound << " intro " << c.intro);
+        testutil::TempDir dir;
+        testutil::WriteFileBytes(dir.file("settings.ini"),
+                                 "[SOFTWARE\\Vantor\\RX7300 Programmer]\n"
+                                 "\"COM\"=dword:00000001\n\"LOGTF\"=dword:00000000\n"
+                                 "\"CHRTT\"=dword:00000001\n\"HIST\"=dword:00000000\n"
+                                 "\"INTRO\"=dword:0000000" + std::to_string(c.sound) + "\n"
+                                 "\"MAXIMIZE\"=dword:00000000\n"
+                                 "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
+                                 "\"COM1\"=\"/nonexistent/rx7300-port\"\n");
+        // The shipped resources, without the intro panel when there is to be
+        // no intro.
+        const std::string data = dir.file("share");
+        MakeDataDir(data, false, true);
+        QDir().rmdir(QString::fromStdString(data + "/assets"));
+        ASSERT_TRUE(QFile::link(share + "/assets", QString::fromStdString(data + "/assets")));
+        QJsonObject panels = QJsonDocument::fromJson(ReadFile((share + "/ui/launchexe.uir").toStdString())).object();
+        if (!c.intro) {
+            QJsonArray kept;
+            for (const auto& p : panels["panels"].toArray())
+                if (p.toObject()["number"].toInt() != INTRO)
+                    kept.append(p);
+            panels["panels"] = kept;
+        }
+        testutil::WriteFileBytes(data + "/ui/launchexe.uir", QJsonDocument(panels).toJson().toStdString());
+
+        const RunResult r = RunProgram(dir, QString::fromStdString(data), 1500);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.sounds.toStdString(), c.plays ? played.toStdString() : "");
+    }
 }

@@ -40,6 +40,9 @@ public:
     // linear interpolation between entries, hiColor above the last entry.
     void setColorRamp(const QList<QPair<double, QColor>>& entries, QColor hiColor);
     QColor colorAt(double value) const;
+    // The ramp as set (sorted by value) and its colour above the ramp.
+    const QList<QPair<double, QColor>>& colorRamp() const { return ramp_; }
+    QColor hiColor() const { return hiColor_; }
 
     void setLabel(const QString& label);
     QString label() const { return label_; }

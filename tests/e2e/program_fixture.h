@@ -1,0 +1,114 @@
+// One run of the real program as an operator starts it: an X screen of its
+// own, the simulated controller on a pseudo-terminal mapped to COM1, a
+// settings store and a working folder of its own (hist.dat lands there), and
+// the built program, which finds its panel files beside itself as an
+// installed program does. Steps act only through X input (pointer and keys);
+// checks look only from outside: the frames the simulator received, the
+// simulator's state, hist.dat, the settings file and the windows shown.
+//
+// Every step and check returns an AssertionResult whose message says what was
+// expected and what came, so a case reads as ASSERT_TRUE(step) lines.
+#pragma once
+
+#include "tests/e2e/panel_map.h"
+#include "tests/e2e/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+using ::testing::AssertionResult;
+
+// The help viewer is the run-time's own window, not a panel: its title is
+// the one place where a test names a window without a panel file.
+inline constexpr const char* HELP_TITLE = "RX7300 Programmer Help";
+
+struct Launch {
+    std::vector<std::string> simArgs;  // beyond a still process value (--tau 0 --noise 0)
+    unsigned chartTime = 1;            // persisted time base, minutes per frame
+    std::string locale = "C.UTF-8";    // the program's LANG and LC_ALL
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the simulator and the program and waits until the main window
+    // takes input: shown, and its preset buttons no longer dimmed.
+    AssertionResult Start(const Launch& launch = {});
+
+    // Polls done() until it holds or seconds have passed.
+    static bool Eventually(const std::function<bool()>& done, double seconds);
+
+    // ---- windows and controls
+    std::optional<ShownWindow> PanelWindow(const std::string& panel) const;
+    AssertionResult WaitShown(const std::string& panel, double seconds = 10.0);
+    AssertionResult WaitGone(const std::string& panel, double seconds = 10.0);
+    AssertionResult WaitTitleShown(const std::string& title, double seconds = 10.0);
+    AssertionResult WaitTitleGone(const std::string& title, double seconds = 10.0);
+    // The screen rectangle of a control on its panel's shown window.
+    AssertionResult Locate(const std::string& panel, const std::string& control, Rect& where) const;
+    AssertionResult ClickControl(const std::string& panel, const std::string& control);
+    // The main window's preset button that carries this label.
+    AssertionResult ClickPreset(const std::string& label);
+    // A menu item of the main window: a click on its menu's title, then the
+    // item's mnemonic key, both read from the panel file.
+    AssertionResult ChooseMenu(const std::string& itemConstant);
+    // A ring's entry: a click opens its list, the entry's first letters pick it.
+    AssertionResult ChooseInRing(const std::string& panel, const std::string& ring, const std::string& entry);
+    // The text a numeric display shows, as a triple click selects it.
+    AssertionResult ReadDisplay(const std::string& panel, const std::string& control, std::string& text);
+    // Both numeric displays of the main window show these texts (read back
+    // by triple clicks), within a few seconds.
+    AssertionResult DisplaysShow(const std::string& sv, const std::string& pv);
+    // Waits until a control's caption is drawn in dark (enabled) text.
+    AssertionResult WaitUsable(const std::string& panel, const std::string& control, double seconds);
+    // A picture of the screen for a person to look at, when the variable
+    // RX7300_E2E_SHOTS names a folder.
+    void Shot(const std::string& step);
+
+    // ---- wire and files
+    std::vector<std::string> Frames() const;  // every frame received, without its CR
+    std::string SimState() const;             // "sv= 025.0C"
+    // Waits for exactly this frame among those received from index `from` on.
+    AssertionResult WaitFrame(size_t from, const std::string& frame, const std::string& after,
+                              double seconds = 10.0);
+    // Waits until no frame has come for `quiet` seconds.
+    AssertionResult WaitQuiet(double quiet, double seconds);
+    std::string FramesText(size_t from) const;
+    std::string HistDat() const;
+    std::string SettingsFile() const;
+
+    // ---- the end
+    // A click on Quit: the program ends by itself with status 0 and leaves
+    // hist.dat behind.
+    AssertionResult QuitByClick();
+
+    XSession& x() { return *x_; }
+    const PanelMap& panels() const { return panels_; }
+    std::string RunFile(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    void KeepEvidence();
+    void StopProgram();
+    void StopSimulator();
+
+    std::unique_ptr<VirtualScreen> screen_;
+    std::unique_ptr<XSession> x_;
+    PanelMap panels_;
+    std::string dir_;
+    pid_t sim_ = -1;
+    int simStdin_ = -1;
+    pid_t app_ = -1;
+    int shotCount_ = 0;
+};
+
+}  // namespace e2e
