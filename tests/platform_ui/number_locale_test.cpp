@@ -1,6 +1,6 @@
 // Numbers on the panels under a user locale with a decimal comma: the window
 // writes every number with a point, and an entry takes a typed point or
-// comma alike.
+// comma alike, committed by Enter or by leaving the field.
 #include "app/state.h"
 #include "platform/ui/widgets/stripchart.h"
 #include "platform/userint.h"
@@ -132,6 +132,37 @@ TEST_F(NumberLocaleTest, EntriesTakeAPointOrAComma)
         EXPECT_EQ(ShownText(c.panelOfEntry, c.control), c.shown) << c.typed;
     }
     EXPECT_EQ(programState.setValue.load(), 38.5f);
+}
+
+// Leaving the field commits the entry as Enter does.
+TEST_F(NumberLocaleTest, LeavingTheSetpointFieldCommitsIt)
+{
+    programState.tempUnit = 1;
+    programState.decimalPoint = 1;
+    programState.setValue = 25.0f;
+    SetCtrlVal(panel, MAIN_SETPOINT, 25.0f);
+    for (const int control : {MAIN_SETPOINT, MAIN_GO})
+        SetCtrlAttribute(panel, control, ATTR_DIMMED, 0);
+    DisplayPanel(panel);
+    QWidget* field = WidgetOf(panel, MAIN_SETPOINT);
+    QWidget* go = WidgetOf(panel, MAIN_GO);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(go, nullptr);
+    field->window()->activateWindow();
+    field->setFocus(Qt::TabFocusReason);
+    testutil::PumpEvents(50);
+    if (!field->hasFocus())
+        GTEST_SKIP() << "the window system gives no focus here";
+    FakeCtrlEvent(panel, MAIN_SETPOINT, EVENT_KEYPRESS, VAL_MENUKEY_MODIFIER | 'A', 0);
+    for (const char ch : std::string_view("42,5"))
+        FakeCtrlEvent(panel, MAIN_SETPOINT, EVENT_KEYPRESS, static_cast<unsigned char>(ch), 0);
+    EXPECT_EQ(programState.setValue.load(), 25.0f);
+    go->setFocus(Qt::TabFocusReason);
+    testutil::PumpEvents(50);
+    EXPECT_EQ(programState.setValue.load(), 42.5f);
+    float knob = 0.0f;
+    GetCtrlVal(panel, MAIN_KNOB, knob);
+    EXPECT_EQ(knob, 42.5f);
 }
 
 }  // namespace
