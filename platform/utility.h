@@ -97,6 +97,12 @@ using FileOpenHook = int (*)(std::string_view name);
 void SetFileOpenHookForTest(FileOpenHook hook);
 // Text of a negative file status.
 const char* GetFileErrorString(int status);
+// Folder of the per-run data files: $RX7300_RUNS_DIR when set, otherwise
+// runs/ in the user's data folder ($XDG_DATA_HOME, or ~/.local/share, then
+// rx7300-programmer/runs), beside the history the run script keeps there.
+// The folder is made (with its parents) when missing. Returns 0 and the
+// path, or a negative file status when it cannot be made.
+int GetRunsFolder(std::string& path);
 
 // ---- beep, sound, help -------------------------------------------------------
 void CVI_Beep();
