@@ -120,14 +120,21 @@ int main(int argc, char** argv)
     goWhenReady = EnvFlag("RX7300_GO_WHEN_READY");
     const char* after = std::getenv("RX7300_QUIT_AFTER_MS");
     const int ms = after != nullptr ? std::atoi(after) : 7000;
-    if (ms >= 0) {
-        QTimer::singleShot(ms, [] {
-            if (mainPanel > 0)
-                FakeCtrlEvent(mainPanel, MAIN_QUIT, EVENT_COMMIT, 0, 0);
-        });
-    }
     // Owned by the application object, so they go before it does.
     QCoreApplication* app = QCoreApplication::instance();
+    if (ms >= 0) {
+        // On a loaded machine the intro may still run when the time is up:
+        // the press then waits for the main window instead of being lost.
+        auto* quitter = new QTimer(app);
+        QObject::connect(quitter, &QTimer::timeout, [quitter] {
+            if (mainPanel <= 0)
+                return;
+            quitter->stop();
+            FakeCtrlEvent(mainPanel, MAIN_QUIT, EVENT_COMMIT, 0, 0);
+        });
+        quitter->setSingleShot(false);
+        QTimer::singleShot(ms, quitter, [quitter] { quitter->start(100); });
+    }
     if (announce || goWhenReady) {
         auto* watch = new QTimer(app);
         QObject::connect(watch, &QTimer::timeout, [] { Watch(); });

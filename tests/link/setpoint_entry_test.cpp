@@ -35,13 +35,16 @@ void Ready(SimController& sim, uint8_t celsius, int oneDecimal)
         SetCtrlAttribute(mainPanel, control, ATTR_DIMMED, 0);
 }
 
-// GO, then the frame it wrote; the run is ended again.
+// GO, then the frame it wrote; the run is stopped again as the operator
+// stops it (the button, now STOP), and its worker has ended.
 std::string GoFrame(SimController& sim)
 {
     const size_t before = sim.Frames().size();
     GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
     const std::vector<std::string> frames = sim.Frames();
-    EndMonitoringRun();
+    if (programState.monitorState.load() == 2)
+        GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 10.0));
     return frames.size() > before ? frames[before] : std::string("<nothing>");
 }
 

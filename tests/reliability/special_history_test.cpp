@@ -89,11 +89,13 @@ TEST(SpecialHistoryFile, StartsQuitsReportsOnceAndLeavesItAlone)
             EXPECT_EQ(fs::read_symlink(hist), "/dev/zero");
         }
         // Nothing else was made beside it: no temporary or replacement file.
+        // The instance lock stays, as lock files do: removing it at exit
+        // would let two later instances each lock a file of their own.
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(r.dir->path()))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"hist.dat", "settings.ini"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"hist.dat", "hist.dat.lock", "settings.ini"}));
     }
 }
 
