@@ -123,8 +123,9 @@ void LabelPortRing(int panel, const std::vector<SerialPortInfo>& present)
 }
 
 // The list holds every device present, and the device the selected port
-// reaches even when the machine does not have it now (a pseudo-terminal
-// mapped by hand, an adapter unplugged); that one is selected.
+// reaches even when the machine does not have it now (an adapter unplugged,
+// a port without hardware); that one is selected, so the list always shows
+// where the port leads.
 void FillPortList(int panel, int port, const std::vector<SerialPortInfo>& present)
 {
     ClearListCtrl(panel, SETUP_PORT_LIST);
@@ -140,7 +141,7 @@ void FillPortList(int panel, int port, const std::vector<SerialPortInfo>& presen
     };
     for (const SerialPortInfo& p : present)
         add(p.device, p.description);
-    if (selected < 0 && !current.empty() && (ComPortMapping(port) == current || chosenDevices.contains(port)))
+    if (selected < 0 && !current.empty())
         add(current, "not present");
     if (selected >= 0)
         SetCtrlIndex(panel, SETUP_PORT_LIST, selected);
