@@ -62,7 +62,7 @@ menubar=[
    {"separator":True},
    {"id":10,"constant":"MAINMENU_FILE_EXPORT_PNG","label":"Export Chart as &PNG...","callback":"MenuExportChartPng"},
    {"id":11,"constant":"MAINMENU_FILE_EXPORT_PDF","label":"Export Chart as P&DF...","callback":"MenuExportChartPdf"},
-   {"id":12,"constant":"MAINMENU_FILE_EXPORT_CSV","label":"Export Chart &Data as CSV...","callback":"MenuExportChartCsv"},
+   {"id":12,"constant":"MAINMENU_FILE_EXPORT_CSV","label":"Export Chart Data as &CSV...","callback":"MenuExportChartCsv"},
    {"id":13,"constant":"MAINMENU_FILE_RUNS_FOLDER","label":"Open &Runs Folder","callback":"MenuOpenRunsFolder"},
    {"separator":True},
    {"id":4,"constant":"MAINMENU_FILE_QUIT","label":"&Quit","callback":"MenuQuit","shortcut":"Ctrl+Q"}]},

@@ -136,7 +136,9 @@ void FillPortList(int panel, int port, const std::vector<SerialPortInfo>& presen
         if (device == current)
             selected = static_cast<int>(listedDevices.size());
         const int value = static_cast<int>(listedDevices.size());
-        InsertListItem(panel, SETUP_PORT_LIST, -1, note.empty() ? device : device + "  (" + note + ")", value);
+        // libserialport describes a built-in port by its own name ("ttyS0").
+        const bool plain = note.empty() || device.ends_with("/" + note);
+        InsertListItem(panel, SETUP_PORT_LIST, -1, plain ? device : device + "  (" + note + ")", value);
         listedDevices.push_back(device);
     };
     for (const SerialPortInfo& p : present)

@@ -3,7 +3,8 @@
 // It runs its own modal loop on the UI thread, over the active window, and
 // is a QDialog that hides itself while still modal when it closes: the
 // order in which Qt lifts its block on the other windows (see
-// hidePanelFrame), so the main window takes clicks again at once.
+// hidePanelFrame), so the main window takes clicks again at once; then the
+// window it came from gets the keyboard back.
 #include "platform/ui/dispatch.h"
 #include "platform/ui/uicore.h"
 #include "platform/userint.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -44,8 +46,8 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
             if (FileSelectHook hook = fileSelectHook.load()) {
                 rc = hook(caption, dir, name, chosen);
             } else {
-                QFileDialog dlg(QApplication::activeWindow(), FromUtf8(caption), FromUtf8(dir),
-                                FromUtf8(types));
+                const QPointer<QWidget> owner = QApplication::activeWindow();
+                QFileDialog dlg(owner, FromUtf8(caption), FromUtf8(dir), FromUtf8(types));
                 dlg.setAcceptMode(QFileDialog::AcceptSave);
                 dlg.setFileMode(QFileDialog::AnyFile);
                 dlg.setWindowModality(Qt::ApplicationModal);
@@ -57,6 +59,12 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
                     chosen = ToUtf8(QFileInfo(file).absoluteFilePath());
                     rc = QFileInfo::exists(file) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
                 }
+                // The keyboard goes back to the window the dialog came from,
+                // as the panels' popups hand it back (hidePanelFrame): without
+                // a window manager to choose, no window of the program would
+                // be active and the main window's shortcuts would go nowhere.
+                if (owner != nullptr && owner->isVisible())
+                    owner->activateWindow();
             }
             if (rc != VAL_NO_FILE_SELECTED && chosen.empty())
                 rc = VAL_NO_FILE_SELECTED;
