@@ -1,7 +1,10 @@
 // The settings dialog (launchexe.uir panel 5, "MSPPANEL"): opening it filled
 // from programState (alike from the Settings button and the menu), OK with
 // its check of the fixed limits and its ordered application of the changes,
-// Cancel, and callbacks the panel files bind that do nothing.
+// Cancel, and callbacks the panel files bind that do nothing. Beside the port
+// ring, the list of serial devices present: a device picked there for a port
+// number goes into the settings store's port map on OK (the port is opened
+// anew when the one in use now leads elsewhere), never on Cancel.
 //
 // Threads: UI thread only. OK's controller exchanges (the unit change and,
 // outside a run, the reading after it) each hold the controller-exchange
