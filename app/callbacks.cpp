@@ -2,6 +2,7 @@
 #include "app/launchexe.h"
 #include "app/messages.h"
 #include "display/chart.h"
+#include "display/chart_export.h"
 #include "display/setpoint.h"
 #include "history/Histbuf.h"
 #include "monitor/monitor.h"
@@ -28,6 +29,10 @@ constexpr std::array callbackTable{
     ctrl("AutoScaleCheck", AutoScaleCheck),
     ctrl("ChartLowerVal", ChartLowerVal),
     ctrl("ChartUpperVal", ChartUpperVal),
+    menu("MenuExportChartPng", MenuExportChartPng),
+    menu("MenuExportChartPdf", MenuExportChartPdf),
+    menu("MenuExportChartCsv", MenuExportChartCsv),
+    menu("MenuOpenRunsFolder", MenuOpenRunsFolder),
     ctrl("ChangeKnob", ChangeKnob),
     ctrl("UpArrowFineTune", UpArrowFineTune),
     ctrl("DnArrowFineTune", DnArrowFineTune),
@@ -37,6 +42,7 @@ constexpr std::array callbackTable{
     ctrl("MSP430OkCB", MSP430OkCB),
     ctrl("MSP430Cancel", MSP430Cancel),
     ctrl("AdcComSelect", AdcComSelect),
+    ctrl("PortListCB", PortListCB),
     ctrl("Op430OkCB", Op430OkCB),
     ctrl("Op430Cancel", Op430Cancel),
     menu("MenuOp430", MenuOp430),

@@ -61,10 +61,19 @@ int ReturnRS232Err();
 const char* GetRS232ErrorString(int code);
 // Device path that a port number maps to now.
 std::string ComPortDevice(int port);
+// The device the settings store maps the port to, or empty when it is not
+// mapped (the port then reaches /dev/ttyS<n-1>).
+std::string ComPortMapping(int port);
+// Maps the port to a device in the settings store; an open port keeps its
+// device until it is opened again. 0, or a negative error.
+int MapComPort(int port, std::string_view device);
 
-// Ports present on the machine, for the settings dialog.
+// Ports present on the machine, for the settings dialog: what libserialport
+// enumerates, each under its stable /dev/serial/by-id name where udev made
+// one, and every existing device that COM1..COM16 are mapped to under the
+// name it is mapped by (a pseudo-terminal or a link to one included).
 struct SerialPortInfo {
-    std::string device;       // "/dev/ttyUSB0"
+    std::string device;       // "/dev/serial/by-id/usb-FTDI_...", "/dev/ttyS0"
     std::string description;  // "FT232R USB UART", or empty
 };
 std::vector<SerialPortInfo> ListSerialPorts();

@@ -80,6 +80,7 @@ enum {
     UIE_UNKNOWN_CALLBACK = -9,
     UIE_INDEX_OUT_OF_RANGE = -10,
     UIE_BAD_MENU = -11,
+    UIE_WRITE_FAILED = -12,  // a file could not be written
 };
 // Our own text for a UIE_* code.
 const char* GetUILErrorString(int status);
@@ -280,6 +281,15 @@ int InsertAxisItem(int panel, int control, int axis, int index, std::string_view
 int DeleteAxisItem(int panel, int control, int axis, int index, int count);
 int GetNumAxisItems(int panel, int control, int axis, int& count);
 int GetAxisItem(int panel, int control, int axis, int index, std::string& label, double& value);
+// The points a trace (1 = first) holds now, oldest first: x in points since
+// the last clear, y as plotted. A chart keeps at most one screen of points.
+int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x,
+                       std::vector<double>& y);
+// Writes a chart as it is drawn now to a file: VAL_PNG a picture at its size
+// on screen, VAL_PDF one vector page. UIE_WRITE_FAILED when the file cannot
+// be written.
+enum { VAL_PNG = 1, VAL_PDF = 2 };
+int SaveChartToFile(int panel, int control, std::string_view path, int format);
 
 // ---- colours -----------------------------------------------------------------
 constexpr int MakeColor(int red, int green, int blue) {
@@ -316,6 +326,21 @@ int GenericMessagePopup(std::string_view title, std::string_view message,
                         int maxResponseLength, int buttonAlignment,
                         int activeCtrl, int enterButton, int escapeButton);
 
+// The platform's file dialog, modal over the active window, for naming a
+// file to write. fileTypeList is a filter such as "PNG picture (*.png)"; its
+// first extension is added to a name typed without one. Replacing an
+// existing file is confirmed in the dialog. Returns VAL_NO_FILE_SELECTED
+// (cancelled; pathName untouched), VAL_EXISTING_FILE_SELECTED or
+// VAL_NEW_FILE_SELECTED with the chosen absolute path.
+enum {
+    VAL_NO_FILE_SELECTED = 0,
+    VAL_EXISTING_FILE_SELECTED = 1,
+    VAL_NEW_FILE_SELECTED = 2,
+};
+int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFileName,
+                    std::string_view fileTypeList, std::string_view title,
+                    std::string& pathName);
+
 // ---- menus -------------------------------------------------------------------
 // Menu items have ids from the panel file; item attributes: ATTR_DIMMED.
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value);
@@ -328,6 +353,13 @@ int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int& value);
 using PopupHook = int (*)(std::string_view title, std::string_view message,
                           std::string* response);
 void SetPopupHook(PopupHook hook);
+// Answers the next file dialogs without showing them (tests only): called on
+// the UI thread with the dialog's title, folder and proposed name; returns
+// what FileSelectPopup returns and fills pathName unless it returns
+// VAL_NO_FILE_SELECTED. nullptr restores the real dialog.
+using FileSelectHook = int (*)(std::string_view title, std::string_view defaultDirectory,
+                               std::string_view defaultFileName, std::string& pathName);
+void SetFileSelectHook(FileSelectHook hook);
 // Delivers an event to a control's callback as the user would cause it.
 // EVENT_KEYPRESS goes through the control (callback first, then the control's
 // own handling unless the callback swallowed it); other events go straight to

@@ -103,6 +103,15 @@ const char* GetFileErrorString(int status);
 // The folder is made (with its parents) when missing. Returns 0 and the
 // path, or a negative file status when it cannot be made.
 int GetRunsFolder(std::string& path);
+// Shows a folder in the desktop's file manager (whatever opens folders
+// there). Returns 0 when the desktop took it, FILE_ERR_NOT_FOUND for a
+// folder that does not exist, FILE_ERR_IO when nothing could open it.
+int OpenFolderOnDesktop(std::string_view path);
+// Test seam: called on the UI thread with the file URL instead of asking the
+// desktop; its result stands for the desktop's answer (nonzero: opened).
+// nullptr (the default, and all the shipped program uses) asks the desktop.
+using OpenUrlHook = int (*)(std::string_view url);
+void SetOpenUrlHookForTest(OpenUrlHook hook);
 
 // ---- beep, sound, help -------------------------------------------------------
 void CVI_Beep();

@@ -60,6 +60,11 @@ menubar=[
    {"id":2,"constant":"MAINMENU_FILE_SETTINGS","label":"&Settings...","callback":"MenuMsp430","shortcut":"Ctrl+,"},
    {"id":3,"constant":"MAINMENU_MAINTENANCE","label":"&Maintenance...","callback":"MenuEnableDebug"},
    {"separator":True},
+   {"id":10,"constant":"MAINMENU_FILE_EXPORT_PNG","label":"Export Chart as &PNG...","callback":"MenuExportChartPng"},
+   {"id":11,"constant":"MAINMENU_FILE_EXPORT_PDF","label":"Export Chart as P&DF...","callback":"MenuExportChartPdf"},
+   {"id":12,"constant":"MAINMENU_FILE_EXPORT_CSV","label":"Export Chart Data as &CSV...","callback":"MenuExportChartCsv"},
+   {"id":13,"constant":"MAINMENU_FILE_RUNS_FOLDER","label":"Open &Runs Folder","callback":"MenuOpenRunsFolder"},
+   {"separator":True},
    {"id":4,"constant":"MAINMENU_FILE_QUIT","label":"&Quit","callback":"MenuQuit","shortcut":"Ctrl+Q"}]},
  {"id":5,"constant":"MAINMENU_VIEW","label":"&View","items":[
    {"id":6,"constant":"MAINMENU_VIEW_HISTORY","label":"&History Viewer","callback":"MenuViewHistory","shortcut":"Ctrl+H"}]},
@@ -92,11 +97,12 @@ status={"number":4,"constant":"STATUS","title":"","top":0,"left":0,"height":75,"
  c(2,"STATUS_TEXT","text",25,10,280,22,label="",pointSize=12,bold=True,textColor="#24292F",align="center"),
 ]}
 ring_ports=[{"label":"COM%d"%i,"value":i} for i in range(1,17)]
-setup={"number":5,"constant":"MSPPANEL","title":"Settings","top":-2147483648,"left":-2147483648,"height":494,"width":470,"backColor":"#F4F6F8",
+setup={"number":5,"constant":"MSPPANEL","title":"Settings","top":-2147483648,"left":-2147483648,"height":494,"width":900,"backColor":"#F4F6F8",
  "sizable":False,"canMinimize":False,"canMaximize":False,"titleBar":True,"closeControl":3,"controls":[
  c(11,"SETUP_GROUP_LINK","text",12,20,200,18,label="Controller link",bold=True),
  c(9,"SETUP_COM_PORT","ring",58,20,430,26,label="Serial port",dataType="uchar",value=1,items=ring_ports,callback="AdcComSelect"),
  c(10,"SETUP_PORT_INFO","text",88,20,430,18,label="",textColor="#57606A"),
+ c(40,"SETUP_PORT_LIST","listbox",58,470,410,370,label="Devices present (pick the one for the selected port)",callback="PortListCB",backColor="#FFFFFF",textColor="#24292F"),
  c(7,"SETUP_UNIT","ring",134,20,200,26,label="Temperature unit",dataType="uchar",value=1,items=[{"label":"Celsius","value":1},{"label":"Fahrenheit","value":0}]),
  c(8,"SETUP_DECIMAL","ring",134,250,200,26,label="Display precision",dataType="int",value=1,items=[{"label":"0.1 degree","value":1},{"label":"1 degree","value":0}]),
  c(12,"SETUP_GROUP_CHART","text",174,20,200,18,label="Chart",bold=True),

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ void LogInfo(const std::string& text)
     SendStat(HIST_INFO, text, 0, 0);
 }
 
+// The open dialog's port choices: the devices its list shows (by item
+// value) and the device picked from it for each port number. Nothing reaches
+// the store before OK.
+std::vector<std::string> listedDevices;
+std::map<int, std::string> chosenDevices;
+
+// The device a port will reach after OK: the one picked in this dialog, or
+// the one the store maps it to now.
+std::string DeviceFor(int port)
+{
+    const auto it = chosenDevices.find(port);
+    return it != chosenDevices.end() ? it->second : ComPortDevice(port);
+}
+
 bool DevicePresent(const std::string& device, const std::vector<SerialPortInfo>& present,
                    std::string* description)
 {
@@ -54,7 +69,7 @@ bool DevicePresent(const std::string& device, const std::vector<SerialPortInfo>&
 
 std::string PortInfoText(int port, const std::vector<SerialPortInfo>& present)
 {
-    const std::string device = ComPortDevice(port);
+    const std::string device = DeviceFor(port);
     std::string text = "COM" + std::to_string(port) + " \u2192 " + (device.empty() ? "?" : device);
     std::string description;
     const bool found = !device.empty() && DevicePresent(device, present, &description);
@@ -96,7 +111,7 @@ void LabelPortRing(int panel, const std::vector<SerialPortInfo>& present)
         int port = 0;
         if (GetValueFromIndex(panel, SETUP_COM_PORT, index, port) < 0 || port < 1)
             continue;
-        const std::string device = ComPortDevice(port);
+        const std::string device = DeviceFor(port);
         std::string label = "COM" + std::to_string(port);
         if (!device.empty()) {
             label += "  " + device;
@@ -107,15 +122,70 @@ void LabelPortRing(int panel, const std::vector<SerialPortInfo>& present)
     }
 }
 
-void ShowPortInfo(int panel)
+// The list holds every device present, and the device the selected port
+// reaches even when the machine does not have it now (an adapter unplugged,
+// a port without hardware); that one is selected, so the list always shows
+// where the port leads.
+void FillPortList(int panel, int port, const std::vector<SerialPortInfo>& present)
+{
+    ClearListCtrl(panel, SETUP_PORT_LIST);
+    listedDevices.clear();
+    const std::string current = DeviceFor(port);
+    int selected = -1;
+    auto add = [&](const std::string& device, const std::string& note) {
+        if (device == current)
+            selected = static_cast<int>(listedDevices.size());
+        const int value = static_cast<int>(listedDevices.size());
+        // libserialport describes a built-in port by its own name ("ttyS0").
+        const bool plain = note.empty() || device.ends_with("/" + note);
+        InsertListItem(panel, SETUP_PORT_LIST, -1, plain ? device : device + "  (" + note + ")", value);
+        listedDevices.push_back(device);
+    };
+    for (const SerialPortInfo& p : present)
+        add(p.device, p.description);
+    if (selected < 0 && !current.empty())
+        add(current, "not present");
+    if (selected >= 0)
+        SetCtrlIndex(panel, SETUP_PORT_LIST, selected);
+}
+
+void ShowPort(int panel, const std::vector<SerialPortInfo>& present)
 {
     unsigned char port = 0;
     GetCtrlVal(panel, SETUP_COM_PORT, port);
-    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, ListSerialPorts()));
+    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, present));
+    FillPortList(panel, port, present);
+}
+
+void ShowPortInfo(int panel)
+{
+    ShowPort(panel, ListSerialPorts());
+}
+
+// Writes the devices picked in the dialog into the store's port map; true
+// when `port` now reaches another device than before.
+bool ApplyPortMap(int port)
+{
+    bool changed = false;
+    for (const auto& [number, device] : chosenDevices) {
+        if (device == ComPortDevice(number))
+            continue;
+        const int status = MapComPort(number, device);
+        if (status < 0) {
+            NotifyUser("ERROR", "The serial port map could not be saved.", 1, HIST_ERR);
+            continue;
+        }
+        LogInfo("Global COM port map change: COM" + std::to_string(number) + " is " + device);
+        changed = changed || number == port;
+    }
+    chosenDevices.clear();
+    return changed;
 }
 
 int LoadSettingsPanel()
 {
+    chosenDevices.clear();
+    listedDevices.clear();
     setupPanel = LoadPanel(0, UIR_FILE, MSPPANEL);
     return setupPanel;
 }
@@ -163,9 +233,7 @@ void PresentSettingsPanel(int panel)
 {
     const std::vector<SerialPortInfo> present = ListSerialPorts();
     LabelPortRing(panel, present);
-    unsigned char port = 0;
-    GetCtrlVal(panel, SETUP_COM_PORT, port);
-    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, present));
+    ShowPort(panel, present);
     InstallPopup(panel);
 }
 
@@ -227,6 +295,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
     GetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
     GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
 
+    const bool remapped = ApplyPortMap(newPort);
     if (newPort != s.comPort) {
         // A worker must not be half-way through an exchange on the port that
         // is closed under it.
@@ -234,6 +303,11 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         CloseCom(s.comPort);
         s.comPort = newPort;
         LogInfo("Global COM port change to: COM" + std::to_string(newPort));
+        OpenComPort(s.comPort);
+    } else if (remapped) {
+        // Same number, another device: the port is opened anew on it.
+        const auto lock = LockControllerExchange();
+        CloseCom(s.comPort);
         OpenComPort(s.comPort);
     }
 
@@ -330,6 +404,28 @@ int AdcComSelect(int panel, int /*control*/, int event, void* /*callbackData*/, 
 {
     if (event == EVENT_VAL_CHANGED || event == EVENT_COMMIT)
         ShowPortInfo(panel);
+    return 0;
+}
+
+int PortListCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+               int /*eventData2*/)
+{
+    if (event != EVENT_VAL_CHANGED && event != EVENT_COMMIT)
+        return 0;
+    int index = -1;
+    int value = -1;
+    if (GetCtrlIndex(panel, SETUP_PORT_LIST, index) < 0 || index < 0 ||
+        GetValueFromIndex(panel, SETUP_PORT_LIST, index, value) < 0 || value < 0 ||
+        static_cast<size_t>(value) >= listedDevices.size())
+        return 0;
+    unsigned char port = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, port);
+    if (port < 1)
+        return 0;
+    chosenDevices[port] = listedDevices[static_cast<size_t>(value)];
+    const std::vector<SerialPortInfo> present = ListSerialPorts();
+    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, present));
+    LabelPortRing(panel, present);
     return 0;
 }
 

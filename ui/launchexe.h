@@ -43,6 +43,7 @@ constexpr int SETUP_MAXIMIZE = 25;
 constexpr int SETUP_HISTORY = 26;
 constexpr int SETUP_UPPER = 28;
 constexpr int SETUP_LOWER = 29;
+constexpr int SETUP_PORT_LIST = 40;  // serial devices present, beside the port ring
 
 // Main window.
 constexpr int MAIN_GO = 2;
@@ -109,6 +110,10 @@ constexpr int MAINMENU_VIEW_HISTORY = 6;
 constexpr int MAINMENU_HELP = 7;
 constexpr int MAINMENU_HELP_CONTENTS = 8;
 constexpr int MAINMENU_HELP_ABOUT = 9;
+constexpr int MAINMENU_FILE_EXPORT_PNG = 10;   // chart as a PNG picture
+constexpr int MAINMENU_FILE_EXPORT_PDF = 11;   // chart as a PDF page
+constexpr int MAINMENU_FILE_EXPORT_CSV = 12;   // chart's points as CSV
+constexpr int MAINMENU_FILE_RUNS_FOLDER = 13;  // folder of the run data files
 
 // Settings dialog group captions.
 constexpr int SETUP_GROUP_LINK = 11;

@@ -5,8 +5,13 @@
 // away (USB adapter pulled, pseudo-terminal hung up) stays readable: poll
 // reports POLLHUP and read() gives 0 bytes or EIO. Waiting for data there
 // would spin until the deadline, so every such sign ends the call at once
-// with RS232_ERR_DEVICE_GONE. The next write tries to open the device again,
-// so a re-plugged adapter is picked up without reopening the port by hand.
+// with RS232_ERR_DEVICE_GONE, and the dead descriptor is closed there and
+// then: kept, it would hold the device's lock and its node (a pseudo-
+// terminal's number stays taken until every descriptor of it is closed).
+// The port stays open in name. The next write tries to open the device
+// again, under the name the settings map the port to at that moment, so a
+// re-plugged adapter found under its stable /dev/serial/by-id name is picked
+// up without reopening the port by hand.
 //
 // Each port also has an eventfd that every wait polls beside the device: the
 // quit writes to it (CancelComWaits) to end an exchange that would otherwise
@@ -30,9 +35,11 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -53,10 +60,11 @@ constexpr double DEFAULT_TIMEOUT_S = 5.0;
 
 struct Port {
     std::mutex lock;
-    int fd = -1;
+    int fd = -1;  // -1 while closed, and while gone
     std::string device;
+    bool mapped = false;  // opened by its port number, not a device name
     termios config{};
-    bool gone = false;
+    bool gone = false;  // open in name, the device went away
     double timeout = DEFAULT_TIMEOUT_S;
     unsigned generation = 0;  // changes on every open and close
     std::atomic<int> cancelFd{-1};
@@ -170,33 +178,51 @@ void Cancel(Port& p)
         (void)!::write(fd, &one, sizeof one);
 }
 
+bool IsOpenLocked(const Port& p)
+{
+    return p.fd >= 0 || p.gone;
+}
+
 void MarkGone(Port& p)
 {
+    if (p.fd >= 0)
+        ::close(p.fd);
+    p.fd = -1;
     p.gone = true;
 }
 
-// After the device went away, one attempt to open it again (same path, same
-// line settings). Returns false while it is still gone.
-bool ReviveLocked(Port& p)
+std::string MappedDevice(int port);
+
+// After the device went away, one attempt to open it again with the same
+// line settings: a port opened by its number follows the map as it is now.
+// Returns false while it is still gone.
+bool ReviveLocked(Port& p, int port)
 {
     if (!p.gone)
         return true;
+    const std::string device = p.mapped ? MappedDevice(port) : p.device;
     // A pseudo-terminal's number is handed to the next one opened anywhere
     // on the machine: the same path is never the same device again. (A
     // link to one, such as the simulator's --link, is followed anew.)
-    if (p.device.rfind("/dev/pts/", 0) == 0)
+    if (device == p.device && device.rfind("/dev/pts/", 0) == 0)
         return false;
-    // The old descriptor still holds the device's lock; a device that came
-    // back under the same node would refuse us.
-    ::flock(p.fd, LOCK_UN);
     int fd = -1;
-    if (OpenDevice(p.device, p.config, fd) != RS232_NO_ERROR)
+    if (OpenDevice(device, p.config, fd) != RS232_NO_ERROR)
         return false;
-    ::close(p.fd);
     p.fd = fd;
+    p.device = device;
     p.gone = false;
     ++p.generation;
     return true;
+}
+
+std::string MappedDevice(int port)
+{
+    std::string mapped;
+    if (RegReadString(REGKEY_HKCU, PORTS_KEY, "COM" + std::to_string(port), mapped) == 0 &&
+        !mapped.empty())
+        return mapped;
+    return "/dev/ttyS" + std::to_string(port - 1);
 }
 
 }  // namespace
@@ -205,11 +231,26 @@ std::string ComPortDevice(int port)
 {
     if (!ValidPort(port))
         return {};
+    return MappedDevice(port);
+}
+
+std::string ComPortMapping(int port)
+{
     std::string mapped;
-    if (RegReadString(REGKEY_HKCU, PORTS_KEY, "COM" + std::to_string(port), mapped) == 0 &&
-        !mapped.empty())
-        return mapped;
-    return "/dev/ttyS" + std::to_string(port - 1);
+    if (ValidPort(port))
+        RegReadString(REGKEY_HKCU, PORTS_KEY, "COM" + std::to_string(port), mapped);
+    return mapped;
+}
+
+int MapComPort(int port, std::string_view device)
+{
+    if (!ValidPort(port))
+        return RS232_ERR_BAD_PORT;
+    if (device.empty())
+        return RS232_ERR_BAD_PARAMETER;
+    return RegWriteString(REGKEY_HKCU, PORTS_KEY, "COM" + std::to_string(port), device) < 0
+               ? RS232_ERR_CONFIG_FAILED
+               : RS232_NO_ERROR;
 }
 
 int OpenComConfig(int port, std::string_view deviceName, long baudRate, int parity,
@@ -255,6 +296,7 @@ int OpenComConfig(int port, std::string_view deviceName, long baudRate, int pari
         return Fail(rc);
     p.fd = fd;
     p.device = device;
+    p.mapped = deviceName.empty();
     p.config = config;
     p.timeout = DEFAULT_TIMEOUT_S;
     return Fail(RS232_NO_ERROR);
@@ -266,7 +308,7 @@ int CloseCom(int port)
         return Fail(RS232_ERR_BAD_PORT);
     Port& p = ports[static_cast<size_t>(port)];
     const std::lock_guard<std::mutex> guard(p.lock);
-    if (p.fd < 0)
+    if (!IsOpenLocked(p))
         return Fail(RS232_ERR_PORT_NOT_OPEN);
     CloseLocked(p);
     return Fail(RS232_NO_ERROR);
@@ -278,7 +320,7 @@ int SetCTSMode(int port, int mode)
         return Fail(RS232_ERR_BAD_PORT);
     Port& p = ports[static_cast<size_t>(port)];
     const std::lock_guard<std::mutex> guard(p.lock);
-    if (p.fd < 0)
+    if (!IsOpenLocked(p))
         return Fail(RS232_ERR_PORT_NOT_OPEN);
     if (mode != 0)
         p.config.c_cflag |= CRTSCTS;
@@ -297,7 +339,7 @@ int SetComTime(int port, double timeoutSeconds)
         return Fail(RS232_ERR_BAD_PARAMETER);
     Port& p = ports[static_cast<size_t>(port)];
     const std::lock_guard<std::mutex> guard(p.lock);
-    if (p.fd < 0)
+    if (!IsOpenLocked(p))
         return Fail(RS232_ERR_PORT_NOT_OPEN);
     p.timeout = rs232timing::ClampTimeout(timeoutSeconds);
     return Fail(RS232_NO_ERROR);
@@ -309,7 +351,7 @@ static int Flush(int port, int queue)
         return Fail(RS232_ERR_BAD_PORT);
     Port& p = ports[static_cast<size_t>(port)];
     const std::lock_guard<std::mutex> guard(p.lock);
-    if (p.fd < 0)
+    if (!IsOpenLocked(p))
         return Fail(RS232_ERR_PORT_NOT_OPEN);
     if (p.gone)
         return Fail(RS232_ERR_DEVICE_GONE);
@@ -334,11 +376,11 @@ int ComWrt(int port, std::span<const unsigned char> bytes)
         return Fail(RS232_ERR_BAD_PORT);
     Port& p = ports[static_cast<size_t>(port)];
     const std::lock_guard<std::mutex> guard(p.lock);
-    if (p.fd < 0)
+    if (!IsOpenLocked(p))
         return Fail(RS232_ERR_PORT_NOT_OPEN);
     if (p.cancelled)
         return Fail(RS232_ERR_CANCELLED);
-    if (!ReviveLocked(p))
+    if (!ReviveLocked(p, port))
         return Fail(RS232_ERR_DEVICE_GONE);
 
     const double deadline = rs232timing::Deadline(Now(), p.timeout);
@@ -385,7 +427,7 @@ int ComRd(int port, std::span<unsigned char> buffer)
         return Fail(RS232_ERR_BAD_PORT);
     Port& p = ports[static_cast<size_t>(port)];
     std::unique_lock<std::mutex> guard(p.lock);
-    if (p.fd < 0)
+    if (!IsOpenLocked(p))
         return Fail(RS232_ERR_PORT_NOT_OPEN);
     if (p.cancelled)
         return Fail(RS232_ERR_CANCELLED);
@@ -442,6 +484,8 @@ int ComRd(int port, std::span<unsigned char> buffer)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
             guard.lock();
+            if (p.gone)
+                return Fail(RS232_ERR_DEVICE_GONE);
             if (p.generation != generation || p.fd < 0)
                 return Fail(RS232_ERR_PORT_NOT_OPEN);
             if (p.cancelled)
@@ -516,6 +560,37 @@ const char* GetRS232ErrorString(int code)
     }
 }
 
+namespace {
+
+// Where udev keeps the stable names of serial devices: one link per adapter,
+// named by its vendor, product and serial number, that does not change
+// with the order in which adapters were plugged in (ttyUSB0 does). Tests
+// and odd systems name another folder with RX7300_SERIAL_BY_ID_DIR.
+std::string ByIdFolder()
+{
+    const char* dir = std::getenv("RX7300_SERIAL_BY_ID_DIR");
+    return dir != nullptr && *dir != '\0' ? dir : "/dev/serial/by-id";
+}
+
+std::string Resolved(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+bool IsCharDevice(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::string PseudoTerminalNote(const std::string& resolved)
+{
+    return std::string_view(resolved).starts_with("/dev/pts/") ? "pseudo-terminal" : "";
+}
+
+}  // namespace
+
 std::vector<SerialPortInfo> ListSerialPorts()
 {
     std::vector<SerialPortInfo> found;
@@ -529,31 +604,54 @@ std::vector<SerialPortInfo> ListSerialPorts()
         }
         sp_free_port_list(list);
     }
+
+    // A device with a stable name is listed under it (with the description
+    // libserialport gave its kernel name), so that a mapping made from this
+    // list still finds the adapter after a re-plug.
+    std::vector<std::string> links;
+    if (DIR* dir = ::opendir(ByIdFolder().c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                links.push_back(ByIdFolder() + "/" + entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(links.begin(), links.end());
+    for (const std::string& link : links) {
+        const std::string target = Resolved(link);
+        if (target.empty() || !IsCharDevice(target))
+            continue;
+        bool renamed = false;
+        for (SerialPortInfo& p : found)
+            if (p.device == target) {
+                p.device = link;
+                renamed = true;
+                break;
+            }
+        if (!renamed)
+            found.push_back({link, PseudoTerminalNote(target)});
+    }
+
     // libserialport lists only devices with a sysfs entry: a port mapped to
-    // a symlink (/dev/serial/by-id/..., the simulator's link) or to a
-    // pseudo-terminal would look absent although it opens. Add every mapped
-    // device that exists, under the name it is mapped by.
+    // a symlink (the simulator's link) or to a pseudo-terminal would look
+    // absent although it opens. Add every mapped device that exists, under
+    // the name it is mapped by.
     for (int port = 1; port <= 16; ++port) {
-        std::string mapped;
-        if (RegReadString(REGKEY_HKCU, PORTS_KEY, "COM" + std::to_string(port), mapped) != 0 || mapped.empty())
+        const std::string mapped = ComPortMapping(port);
+        if (mapped.empty() || !IsCharDevice(mapped))
             continue;
-        struct stat st {};
-        if (::stat(mapped.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
-            continue;
+        const std::string resolved = Resolved(mapped);
         bool listed = false;
         std::string description;
-        char resolved[PATH_MAX];
-        const bool hasReal = ::realpath(mapped.c_str(), resolved) != nullptr;
         for (const SerialPortInfo& p : found) {
             if (p.device == mapped)
                 listed = true;
-            else if (hasReal && p.device == resolved)
+            else if (!resolved.empty() && Resolved(p.device) == resolved)
                 description = p.description;
         }
         if (listed)
             continue;
-        if (description.empty() && hasReal && std::string_view(resolved).starts_with("/dev/pts/"))
-            description = "pseudo-terminal";
+        if (description.empty())
+            description = PseudoTerminalNote(resolved);
         found.push_back({mapped, description});
     }
     return found;

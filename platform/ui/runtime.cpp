@@ -497,6 +497,7 @@ const char* GetUILErrorString(int status)
     case UIE_UNKNOWN_CALLBACK: return "The panel file names an unknown callback";
     case UIE_INDEX_OUT_OF_RANGE: return "The index is out of range";
     case UIE_BAD_MENU: return "The menu bar or menu item is not valid";
+    case UIE_WRITE_FAILED: return "The file could not be written";
     default: return "Unknown user interface error";
     }
 }

@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <thread>
@@ -287,6 +289,71 @@ TEST_F(RelinkedSerialTest, ReplugedDeviceIsUsedByTheNextCommand)
     ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
     EXPECT_EQ(ReadControllerReply(), 1);
     EXPECT_TRUE(Popups().empty());
+}
+
+// Descriptors of this process that lead to the device (after links).
+int DescriptorsOn(const std::string& target)
+{
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path, buf, sizeof buf - 1);
+        if (n <= 0)
+            continue;
+        buf[n] = '\0';
+        // A node removed while held reads back with " (deleted)".
+        const std::string held(buf);
+        count += held == target || held == target + " (deleted)" ? 1 : 0;
+    }
+    return count;
+}
+
+// A dead descriptor kept open would hold the device's lock and keep a
+// pseudo-terminal's number taken: "device gone" lets go of it there and then,
+// while the port stays open in name and says it is gone.
+TEST_F(SerialTest, AHangUpReleasesTheDeadDescriptorAtOnce)
+{
+    // Resolved now: the node of a pseudo-terminal nobody holds any more
+    // goes away with its last descriptor.
+    char device[PATH_MAX];
+    ASSERT_NE(::realpath(sim->device().c_str(), device), nullptr);
+    ASSERT_EQ(DescriptorsOn(device), 1);
+    sim->Command("fault hangup 0");
+    testutil::PumpEvents(50);
+    SetComTime(1, 3.0);
+    unsigned char b = 0;
+    ASSERT_EQ(ComRd(1, std::span<unsigned char>(&b, 1)), RS232_ERR_DEVICE_GONE);
+    EXPECT_EQ(DescriptorsOn(device), 0);
+    EXPECT_EQ(ComWrt(1, std::span<const unsigned char>(&b, 1)), RS232_ERR_DEVICE_GONE);
+    EXPECT_EQ(FlushInQ(1), RS232_ERR_DEVICE_GONE);
+    EXPECT_EQ(CloseCom(1), RS232_NO_ERROR) << "a gone port is still open until closed";
+    EXPECT_EQ(CloseCom(1), RS232_ERR_PORT_NOT_OPEN);
+}
+
+// After an unplug the next write opens what the port is mapped to then: an
+// adapter mapped anew (from the settings dialog) is used without reopening
+// the port by hand.
+TEST_F(SerialTest, AfterAHangUpTheNextCommandFollowsThePortMap)
+{
+    sim->Command("fault hangup 0");
+    testutil::PumpEvents(50);
+    SetComTime(1, 3.0);
+    unsigned char b = 0;
+    ASSERT_EQ(ComRd(1, std::span<unsigned char>(&b, 1)), RS232_ERR_DEVICE_GONE);
+    // Under another name than the old one: a bare pseudo-terminal path that
+    // comes back is never trusted (its number may now be anyone's).
+    testutil::TempDir byId;
+    const std::string stable = byId.file("usb-Replugged_Adapter-if00-port0");
+    SimController replugged({"--tau", "0", "--noise", "0", "--link", stable});
+    ASSERT_TRUE(replugged.started());
+    MapPort(1, stable);
+    Popups().clear();
+    ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
+    EXPECT_EQ(ReadControllerReply(), 1);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(replugged.CountFrames("#01R01"), 1);
 }
 
 TEST_F(SerialTest, PlatformErrorsAreOwnCodesWithOwnTexts)

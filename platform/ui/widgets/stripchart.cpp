@@ -268,6 +268,32 @@ void StripChartWidget::clear()
     requestReplot();
 }
 
+bool StripChartWidget::tracePoints(int index, QList<QPointF>& points) const
+{
+    if (index < 0 || index >= traces_.size())
+        return false;
+    points.clear();
+    const QSharedPointer<QCPGraphDataContainer> held = traces_[index]->data();
+    points.reserve(held->size());
+    for (auto it = held->constBegin(); it != held->constEnd(); ++it)
+        points.append(QPointF(it->key, it->value));
+    return true;
+}
+
+// The plot replots on the next turn of the event loop; a file written before
+// that would miss the newest points, so both savers lay it out first.
+bool StripChartWidget::savePng(const QString& path) const
+{
+    plot_->replot(QCustomPlot::rpImmediateRefresh);
+    return plot_->savePng(path, plot_->width(), plot_->height());
+}
+
+bool StripChartWidget::savePdf(const QString& path) const
+{
+    plot_->replot(QCustomPlot::rpImmediateRefresh);
+    return plot_->savePdf(path, plot_->width(), plot_->height());
+}
+
 int StripChartWidget::keptPoints() const
 {
     int kept = 0;

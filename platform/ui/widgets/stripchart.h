@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,13 @@ public:
     long long numPoints() const { return numPoints_; }
     // Points held per trace (at most one screen).
     int keptPoints() const;
+    // The points one trace holds (index from 0), oldest first; false for a
+    // trace that does not exist.
+    bool tracePoints(int index, QList<QPointF>& points) const;
+    // Writes the chart as it looks now, at its size on screen: a PNG picture
+    // or a one-page vector PDF. False when the file cannot be written.
+    bool savePng(const QString& path) const;
+    bool savePdf(const QString& path) const;
 
     void setPointsPerScreen(int points);
     int pointsPerScreen() const;

@@ -1,0 +1,76 @@
+// The platform's file dialog for naming a file to write.
+//
+// It runs its own modal loop on the UI thread, over the active window, and
+// is a QDialog that hides itself while still modal when it closes: the
+// order in which Qt lifts its block on the other windows (see
+// hidePanelFrame), so the main window takes clicks again at once; then the
+// window it came from gets the keyboard back.
+#include "platform/ui/dispatch.h"
+#include "platform/ui/uicore.h"
+#include "platform/userint.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <atomic>
+
+using namespace rxui;
+
+namespace {
+
+std::atomic<FileSelectHook> fileSelectHook{nullptr};
+
+// "PNG picture (*.png)" gives "png".
+QString FirstSuffix(const QString& filter)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\*\\.([A-Za-z0-9]+)")).match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+}  // namespace
+
+void SetFileSelectHook(FileSelectHook hook) { fileSelectHook.store(hook); }
+
+int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFileName,
+                    std::string_view fileTypeList, std::string_view title, std::string& pathName)
+{
+    const std::string dir(defaultDirectory), name(defaultFileName), types(fileTypeList), caption(title);
+    return CallOnUI<int>(
+        [&]() -> int {
+            std::string chosen;
+            int rc = VAL_NO_FILE_SELECTED;
+            if (FileSelectHook hook = fileSelectHook.load()) {
+                rc = hook(caption, dir, name, chosen);
+            } else {
+                const QPointer<QWidget> owner = QApplication::activeWindow();
+                QFileDialog dlg(owner, FromUtf8(caption), FromUtf8(dir), FromUtf8(types));
+                dlg.setAcceptMode(QFileDialog::AcceptSave);
+                dlg.setFileMode(QFileDialog::AnyFile);
+                dlg.setWindowModality(Qt::ApplicationModal);
+                dlg.setDefaultSuffix(FirstSuffix(FromUtf8(types)));
+                if (!name.empty())
+                    dlg.selectFile(QDir(FromUtf8(dir)).filePath(FromUtf8(name)));
+                if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+                    const QString file = dlg.selectedFiles().constFirst();
+                    chosen = ToUtf8(QFileInfo(file).absoluteFilePath());
+                    rc = QFileInfo::exists(file) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+                }
+                // The keyboard goes back to the window the dialog came from,
+                // as the panels' popups hand it back (hidePanelFrame): without
+                // a window manager to choose, no window of the program would
+                // be active and the main window's shortcuts would go nowhere.
+                if (owner != nullptr && owner->isVisible())
+                    owner->activateWindow();
+            }
+            if (rc != VAL_NO_FILE_SELECTED && chosen.empty())
+                rc = VAL_NO_FILE_SELECTED;
+            if (rc != VAL_NO_FILE_SELECTED)
+                pathName = chosen;
+            return rc;
+        },
+        VAL_NO_FILE_SELECTED);
+}

@@ -1,0 +1,36 @@
+// Handing a folder to the desktop: QDesktopServices asks the desktop's own
+// opener (xdg-open and the like), which starts the file manager as a process
+// of its own; the program does not wait for it.
+#include "platform/ui/dispatch.h"
+#include "platform/utility.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<OpenUrlHook> openUrlHook{nullptr};
+
+}  // namespace
+
+void SetOpenUrlHookForTest(OpenUrlHook hook) { openUrlHook.store(hook); }
+
+int OpenFolderOnDesktop(std::string_view path)
+{
+    const QString folder = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return FILE_ERR_NOT_FOUND;
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
+    const bool opened = rxui::CallOnUI<bool>(
+        [&] {
+            if (OpenUrlHook hook = openUrlHook.load())
+                return hook(url.toString().toStdString()) != 0;
+            return QDesktopServices::openUrl(url);
+        },
+        false);
+    return opened ? 0 : FILE_ERR_IO;
+}
