@@ -2,9 +2,12 @@
 
 #include "app/messages.h"
 #include "app/state.h"
+#include "display/atsetpoint.h"
 #include "history/Histbuf.h"
 #include "platform/registry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +35,15 @@ void SetRegistryWriteForTest(RegistryWriteFn fn)
 
 void GetRegistrySettings()
 {
+    // Missing or absurd values keep the defaults (SetAtSetpointSettings
+    // brings a value into its range).
+    unsigned band = static_cast<unsigned>(std::lround(AtSetpointBandCelsius() * 1000.0f));
+    unsigned hold = static_cast<unsigned>(AtSetpointHoldSeconds());
+    RegReadULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "BAND", band, 0);
+    RegReadULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "HOLD", hold, 0);
+    SetAtSetpointSettings(static_cast<float>(std::min(band, 1000000u)) / 1000.0f,
+                          static_cast<int>(std::min(hold, 1000000u)));
+
     unsigned subkeys = 0;
     unsigned values = 0;
     const int status = RegQueryInfoOnKey(REGISTRY_ROOT, REGISTRY_KEY, &subkeys, &values,
@@ -74,6 +86,13 @@ void SaveRegistrySettings()
     int firstFailure = 0;
     for (const auto& w : writes) {
         const int status = registryWrite(REGISTRY_ROOT, REGISTRY_KEY, w.name, w.value, 0);
+        if (status < 0 && firstFailure == 0)
+            firstFailure = status;
+    }
+    const unsigned band = static_cast<unsigned>(std::lround(AtSetpointBandCelsius() * 1000.0f));
+    for (const int status : {RegWriteULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "BAND", band, 0),
+                             RegWriteULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "HOLD",
+                                           static_cast<unsigned>(AtSetpointHoldSeconds()), 0)}) {
         if (status < 0 && firstFailure == 0)
             firstFailure = status;
     }

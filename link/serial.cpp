@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/state.h"
 #include "history/Histbuf.h"
+#include "link/linkstate.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -69,7 +70,9 @@ int OpenComPort(int port)
         SetCTSMode(programState.comPort, 0);
         FlushInQ(programState.comPort);
         FlushOutQ(programState.comPort);
+        SetLinkState(LINK_OPEN);
     } else {
+        SetLinkState(LINK_NOT_OPEN);
         NotifyUser("ERROR", "Could not open the selected COM port.", 1, HIST_ERR);
     }
     return result;
@@ -134,6 +137,9 @@ int ReadControllerReply()
 
 void ReportComError(std::string_view title, int errorCode, int log)
 {
+    // The window says what the link is doing before the popup holds the
+    // caller.
+    SetLinkState(LinkStateForError(errorCode));
     CVI_Beep();
     const char* text = GetRS232ErrorString(errorCode);
     if (log != 0)

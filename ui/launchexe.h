@@ -43,6 +43,9 @@ constexpr int SETUP_MAXIMIZE = 25;
 constexpr int SETUP_HISTORY = 26;
 constexpr int SETUP_UPPER = 28;
 constexpr int SETUP_LOWER = 29;
+constexpr int SETUP_GROUP_SETPOINT = 40;  // "At setpoint" caption
+constexpr int SETUP_BAND = 41;            // band around the set value, in the unit shown
+constexpr int SETUP_HOLD = 42;            // seconds within the band before "stable"
 
 // Main window.
 constexpr int MAIN_GO = 2;
@@ -91,6 +94,8 @@ constexpr int MAIN_ABOUT = 45;      // About box
 constexpr int MAIN_QUIT = 46;
 constexpr int MAIN_DECOR_SETPOINT = 47;
 constexpr int MAIN_DECOR_CHART = 48;
+constexpr int MAIN_AT_SETPOINT = 60;   // approaching / stable at setpoint
+constexpr int MAIN_LINK_STATUS = 61;   // port, device, controller type, link state
 
 // Password dialog.
 constexpr int PASS_PASSWORD = 2;

@@ -1,0 +1,39 @@
+// What the main window says about the link to the controller: the status
+// line (port, device, controller type, state), the "panel on" LED, and the
+// set and process displays, which show no number unless the last reading
+// succeeded.
+//
+// The state is set by the serial layer (open, errors) and by the readings
+// (ReadControllerValues). Threads: any; the screen changes are posted to the
+// UI thread in the order they are made.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum {
+    LINK_NOT_OPEN = 0,   // the port could not be opened, or is closed
+    LINK_OPEN = 1,       // open, nothing read over it yet
+    LINK_CONNECTED = 2,  // the last reading succeeded
+    LINK_NO_REPLY = 3,   // the last exchange got no (usable) reply
+    LINK_GONE = 4,       // the device went away (unplugged, hung up)
+};
+
+// The state that an error of the RS-232 run-time means.
+int LinkStateForError(int rs232Error);
+// "COM1  /dev/ttyUSB0  TC-7300  connected"; parts that are not known are
+// left out (no device, no type yet).
+std::string LinkStatusText(int port, std::string_view device, std::string_view controllerType,
+                           int state);
+const char* LinkStateWord(int state);
+
+int GetLinkState();
+// Sets the state and shows it. Leaving LINK_CONNECTED blanks the set and
+// process displays, puts the LED out and clears the at-setpoint indicator;
+// entering it lights the LED.
+void SetLinkState(int state);
+// Start of the main window: nothing read, port not open.
+void InitLinkStatus();
+// Shows the status line again (after the port or the controller type
+// changed).
+void ShowLinkStatus();
