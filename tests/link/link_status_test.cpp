@@ -1,0 +1,165 @@
+// What the main window says about the link, against the simulated
+// controller: the status line, the blank displays before the first reading
+// and after a hang-up, the LED, the chart that stands still, and the
+// at-setpoint indicator through a run that reaches its set value.
+#include "tests/common/sim_fixture.h"
+
+#include "display/atsetpoint.h"
+#include "link/linkstate.h"
+#include "link/values.h"
+#include "monitor/monitor.h"
+#include "platform/utility.h"
+#include "ui/launchexe.h"
+
+#include <cmath>
+
+namespace linktest {
+namespace {
+
+std::string StatusLine()
+{
+    std::string text;
+    GetCtrlVal(mainPanel, MAIN_LINK_STATUS, text);
+    return text;
+}
+
+std::string Indicator()
+{
+    std::string text;
+    GetCtrlVal(mainPanel, MAIN_AT_SETPOINT, text);
+    return text;
+}
+
+float Shown(int control)
+{
+    float v = -9999.0f;
+    GetCtrlVal(mainPanel, control, v);
+    return v;
+}
+
+int Led()
+{
+    int v = -1;
+    GetCtrlVal(mainPanel, MAIN_LED, v);
+    return v;
+}
+
+int ChartPoints()
+{
+    int n = -1;
+    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_NUM_POINTS, n);
+    return n;
+}
+
+class LinkStatusTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        setenv("RX7300_RUNS_DIR", runs.path().c_str(), 1);
+        LinkTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LinkTest::TearDown();
+        unsetenv("RX7300_RUNS_DIR");
+        SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
+    }
+    testutil::TempDir runs;
+};
+
+TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
+{
+    InitLinkStatus();
+    testutil::PumpEvents(20);
+    EXPECT_TRUE(std::isnan(Shown(MAIN_SV_DISPLAY)));
+    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_EQ(Led(), 0);
+    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  \u2014  not open");
+
+    ASSERT_EQ(RetrieveParameters(), 0);
+    testutil::PumpEvents(20);
+    EXPECT_EQ(GetLinkState(), LINK_CONNECTED);
+    EXPECT_FLOAT_EQ(Shown(MAIN_SV_DISPLAY), 25.0f);
+    EXPECT_FLOAT_EQ(Shown(MAIN_PV_DISPLAY), 23.4f);
+    EXPECT_EQ(Led(), 1);
+    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  6200-A1  \u2014  connected");
+
+    // A run, then the controller hangs up in the middle of it.
+    programState.setValue = 30.0f;
+    ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([] { return ChartPoints() >= 2; }, 15.0));
+    sim->Command("fault hangup 1");
+    ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_GONE; }, 15.0));
+    testutil::PumpEvents(20);
+    const int points = ChartPoints();
+    EXPECT_TRUE(std::isnan(Shown(MAIN_SV_DISPLAY)));
+    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_EQ(Led(), 0);
+    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  6200-A1  \u2014  device gone");
+    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
+    // Two timer ticks make a point while a run goes; none came.
+    testutil::PumpEvents(1200);
+    EXPECT_EQ(ChartPoints(), points);
+    EXPECT_EQ(Indicator(), "");
+}
+
+TEST_F(LinkStatusTest, StatesForErrors)
+{
+    struct Case {
+        int error;
+        int state;
+    };
+    const Case cases[] = {
+        {RS232_ERR_DEVICE_GONE, LINK_GONE},   {RS232_ERR_TIMEOUT, LINK_NO_REPLY},
+        {RS232_ERR_FRAMING, LINK_NO_REPLY},   {RS232_ERR_READ_FAILED, LINK_NO_REPLY},
+        {RS232_ERR_PORT_NOT_OPEN, LINK_NOT_OPEN}, {RS232_ERR_OPEN_FAILED, LINK_NOT_OPEN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinkStateForError(c.error), c.state) << c.error;
+}
+
+TEST_F(LinkStatusTest, SilenceSaysNoReply)
+{
+    ASSERT_EQ(RetrieveParameters(), 0);
+    sim->Command("fault silence 2");
+    EXPECT_LT(ReadControllerValues(), 2);
+    testutil::PumpEvents(20);
+    EXPECT_EQ(GetLinkState(), LINK_NO_REPLY);
+    EXPECT_NE(StatusLine().find("no reply"), std::string::npos);
+    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_EQ(Led(), 0);
+}
+
+// The block on its way from 23.4 to 30 (time constant 3 s): approaching
+// with an estimate, then within the band, then stable after the hold; a
+// jump away brings "approaching" back.
+class AtSetpointRunTest : public LinkStatusTest {
+protected:
+    std::vector<std::string> SimArgs() const override { return {"--tau", "4", "--noise", "0"}; }
+};
+
+TEST_F(AtSetpointRunTest, FollowsTheApproach)
+{
+    SetAtSetpointSettings(0.5f, 3);
+    ASSERT_EQ(RetrieveParameters(), 0);
+    programState.setValue = 30.0f;
+    programState.soundEnabled = 1;
+    ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([] { return Indicator().find("Approaching 30.0 \u00b0C: about ") == 0; }, 20.0))
+        << Indicator();
+    ASSERT_TRUE(WaitFor([] { return Indicator().find("Within \u00b10.5 \u00b0C of 30.0 \u00b0C") == 0; }, 30.0))
+        << Indicator();
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << Indicator();
+    testutil::PumpEvents(20);
+    EXPECT_EQ(Indicator(), "Stable at setpoint 30.0 \u00b0C (\u00b10.5 \u00b0C)");
+
+    sim->Command("set pv 25");
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_APPROACHING; }, 20.0)) << Indicator();
+    GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
+    testutil::PumpEvents(20);
+    EXPECT_EQ(Indicator(), "");
+}
+
+}  // namespace
+}  // namespace linktest
