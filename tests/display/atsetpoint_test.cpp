@@ -84,22 +84,25 @@ TEST(AtSetpointTracker, FollowsEachTrace)
             const AtSetpointStatus s = TrackSample(tracker, t, sv, trace.pv(t), trace.celsius, trace.band, trace.hold);
             if (s.state == AT_STABLE && firstStable < 0.0)
                 firstStable = t;
-            if (firstStable >= 0.0 && trace.stableFrom >= 0.0)
+            if (firstStable >= 0.0 && trace.stableFrom >= 0.0) {
                 EXPECT_EQ(s.state, AT_STABLE) << "left stable at " << t;
+            }
             for (const EtaCheck& check : trace.etas) {
                 if (check.at != t)
                     continue;
                 EXPECT_EQ(s.state, AT_APPROACHING) << "at " << t;
-                if (check.expected < 0.0)
+                if (check.expected < 0.0) {
                     EXPECT_LT(s.etaSeconds, 0.0) << "at " << t;
-                else
+                } else {
                     EXPECT_NEAR(s.etaSeconds, check.expected, check.tolerance) << "at " << t;
+                }
             }
         }
-        if (trace.stableFrom < 0.0)
+        if (trace.stableFrom < 0.0) {
             EXPECT_LT(firstStable, 0.0) << "became stable at " << firstStable;
-        else
+        } else {
             EXPECT_NEAR(firstStable, trace.stableFrom, 1.0);
+        }
     }
 }
 
