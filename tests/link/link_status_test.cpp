@@ -6,6 +6,7 @@
 
 #include "display/atsetpoint.h"
 #include "link/linkstate.h"
+#include "platform/rs232.h"
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/utility.h"
@@ -51,6 +52,22 @@ int ChartPoints()
     return n;
 }
 
+// The failure popups hold the worker while the operator reads them: the
+// run is still on, and the chart must not go on plotting meanwhile.
+int pointsAtPopup = -1;
+int pointsAfterPopup = -1;
+int monitorStateAtPopup = -1;
+int HoldPopup(std::string_view title, std::string_view message, std::string* response)
+{
+    if (pointsAtPopup < 0) {
+        monitorStateAtPopup = programState.monitorState.load();
+        pointsAtPopup = ChartPoints();
+        testutil::PumpEvents(1500);
+        pointsAfterPopup = ChartPoints();
+    }
+    return RecordPopup(title, message, response);
+}
+
 class LinkStatusTest : public LinkTest {
 protected:
     void SetUp() override
@@ -84,12 +101,16 @@ TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
     EXPECT_EQ(Led(), 1);
     EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  6200-A1  \u2014  connected");
 
-    // A run, then the controller hangs up in the middle of it.
+    // A run, plotted by the window's timer as start-up leaves it running,
+    // then the controller hangs up in the middle of it.
+    SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 1);
     programState.setValue = 30.0f;
     ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
     ASSERT_TRUE(WaitFor([] { return ChartPoints() >= 2; }, 15.0));
+    pointsAtPopup = pointsAfterPopup = monitorStateAtPopup = -1;
+    SetPopupHook(HoldPopup);
     sim->Command("fault hangup 1");
-    ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_GONE; }, 15.0));
+    ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_GONE; }, 15.0)) << GetLinkState() << " " << StatusLine() << " " << (Popups().empty() ? "" : Popups().back().message);
     testutil::PumpEvents(20);
     const int points = ChartPoints();
     EXPECT_TRUE(std::isnan(Shown(MAIN_SV_DISPLAY)));
@@ -97,8 +118,9 @@ TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
     EXPECT_EQ(Led(), 0);
     EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  6200-A1  \u2014  device gone");
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
-    // Two timer ticks make a point while a run goes; none came.
-    testutil::PumpEvents(1200);
+    EXPECT_EQ(monitorStateAtPopup, 2);
+    EXPECT_GE(pointsAtPopup, 2);
+    EXPECT_EQ(pointsAfterPopup, pointsAtPopup);
     EXPECT_EQ(ChartPoints(), points);
     EXPECT_EQ(Indicator(), "");
 }

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -113,10 +114,12 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
             const double seconds = ReadFloat(f[1]);
             EXPECT_GT(seconds, lastSeconds);
             lastSeconds = seconds;
-            if (i < 3)
+            if (i < 3) {
                 EXPECT_EQ(ReadFloat(f[2]), 30.0f);
-            if (i < 5)
+            }
+            if (i < 5) {
                 EXPECT_EQ(ReadFloat(f[3]), expected[i]) << "reading " << i;
+            }
             EXPECT_EQ(f[4], "C");
         }
         EXPECT_EQ(Popups().size(), 0u);
