@@ -26,6 +26,33 @@ unsigned ReadOver(std::string_view name, unsigned current)
     return value;
 }
 
+// Writes the band and hold time only where the store does not hold them
+// already, and not at all while they are the defaults and were never set:
+// a store the operator keeps by hand is not changed for nothing.
+int SaveAtSetpointSettings()
+{
+    const struct {
+        const char* name;
+        unsigned value;
+        unsigned fallback;
+    } values[] = {
+        {"BAND", static_cast<unsigned>(std::lround(AtSetpointBandCelsius() * 1000.0f)),
+         static_cast<unsigned>(std::lround(AT_DEFAULT_BAND_C * 1000.0f))},
+        {"HOLD", static_cast<unsigned>(AtSetpointHoldSeconds()), static_cast<unsigned>(AT_DEFAULT_HOLD_S)},
+    };
+    int firstFailure = 0;
+    for (const auto& v : values) {
+        unsigned stored = v.fallback;
+        RegReadULong(REGISTRY_ROOT, AT_SETPOINT_KEY, v.name, stored, 0);
+        if (stored == v.value)
+            continue;
+        const int status = RegWriteULong(REGISTRY_ROOT, AT_SETPOINT_KEY, v.name, v.value, 0);
+        if (status < 0 && firstFailure == 0)
+            firstFailure = status;
+    }
+    return firstFailure;
+}
+
 }  // namespace
 
 void SetRegistryWriteForTest(RegistryWriteFn fn)
@@ -89,13 +116,9 @@ void SaveRegistrySettings()
         if (status < 0 && firstFailure == 0)
             firstFailure = status;
     }
-    const unsigned band = static_cast<unsigned>(std::lround(AtSetpointBandCelsius() * 1000.0f));
-    for (const int status : {RegWriteULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "BAND", band, 0),
-                             RegWriteULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "HOLD",
-                                           static_cast<unsigned>(AtSetpointHoldSeconds()), 0)}) {
-        if (status < 0 && firstFailure == 0)
-            firstFailure = status;
-    }
+    const int atSetpoint = SaveAtSetpointSettings();
+    if (atSetpoint < 0 && firstFailure == 0)
+        firstFailure = atSetpoint;
     if (firstFailure == 0)
         return;
 
