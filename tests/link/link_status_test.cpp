@@ -12,7 +12,9 @@
 #include "platform/utility.h"
 #include "ui/launchexe.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 namespace linktest {
 namespace {
@@ -72,16 +74,19 @@ class LinkStatusTest : public LinkTest {
 protected:
     void SetUp() override
     {
+        if (const char* before = std::getenv("RX7300_RUNS_DIR"))
+            previousRuns = before;
         setenv("RX7300_RUNS_DIR", runs.path().c_str(), 1);
         LinkTest::SetUp();
     }
     void TearDown() override
     {
         LinkTest::TearDown();
-        unsetenv("RX7300_RUNS_DIR");
+        setenv("RX7300_RUNS_DIR", previousRuns.c_str(), 1);
         SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
     }
     testutil::TempDir runs;
+    std::string previousRuns;
 };
 
 TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
@@ -152,6 +157,13 @@ TEST_F(LinkStatusTest, SilenceSaysNoReply)
     EXPECT_EQ(Led(), 0);
 }
 
+std::atomic<int> chimes{0};
+void CountChime(std::string_view file, unsigned /*flags*/)
+{
+    if (file == "Get Ready.wav")
+        ++chimes;
+}
+
 // The block on its way from 23.4 to 30 (time constant 3 s): approaching
 // with an estimate, then within the band, then stable after the hold; a
 // jump away brings "approaching" back.
@@ -166,6 +178,8 @@ TEST_F(AtSetpointRunTest, FollowsTheApproach)
     ASSERT_EQ(RetrieveParameters(), 0);
     programState.setValue = 30.0f;
     programState.soundEnabled = 1;
+    chimes = 0;
+    SetSoundPlayHookForTest(CountChime);
     ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
     ASSERT_TRUE(WaitFor([] { return Indicator().find("Approaching 30.0 \u00b0C: about ") == 0; }, 20.0))
         << Indicator();
@@ -174,13 +188,35 @@ TEST_F(AtSetpointRunTest, FollowsTheApproach)
     ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << Indicator();
     testutil::PumpEvents(20);
     EXPECT_EQ(Indicator(), "Stable at setpoint 30.0 \u00b0C (\u00b10.5 \u00b0C)");
+    // Once when it became stable, not again for each stable reading.
+    const int sv = sim->CountFrames("#01R01");
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R01") >= sv + 2; }, 10.0));
+    EXPECT_EQ(chimes.load(), 1);
 
     sim->Command("set pv 25");
     ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_APPROACHING; }, 20.0)) << Indicator();
     GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
+    SetSoundPlayHookForTest(nullptr);
     testutil::PumpEvents(20);
     EXPECT_EQ(Indicator(), "");
+}
+
+// With the sound switched off the block becomes stable in silence.
+TEST_F(AtSetpointRunTest, NoChimeWithTheSoundOff)
+{
+    SetAtSetpointSettings(0.5f, 2);
+    ASSERT_EQ(RetrieveParameters(), 0);
+    programState.setValue = 23.5f;
+    programState.soundEnabled = 0;
+    chimes = 0;
+    SetSoundPlayHookForTest(CountChime);
+    ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << Indicator();
+    GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
+    SetSoundPlayHookForTest(nullptr);
+    EXPECT_EQ(chimes.load(), 0);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ class RunLogTest : public LinkTest {
 protected:
     void SetUp() override
     {
+        if (const char* before = std::getenv("RX7300_RUNS_DIR"))
+            previousRuns = before;
         setenv("RX7300_RUNS_DIR", runs.path().c_str(), 1);
         LinkTest::SetUp();
         programState.monitorState = 1;
@@ -35,10 +37,11 @@ protected:
     void TearDown() override
     {
         LinkTest::TearDown();
-        unsetenv("RX7300_RUNS_DIR");
+        setenv("RX7300_RUNS_DIR", previousRuns.c_str(), 1);
         std::setlocale(LC_ALL, "C");
     }
     testutil::TempDir runs;
+    std::string previousRuns;
 };
 
 std::vector<std::string> Lines(const std::string& text)
