@@ -170,10 +170,10 @@ void ApplyAtSetpointFields(int panel, uint8_t shownCelsius)
     const int oldHold = AtSetpointHoldSeconds();
     // The field shows two decimals: an untouched field must not count as a
     // change through the Fahrenheit round trip.
-    if (std::fabs(BandInUnit(oldBand, shownCelsius) - band) < 0.005f && hold == oldHold)
+    const bool bandUntouched = std::fabs(BandInUnit(oldBand, shownCelsius) - band) < 0.005f;
+    if (bandUntouched && hold == oldHold)
         return;
-    SetAtSetpointSettings(std::fabs(BandInUnit(oldBand, shownCelsius) - band) < 0.005f ? oldBand : bandCelsius,
-                          hold);
+    SetAtSetpointSettings(bandUntouched ? oldBand : bandCelsius, hold);
     if (AtSetpointBandCelsius() != oldBand)
         LogInfo("Global at-setpoint band change to: " + TwoDecimals(AtSetpointBandCelsius()) + " C");
     if (AtSetpointHoldSeconds() != oldHold)
