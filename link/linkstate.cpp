@@ -7,8 +7,8 @@
 #include "platform/userint.h"
 #include "ui/launchexe.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -85,7 +85,8 @@ void ShowLinkStatus()
     const int state = linkState.load();
     const int port = programState.comPort;
     const char* type = programState.controllerType;
-    const std::string_view typeText(type, strnlen(type, sizeof programState.controllerType));
+    const char* typeEnd = std::find(type, type + sizeof programState.controllerType, '\0');
+    const std::string_view typeText(type, static_cast<size_t>(typeEnd - type));
     SetCtrlVal(mainPanel, MAIN_LINK_STATUS, LinkStatusText(port, ComPortDevice(port), typeText, state));
     SetCtrlAttribute(mainPanel, MAIN_LINK_STATUS, ATTR_TEXT_COLOR,
                      STATE_COLORS[state >= 0 && state <= LINK_GONE ? state : 0]);
@@ -94,11 +95,14 @@ void ShowLinkStatus()
 void SetLinkState(int state)
 {
     const int before = linkState.exchange(state);
+    // Every reading sets the state: the screen changes only when it does.
+    if (state == before)
+        return;
     SetChartSampling(state == LINK_CONNECTED);
     if (mainPanel > 0) {
         if (state == LINK_CONNECTED) {
             SetCtrlVal(mainPanel, MAIN_LED, 1);
-        } else if (before == LINK_CONNECTED || state != before) {
+        } else {
             BlankDisplays();
             SetCtrlVal(mainPanel, MAIN_LED, 0);
             ClearAtSetpointIndicator();
@@ -110,6 +114,7 @@ void SetLinkState(int state)
 void InitLinkStatus()
 {
     linkState = LINK_NOT_OPEN;
+    SetChartSampling(false);
     if (mainPanel <= 0)
         return;
     BlankDisplays();

@@ -28,11 +28,13 @@ std::string LinkStatusText(int port, std::string_view device, std::string_view c
 const char* LinkStateWord(int state);
 
 int GetLinkState();
-// Sets the state and shows it. Leaving LINK_CONNECTED blanks the set and
-// process displays, puts the LED out and clears the at-setpoint indicator;
-// entering it lights the LED.
+// Sets the state; a change shows on screen. Any state but LINK_CONNECTED
+// blanks the set and process displays, puts the LED out, clears the
+// at-setpoint indicator and stops the chart's plotting; LINK_CONNECTED
+// lights the LED and lets the chart plot again.
 void SetLinkState(int state);
-// Start of the main window: nothing read, port not open.
+// Start of the main window: nothing read, port not open (displays blank,
+// LED out, chart still).
 void InitLinkStatus();
 // Shows the status line again (after the port or the controller type
 // changed).

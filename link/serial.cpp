@@ -70,11 +70,12 @@ int OpenComPort(int port)
         SetCTSMode(programState.comPort, 0);
         FlushInQ(programState.comPort);
         FlushOutQ(programState.comPort);
-        SetLinkState(LINK_OPEN);
-    } else {
-        SetLinkState(LINK_NOT_OPEN);
-        NotifyUser("ERROR", "Could not open the selected COM port.", 1, HIST_ERR);
     }
+    SetLinkState(result == 0 ? LINK_OPEN : LINK_NOT_OPEN);
+    // Another port may have been chosen in the same state.
+    ShowLinkStatus();
+    if (result != 0)
+        NotifyUser("ERROR", "Could not open the selected COM port.", 1, HIST_ERR);
     return result;
 }
 
