@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<int> linkState{LINK_NOT_OPEN};
+std::atomic<int> linkPort{0};
 
 constexpr int STATE_COLORS[] = {
     0x8B98A5,  // not open
@@ -78,12 +79,17 @@ int GetLinkState()
     return linkState.load();
 }
 
+void SetLinkPort(int port)
+{
+    linkPort = port;
+}
+
 void ShowLinkStatus()
 {
     if (mainPanel <= 0)
         return;
     const int state = linkState.load();
-    const int port = programState.comPort;
+    const int port = linkPort.load();
     const char* type = programState.controllerType;
     const char* typeEnd = std::find(type, type + sizeof programState.controllerType, '\0');
     const std::string_view typeText(type, static_cast<size_t>(typeEnd - type));
@@ -114,6 +120,7 @@ void SetLinkState(int state)
 void InitLinkStatus()
 {
     linkState = LINK_NOT_OPEN;
+    linkPort = programState.comPort;
     SetChartSampling(false);
     if (mainPanel <= 0)
         return;

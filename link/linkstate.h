@@ -36,6 +36,10 @@ void SetLinkState(int state);
 // Start of the main window: nothing read, port not open (displays blank,
 // LED out, chart still).
 void InitLinkStatus();
+// The port the status line names: set where the port is opened (UI thread),
+// read wherever the state changes (also the worker, which must not read
+// comPort while the settings dialog may be changing it).
+void SetLinkPort(int port);
 // Shows the status line again (after the port or the controller type
 // changed).
 void ShowLinkStatus();

@@ -71,6 +71,7 @@ int OpenComPort(int port)
         FlushInQ(programState.comPort);
         FlushOutQ(programState.comPort);
     }
+    SetLinkPort(port);
     SetLinkState(result == 0 ? LINK_OPEN : LINK_NOT_OPEN);
     // Another port may have been chosen in the same state.
     ShowLinkStatus();
