@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "display/chart.h"
 #include "history/Histbuf.h"
+#include "link/linkstate.h"
 #include "link/serial.h"
 #include "link/values.h"
 #include "monitor/monitor.h"
@@ -251,6 +252,7 @@ void BuildMainWindow()
 
     DisplayPanel(mainPanel);
 
+    InitLinkStatus();
     OpenComPort(programState.comPort);
     RetrieveParameters();
 

@@ -2,9 +2,12 @@
 
 #include "app/messages.h"
 #include "app/state.h"
+#include "display/atsetpoint.h"
 #include "history/Histbuf.h"
 #include "platform/registry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +26,33 @@ unsigned ReadOver(std::string_view name, unsigned current)
     return value;
 }
 
+// Writes the band and hold time only where the store does not hold them
+// already, and not at all while they are the defaults and were never set:
+// a store the operator keeps by hand is not changed for nothing.
+int SaveAtSetpointSettings()
+{
+    const struct {
+        const char* name;
+        unsigned value;
+        unsigned fallback;
+    } values[] = {
+        {"BAND", static_cast<unsigned>(std::lround(AtSetpointBandCelsius() * 1000.0f)),
+         static_cast<unsigned>(std::lround(AT_DEFAULT_BAND_C * 1000.0f))},
+        {"HOLD", static_cast<unsigned>(AtSetpointHoldSeconds()), static_cast<unsigned>(AT_DEFAULT_HOLD_S)},
+    };
+    int firstFailure = 0;
+    for (const auto& v : values) {
+        unsigned stored = v.fallback;
+        RegReadULong(REGISTRY_ROOT, AT_SETPOINT_KEY, v.name, stored, 0);
+        if (stored == v.value)
+            continue;
+        const int status = RegWriteULong(REGISTRY_ROOT, AT_SETPOINT_KEY, v.name, v.value, 0);
+        if (status < 0 && firstFailure == 0)
+            firstFailure = status;
+    }
+    return firstFailure;
+}
+
 }  // namespace
 
 void SetRegistryWriteForTest(RegistryWriteFn fn)
@@ -32,6 +62,15 @@ void SetRegistryWriteForTest(RegistryWriteFn fn)
 
 void GetRegistrySettings()
 {
+    // Missing or absurd values keep the defaults (SetAtSetpointSettings
+    // brings a value into its range).
+    unsigned band = static_cast<unsigned>(std::lround(AtSetpointBandCelsius() * 1000.0f));
+    unsigned hold = static_cast<unsigned>(AtSetpointHoldSeconds());
+    RegReadULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "BAND", band, 0);
+    RegReadULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "HOLD", hold, 0);
+    SetAtSetpointSettings(static_cast<float>(std::min(band, 1000000u)) / 1000.0f,
+                          static_cast<int>(std::min(hold, 1000000u)));
+
     unsigned subkeys = 0;
     unsigned values = 0;
     const int status = RegQueryInfoOnKey(REGISTRY_ROOT, REGISTRY_KEY, &subkeys, &values,
@@ -77,6 +116,9 @@ void SaveRegistrySettings()
         if (status < 0 && firstFailure == 0)
             firstFailure = status;
     }
+    const int atSetpoint = SaveAtSetpointSettings();
+    if (atSetpoint < 0 && firstFailure == 0)
+        firstFailure = atSetpoint;
     if (firstFailure == 0)
         return;
 

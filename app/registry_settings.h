@@ -12,6 +12,12 @@
 
 constexpr int REGISTRY_ROOT = 1;  // REGKEY_HKLM of the store
 constexpr const char* REGISTRY_KEY = "SOFTWARE\\Vantor\\RX7300 Programmer";
+// The at-setpoint indicator's band ("BAND", thousandths of a degree Celsius)
+// and hold time ("HOLD", seconds) live in a subkey of their own, so the six
+// values of the program's key (and the start-up check of their count) stay
+// as they are. They are read at start-up whatever the count check says, and
+// written with the six at quit.
+constexpr const char* AT_SETPOINT_KEY = "SOFTWARE\\Vantor\\RX7300 Programmer\\AtSetpoint";
 
 void GetRegistrySettings();
 void SaveRegistrySettings();

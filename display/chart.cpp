@@ -39,6 +39,7 @@ const TimeBase* FindTimeBase(uint16_t chartTime)
 // thread) and the requests below. Nothing inside it calls the run-time, so
 // a UI thread that processes events while it waits can never nest into it.
 std::mutex chartMutex;
+std::atomic<bool> chartSampling{true};
 bool rescaleRequested = false;  // apply [chartLower, chartUpper] to the y-axis
 bool rebuildRequested = false;  // RebuildTimeAxis
 
@@ -174,6 +175,11 @@ bool ChartRequestPending()
     return rescaleRequested || rebuildRequested;
 }
 
+void SetChartSampling(bool on)
+{
+    chartSampling = on;
+}
+
 void ChartTimerTick()
 {
     RunPendingRequests();
@@ -185,7 +191,7 @@ void ChartTimerTick()
     if (flags & BLINK_BLINKER)
         SetCtrlAttribute(mainPanel, MAIN_BLINKER, ATTR_VISIBLE, blinkPhase == 1 ? 1 : 0);
 
-    if (programState.monitorState != 2)
+    if (programState.monitorState != 2 || !chartSampling.load())
         return;
     if (--plotDivider != 0)
         return;

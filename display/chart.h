@@ -27,6 +27,10 @@ const char* ChartTimeAxisName(uint16_t chartTime);
 void RebuildTimeAxis();
 void InitAutoScale(uint8_t celsius);
 void TrackAutoScale();
+// Whether the timer plots: off while the last reading failed, so the chart
+// never carries values that are no longer read (the link's state turns it
+// on and off; on at program load). Any thread.
+void SetChartSampling(bool on);
 int AutoScaleCheck(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ChartLowerVal(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ChartUpperVal(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

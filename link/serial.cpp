@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/state.h"
 #include "history/Histbuf.h"
+#include "link/linkstate.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -69,9 +70,13 @@ int OpenComPort(int port)
         SetCTSMode(programState.comPort, 0);
         FlushInQ(programState.comPort);
         FlushOutQ(programState.comPort);
-    } else {
-        NotifyUser("ERROR", "Could not open the selected COM port.", 1, HIST_ERR);
     }
+    SetLinkPort(port);
+    SetLinkState(result == 0 ? LINK_OPEN : LINK_NOT_OPEN);
+    // Another port may have been chosen in the same state.
+    ShowLinkStatus();
+    if (result != 0)
+        NotifyUser("ERROR", "Could not open the selected COM port.", 1, HIST_ERR);
     return result;
 }
 
@@ -134,6 +139,9 @@ int ReadControllerReply()
 
 void ReportComError(std::string_view title, int errorCode, int log)
 {
+    // The window says what the link is doing before the popup holds the
+    // caller.
+    SetLinkState(LinkStateForError(errorCode));
     CVI_Beep();
     const char* text = GetRS232ErrorString(errorCode);
     if (log != 0)

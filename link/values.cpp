@@ -6,6 +6,7 @@
 #include "display/unit.h"
 #include "history/Histbuf.h"
 #include "link/commands.h"
+#include "link/linkstate.h"
 #include "link/serial.h"
 #include "monitor/appearance.h"
 #include "platform/userint.h"
@@ -139,7 +140,9 @@ bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo, 
     return true;
 }
 
-int ReadControllerValues()
+namespace {
+
+int ReadValuesOnce()
 {
     int count = 0;
     Reply reply{};
@@ -185,6 +188,23 @@ int ReadControllerValues()
     return count;
 }
 
+}  // namespace
+
+int ReadControllerValues()
+{
+    const int count = ReadValuesOnce();
+    if (count == 2) {
+        SetLinkState(LINK_CONNECTED);
+    } else {
+        // A serial error has already said what went wrong; an empty or
+        // unreadable reply has not.
+        const int state = GetLinkState();
+        if (state == LINK_CONNECTED || state == LINK_OPEN)
+            SetLinkState(LINK_NO_REPLY);
+    }
+    return count;
+}
+
 void IdentifyController()
 {
     Reply reply{};
@@ -200,6 +220,7 @@ void IdentifyController()
     std::memset(type, 0, sizeof programState.controllerType);
     std::memcpy(type, reply.data() + TYPE_START, static_cast<size_t>(take));
 
+    ShowLinkStatus();
     ShowStatusOverlay(std::string("_controller type: ") + type);
     Delay(2.0);
     HideStatusOverlay();

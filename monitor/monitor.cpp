@@ -2,12 +2,15 @@
 
 #include "app/messages.h"
 #include "app/state.h"
+#include "display/atsetpoint.h"
 #include "display/chart.h"
 #include "history/Histbuf.h"
 #include "link/commands.h"
 #include "link/serial.h"
 #include "link/values.h"
 #include "monitor/appearance.h"
+#include "monitor/runlog.h"
+#include "platform/rs232.h"
 #include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -33,6 +36,15 @@ struct RunningUntilReturn {
     RunningUntilReturn& operator=(const RunningUntilReturn&) = delete;
     // Also on the unwinding of CmtExitThreadPoolThread.
     ~RunningUntilReturn() { workerRunning = false; }
+};
+
+// The run's data file is synced and closed however the worker ends (STOP,
+// quit, a failed reading, which unwinds through CmtExitThreadPoolThread).
+struct RunLogUntilReturn {
+    RunLogUntilReturn() = default;
+    RunLogUntilReturn(const RunLogUntilReturn&) = delete;
+    RunLogUntilReturn& operator=(const RunLogUntilReturn&) = delete;
+    ~RunLogUntilReturn() { EndRunLog(); }
 };
 // How long quit keeps the events turning, after the worker function ended,
 // for its end notification to arrive.
@@ -75,6 +87,9 @@ void Go(int panel)
     programState.monitorState = 2;
     SetStopAppearance();
     InitAutoScale(programState.tempUnit.load());
+    StartAtSetpointRun();
+    const int port = programState.comPort;
+    const int logStatus = StartRunLog(programState.controllerType, port, ComPortDevice(port));
 
     workerAlive = true;
     workerRunning = true;
@@ -86,6 +101,7 @@ void Go(int panel)
     if (rc < 0) {
         workerAlive = false;
         workerRunning = false;
+        EndRunLog();
         NotifyUser("ERROR", "Couldn't start monitoring!", 1, HIST_ERR);
         programState.monitorState = 1;
         SetGoAppearance();
@@ -93,6 +109,9 @@ void Go(int panel)
     }
     workerFunctionId = functionId;
     SendStat(HIST_STAT, MonitoringStartedText(sv, programState.processValue.load()), 0, 0);
+    // Said once; the run goes on without its file.
+    if (logStatus < 0)
+        NotifyUser("WARNING", RunLogFailureText(logStatus), 1, HIST_WARN);
 }
 
 }  // namespace
@@ -128,11 +147,17 @@ int GoCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*ev
 int MonitorThread(void* data)
 {
     const RunningUntilReturn running;
+    const RunLogUntilReturn runLog;
     const auto* state = static_cast<const ProgramState*>(data);
     while (state->monitorState.load() == 2) {
         // A reading cut short by the quit ends the run as a stop does.
         if (ReadControllerValues() < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
+        const float sv = state->controllerSetValue.load();
+        const float pv = state->processValue.load();
+        const uint8_t celsius = state->tempUnit.load() != 0 ? 1 : 0;
+        LogRunReading(sv, pv, celsius);
+        UpdateAtSetpoint(sv, pv, celsius);
         // Measured from the end of the reading: no catch-up of lost time.
         SyncWait(Timer(), 1.0);
     }
@@ -144,6 +169,7 @@ void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned even
 {
     if (event != EVENT_TP_THREAD_FUNCTION_END)
         return;
+    ClearAtSetpointIndicator();
     if (value == 0) {
         NotifyUser("ERROR", "Could not retrieve some or all of the parameters.\nMonitoring stopped!",
                    1, HIST_ERR);

@@ -202,7 +202,9 @@ int GetCtrlAttribute(int panel, int control, int attribute, double& value);
 int GetCtrlAttribute(int panel, int control, int attribute, std::string& value);
 
 // ---- control values ----------------------------------------------------------
-// The value is converted to and from the control's own data type.
+// The value is converted to and from the control's own data type. A NaN
+// given to a float or double numeric control makes it show no number (and
+// GetCtrlVal gives NaN back) until the next number.
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, unsigned value);
 int SetCtrlVal(int panel, int control, unsigned char value);

@@ -17,6 +17,14 @@ void Delay(double seconds);
 // Local date and time; 0 on success.
 int GetSystemDate(int& month, int& day, int& year);
 int CVI_GetSystemTime(int& hours, int& minutes, int& seconds);
+// Local date and time to the millisecond, with the zone's offset from UTC in
+// minutes (east positive) at that moment; 0 on success.
+struct LocalDateTime {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    int utcOffsetMinutes = 0;
+};
+int GetLocalDateTime(LocalDateTime& out);
 
 // ---- text --------------------------------------------------------------------
 // Looks for `pattern` in buffer[start .. start+count) (count -1: to the end of
@@ -43,6 +51,7 @@ enum {
     FILE_ERR_BAD_ARGUMENT = -206,
     FILE_ERR_DISK_FULL = -207,
     FILE_ERR_NOT_REGULAR = -208,  // a FIFO, device or socket, not a file
+    FILE_ERR_EXISTS = -209,       // CreateNewFile: the name is taken
 };
 // Returns a positive handle, or a negative status. Creates a missing file
 // unless access is VAL_READ_ONLY. Only regular files are opened: a FIFO, a
@@ -57,6 +66,15 @@ int ReadLine(int handle, std::string& line, int limit);
 // Writes the text (count -1: all of it) and a line end ("\n"). Returns the
 // bytes written including the line end, or -1.
 int WriteLine(int handle, std::string_view text, int count);
+// WriteLine, then hands everything written so far to the system at once
+// (one write call when it can): a crash of the program after it returns
+// loses nothing of the line. No fsync; FlushFile does that.
+int WriteLineNow(int handle, std::string_view text);
+// Creates a file that does not exist yet, for writing, and never opens or
+// follows an existing name (FILE_ERR_EXISTS): two writers that pick the
+// same name cannot both get it. Returns a positive handle or a negative
+// status.
+int CreateNewFile(std::string_view name);
 long SetFilePtr(int handle, long offset, int origin);
 // Pushes written bytes to the disk (fsync); 0 on success.
 int FlushFile(int handle);

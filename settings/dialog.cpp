@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/state.h"
+#include "display/atsetpoint.h"
 #include "display/chart.h"
 #include "display/unit.h"
 #include "history/Histbuf.h"
@@ -14,6 +15,7 @@
 #include "platform/utility.h"
 #include "ui/launchexe.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -209,6 +211,43 @@ void FillSettingsPanel(int panel)
     SetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
     SetCtrlVal(panel, SETUP_LOWER, s.chartLower.load());
     SetCtrlVal(panel, SETUP_UPPER, s.chartUpper.load());
+    // The band is shown in the unit in force; OK takes it back in that unit.
+    const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
+    SetCtrlAttribute(panel, SETUP_BAND, ATTR_LABEL_TEXT,
+                     celsius != 0 ? "Band \u00b1 (\u00b0C)" : "Band \u00b1 (\u00b0F)");
+    SetCtrlVal(panel, SETUP_BAND, BandInUnit(AtSetpointBandCelsius(), celsius));
+    SetCtrlVal(panel, SETUP_HOLD, AtSetpointHoldSeconds());
+}
+
+std::string TwoDecimals(float v)
+{
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v),
+                                         std::chars_format::fixed, 2);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+// Band and hold time: taken over at once (the indicator uses them from the
+// next reading) and kept in the store at quit.
+void ApplyAtSetpointFields(int panel, uint8_t shownCelsius)
+{
+    float band = 0.0f;
+    int hold = 0;
+    GetCtrlVal(panel, SETUP_BAND, band);
+    GetCtrlVal(panel, SETUP_HOLD, hold);
+    const float bandCelsius = shownCelsius != 0 ? band : band / 1.8f;
+    const float oldBand = AtSetpointBandCelsius();
+    const int oldHold = AtSetpointHoldSeconds();
+    // The field shows two decimals: an untouched field must not count as a
+    // change through the Fahrenheit round trip.
+    const bool bandUntouched = std::fabs(BandInUnit(oldBand, shownCelsius) - band) < 0.005f;
+    if (bandUntouched && hold == oldHold)
+        return;
+    SetAtSetpointSettings(bandUntouched ? oldBand : bandCelsius, hold);
+    if (AtSetpointBandCelsius() != oldBand)
+        LogInfo("Global at-setpoint band change to: " + TwoDecimals(AtSetpointBandCelsius()) + " C");
+    if (AtSetpointHoldSeconds() != oldHold)
+        LogInfo("Global at-setpoint hold time change to: " + std::to_string(AtSetpointHoldSeconds()) + " s");
 }
 
 // Fixed limits are checked as a pair here as well: the limit callbacks only
@@ -294,6 +333,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
     GetCtrlVal(panel, SETUP_UPPER, s.enteredUpper);
     GetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
     GetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
+    const uint8_t shownCelsius = s.tempUnit.load() != 0 ? 1 : 0;
 
     const bool remapped = ApplyPortMap(newPort);
     if (newPort != s.comPort) {
@@ -313,6 +353,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
 
     if (newSound != s.soundEnabled) {
         s.soundEnabled = newSound;
+        FollowSoundSwitch(newSound);
         if (newSound == 1) {
             LogInfo("Global sound enable change: ENABLED");
         } else {
@@ -373,6 +414,8 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         s.chartUpper = s.enteredUpper;
         LogInfo("AutoScale is OFF!");
     }
+
+    ApplyAtSetpointFields(panel, shownCelsius);
 
     if (s.showHistory != 0)
         ShowHistoryPanel();

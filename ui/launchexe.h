@@ -44,6 +44,9 @@ constexpr int SETUP_HISTORY = 26;
 constexpr int SETUP_UPPER = 28;
 constexpr int SETUP_LOWER = 29;
 constexpr int SETUP_PORT_LIST = 40;  // serial devices present, beside the port ring
+constexpr int SETUP_GROUP_SETPOINT = 43;  // "At setpoint" caption
+constexpr int SETUP_BAND = 44;            // band around the set value, in the unit shown
+constexpr int SETUP_HOLD = 45;            // seconds within the band before "stable"
 
 // Main window.
 constexpr int MAIN_GO = 2;
@@ -92,6 +95,8 @@ constexpr int MAIN_ABOUT = 45;      // About box
 constexpr int MAIN_QUIT = 46;
 constexpr int MAIN_DECOR_SETPOINT = 47;
 constexpr int MAIN_DECOR_CHART = 48;
+constexpr int MAIN_AT_SETPOINT = 60;   // approaching / stable at setpoint
+constexpr int MAIN_LINK_STATUS = 61;   // port, device, controller type, link state
 
 // Password dialog.
 constexpr int PASS_PASSWORD = 2;

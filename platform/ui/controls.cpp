@@ -56,9 +56,22 @@ public:
     }
     int shownDecimals = 2;
     std::function<void()> onStep;
+    // A NaN value shows no number at all (an indicator with nothing to say
+    // yet), rather than whatever the box's range would make of it.
+    bool blank = false;
+
+    void showValue(double value)
+    {
+        blank = std::isnan(value);
+        if (!blank)
+            setValue(value);
+        lineEdit()->setText(blank ? QString() : textFromValue(this->value()));
+    }
 
     QString textFromValue(double value) const override
     {
+        if (blank)
+            return QString();
         return locale().toString(value, 'f', shownDecimals);
     }
     // A decimal comma typed out of habit is taken as the point. A number
@@ -184,7 +197,7 @@ void showNumber(Control& c)
 {
     if (auto* box = dynamic_cast<NumericBox*>(c.widget.data())) {
         const QSignalBlocker block(box);
-        box->setValue(c.number);
+        box->showValue(c.number);
     } else if (auto* g = as<GaugeWidget>(c)) {
         const QSignalBlocker block(g);
         g->setValue(c.number);
@@ -201,7 +214,7 @@ void applyRange(Control& c)
             box->setRange(-1e12, 1e12);
         box->setSingleStep(c.increment);
         box->shownDecimals = isIntegerType(c.dataType) ? 0 : c.precision;
-        box->setValue(c.number);
+        box->showValue(c.number);
         box->update();
     } else if (auto* g = as<GaugeWidget>(c)) {
         const QSignalBlocker block(g);

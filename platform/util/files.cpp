@@ -448,6 +448,40 @@ int WriteLine(int handle, std::string_view text, int count)
     return file->WriteLine(text);
 }
 
+int WriteLineNow(int handle, std::string_view text)
+{
+    const std::lock_guard lock(filesMutex);
+    OpenFile* file = Find(handle);
+    if (file == nullptr || !file->canWrite())
+        return -1;
+    const int written = file->WriteLine(text);
+    if (written < 0 || file->FlushWrites() != 0)
+        return -1;
+    return written;
+}
+
+int CreateNewFile(std::string_view name)
+{
+    std::string path;
+    if (!ToPath(name, path))
+        return FILE_ERR_BAD_ARGUMENT;
+    if (const int refused = OpenRefusedForTest(name))
+        return refused;
+    const std::lock_guard lock(filesMutex);
+    if (openFiles.size() >= static_cast<std::size_t>(kMaxOpenFiles))
+        return FILE_ERR_TOO_MANY_OPEN;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == EEXIST ? FILE_ERR_EXISTS : StatusFromErrno(errno);
+    const int handle = AddHandle(fd, false, true);
+    if (handle < 0)
+        ::unlink(path.c_str());
+    return handle;
+}
+
 long SetFilePtr(int handle, long offset, int origin)
 {
     if (origin != VAL_START_OF_FILE && origin != VAL_CURRENT && origin != VAL_END_OF_FILE)
@@ -534,6 +568,7 @@ const char* GetFileErrorString(int status)
     case FILE_ERR_BAD_ARGUMENT: return "Invalid file name or argument";
     case FILE_ERR_DISK_FULL: return "Disk full";
     case FILE_ERR_NOT_REGULAR: return "Not a regular file";
+    case FILE_ERR_EXISTS: return "The file exists already";
     default: {
         thread_local std::string text;
         text = "Unknown file error (" + std::to_string(status) + ")";

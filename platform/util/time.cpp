@@ -75,6 +75,25 @@ int GetSystemDate(int& month, int& day, int& year)
     return 0;
 }
 
+int GetLocalDateTime(LocalDateTime& out)
+{
+    const auto now = std::chrono::system_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    std::tm t{};
+    if (localtime_r(&seconds, &t) == nullptr)
+        return -1;
+    out.year = t.tm_year + 1900;
+    out.month = t.tm_mon + 1;
+    out.day = t.tm_mday;
+    out.hour = t.tm_hour;
+    out.minute = t.tm_min;
+    out.second = t.tm_sec;
+    out.millisecond = static_cast<int>(((ms % 1000) + 1000) % 1000);
+    out.utcOffsetMinutes = static_cast<int>(t.tm_gmtoff / 60);
+    return 0;
+}
+
 int CVI_GetSystemTime(int& hours, int& minutes, int& seconds)
 {
     std::tm t{};

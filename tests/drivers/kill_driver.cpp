@@ -11,6 +11,8 @@
 //       later when the main window is not built by then; negative: never).
 //   RX7300_ANNOUNCE=1  print "READY" on standard output once the main window
 //       is built and its history loaded.
+//   RX7300_PRESS_GO=1  press GO once the controller's parameters are read
+//       (a monitoring run starts and goes on until the kill).
 //   RX7300_SAVE_LOOP=history|settings  no program: save hist.dat (a large
 //       history) or write the settings store, alternating between two
 //       contents A and B without end. Each content is first saved once and
@@ -79,6 +81,15 @@ void PressQuitOnceBuilt()
         return;
     }
     QTimer::singleShot(300, [] { FakeCtrlEvent(mainPanel, MAIN_QUIT, EVENT_COMMIT, 0, 0); });
+}
+
+void PressGoOnceReady()
+{
+    if (mainPanel <= 0 || introPanel != 0 || programState.monitorState.load() != 1) {
+        QTimer::singleShot(100, [] { PressGoOnceReady(); });
+        return;
+    }
+    FakeCtrlEvent(mainPanel, MAIN_GO, EVENT_COMMIT, 0, 0);
 }
 
 std::vector<std::string> HistoryContent(char variant)
@@ -154,6 +165,8 @@ int main(int argc, char** argv)
     const int ms = after != nullptr ? std::atoi(after) : 6000;
     if (ms >= 0)
         QTimer::singleShot(ms, [] { PressQuitOnceBuilt(); });
+    if (const char* go = std::getenv("RX7300_PRESS_GO"); go != nullptr && std::string(go) == "1")
+        QTimer::singleShot(100, [] { PressGoOnceReady(); });
     if (const char* announce = std::getenv("RX7300_ANNOUNCE"); announce != nullptr && std::string(announce) == "1") {
         auto* watch = new QTimer(QCoreApplication::instance());
         QObject::connect(watch, &QTimer::timeout, [watch] {

@@ -274,7 +274,7 @@ AssertionResult ProgramTest::Start(const Launch& launch)
         {"DISPLAY=" + screen_->display(), "QT_QPA_PLATFORM=xcb", "LANG=" + launch.locale,
          "LC_ALL=" + launch.locale, "RX7300_SETTINGS_FILE=" + RunFile("settings.ini"),
          "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + RunFile("config"),
-         "XDG_DATA_HOME=" + RunFile("data")});
+         "XDG_DATA_HOME=" + RunFile("data"), "RX7300_RUNS_DIR=" + RunFile("runs")});
     app_ = Spawn({RX_BUILD_DIR "/app/rx7300-programmer"}, env, dir_, RunFile("program.log"), nullptr, error);
     if (app_ < 0)
         return AssertionFailure() << error;

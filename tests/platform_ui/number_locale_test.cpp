@@ -16,6 +16,8 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -166,3 +168,22 @@ TEST_F(NumberLocaleTest, LeavingTheSetpointFieldCommitsIt)
 }
 
 }  // namespace
+
+// An indicator with nothing to show (NaN) shows no number at all, keeps that
+// through a change of its decimals, and shows the next number again, also
+// when it is the number it showed before.
+TEST_F(NumberLocaleTest, NaNShowsNoNumberUntilTheNextOne)
+{
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    SetCtrlVal(panel, MAIN_PV_DISPLAY, 23.4f);
+    SetCtrlVal(panel, MAIN_PV_DISPLAY, none);
+    EXPECT_EQ(ShownText(panel, MAIN_PV_DISPLAY), "");
+    float v = 0.0f;
+    GetCtrlVal(panel, MAIN_PV_DISPLAY, v);
+    EXPECT_TRUE(std::isnan(v));
+    SetCtrlAttribute(panel, MAIN_PV_DISPLAY, ATTR_PRECISION, 0);
+    EXPECT_EQ(ShownText(panel, MAIN_PV_DISPLAY), "");
+    SetCtrlAttribute(panel, MAIN_PV_DISPLAY, ATTR_PRECISION, 1);
+    SetCtrlVal(panel, MAIN_PV_DISPLAY, 23.4f);
+    EXPECT_EQ(ShownText(panel, MAIN_PV_DISPLAY), "23.4");
+}

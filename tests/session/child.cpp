@@ -20,6 +20,8 @@ QProcessEnvironment BaseEnvironment(const testutil::TempDir& dir)
     env.insert("RX7300_SETTINGS_FILE", QString::fromStdString(dir.file("settings.ini")));
     env.insert("RX7300_QUIT_AFTER_MS", "-1");
     env.insert("RX7300_ANNOUNCE", "1");
+    // A run writes its data file: into the test's folder, never the user's.
+    env.insert("RX7300_RUNS_DIR", QString::fromStdString(dir.file("runs")));
     return env;
 }
 

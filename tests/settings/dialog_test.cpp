@@ -3,6 +3,7 @@
 // line, and the help button.
 #include "tests/settings/settings_fixture.h"
 
+#include "display/atsetpoint.h"
 #include "display/chart.h"
 #include "link/serial.h"
 #include "monitor/appearance.h"
@@ -665,4 +666,47 @@ TEST_F(DialogTest, AStoredPortBeyondTheListIsShownAndKeptByOk)
     MenuMsp430(0, MAINMENU_FILE_SETTINGS, nullptr, mainPanel);
     GetCtrlVal(setupPanel, SETUP_COM_PORT, port);
     EXPECT_EQ(port, 40);
+}
+
+// The band is shown and entered in the unit in force and kept in Celsius;
+// an untouched OK changes nothing, also through the Fahrenheit round trip.
+TEST_F(DialogTest, AtSetpointBandFollowsTheUnit)
+{
+    struct Case {
+        uint8_t celsius;
+        float shown;      // what the field shows for the default band
+        float typed;      // what the operator enters ("" keeps it)
+        int hold;
+        float bandAfter;  // Celsius
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, 0.5f, 0.5f, AT_DEFAULT_HOLD_S, AT_DEFAULT_BAND_C, nullptr},
+        {0, 0.9f, 0.9f, AT_DEFAULT_HOLD_S, AT_DEFAULT_BAND_C, nullptr},
+        {0, 0.9f, 1.8f, AT_DEFAULT_HOLD_S, 1.0f, "Global at-setpoint band change to: 1.00 C"},
+        {1, 0.5f, 0.25f, AT_DEFAULT_HOLD_S, 0.25f, "Global at-setpoint band change to: 0.25 C"},
+        {1, 0.5f, 0.5f, 90, AT_DEFAULT_BAND_C, "Global at-setpoint hold time change to: 90 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
+        programState.tempUnit = c.celsius;
+        float shown = -1.0f;
+        std::string label;
+        const auto added = OkWith([&](int panel) {
+            GetCtrlVal(panel, SETUP_BAND, shown);
+            GetCtrlAttribute(panel, SETUP_BAND, ATTR_LABEL_TEXT, label);
+            SetCtrlVal(panel, SETUP_BAND, c.typed);
+            SetCtrlVal(panel, SETUP_HOLD, c.hold);
+        });
+        EXPECT_NEAR(shown, c.shown, 1e-5);
+        EXPECT_NE(label.find(c.celsius != 0 ? "\u00b0C" : "\u00b0F"), std::string::npos) << label;
+        EXPECT_NEAR(AtSetpointBandCelsius(), c.bandAfter, 1e-5);
+        EXPECT_EQ(AtSetpointHoldSeconds(), c.hold);
+        ASSERT_EQ(added.size(), c.line != nullptr ? 1u : 0u);
+        if (c.line != nullptr) {
+            EXPECT_EQ(CountLinesWithText(HIST_INFO, c.line), 1);
+        }
+    }
+    SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
 }

@@ -3,6 +3,7 @@
 #include "tests/settings/settings_fixture.h"
 
 #include "app/registry_settings.h"
+#include "display/atsetpoint.h"
 #include "platform/registry.h"
 
 #include <cstdio>
@@ -392,4 +393,29 @@ TEST_F(RegistrySettingsTest, AStoreThatIsNotTextIsKeptAsBadBeforeTheQuitWritesIt
     Popups().clear();
     GetRegistrySettings();
     EXPECT_TRUE(Popups().empty()) << "the next run reads the new store";
+}
+
+// Band and hold time of the at-setpoint indicator keep to their own subkey:
+// the program's key still holds six values, start-up takes them back
+// without the warning, and a store that never had them is left alone.
+TEST_F(RegistrySettingsTest, AtSetpointSettingsLiveBesideTheSixValues)
+{
+    WriteSix();
+    SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
+    SaveRegistrySettings();
+    EXPECT_EQ(ReadStore(storeFile()).find("AtSetpoint"), std::string::npos);
+
+    SetAtSetpointSettings(1.25f, 45);
+    SaveRegistrySettings();
+    unsigned values = 0;
+    ASSERT_EQ(RegQueryInfoOnKey(REGKEY_HKLM, REGISTRY_KEY, nullptr, &values, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(values, 6u);
+
+    SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
+    Popups().clear();
+    GetRegistrySettings();
+    EXPECT_EQ(Popups().size(), 0u);
+    EXPECT_FLOAT_EQ(AtSetpointBandCelsius(), 1.25f);
+    EXPECT_EQ(AtSetpointHoldSeconds(), 45);
+    SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
 }

@@ -1,0 +1,45 @@
+// What the main window says about the link to the controller: the status
+// line (port, device, controller type, state), the "panel on" LED, and the
+// set and process displays, which show no number unless the last reading
+// succeeded.
+//
+// The state is set by the serial layer (open, errors) and by the readings
+// (ReadControllerValues). Threads: any; the screen changes are posted to the
+// UI thread in the order they are made.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum {
+    LINK_NOT_OPEN = 0,   // the port could not be opened, or is closed
+    LINK_OPEN = 1,       // open, nothing read over it yet
+    LINK_CONNECTED = 2,  // the last reading succeeded
+    LINK_NO_REPLY = 3,   // the last exchange got no (usable) reply
+    LINK_GONE = 4,       // the device went away (unplugged, hung up)
+};
+
+// The state that an error of the RS-232 run-time means.
+int LinkStateForError(int rs232Error);
+// "COM1  /dev/ttyUSB0  TC-7300  connected"; parts that are not known are
+// left out (no device, no type yet).
+std::string LinkStatusText(int port, std::string_view device, std::string_view controllerType,
+                           int state);
+const char* LinkStateWord(int state);
+
+int GetLinkState();
+// Sets the state; a change shows on screen. Any state but LINK_CONNECTED
+// blanks the set and process displays, puts the LED out, clears the
+// at-setpoint indicator and stops the chart's plotting; LINK_CONNECTED
+// lights the LED and lets the chart plot again.
+void SetLinkState(int state);
+// Start of the main window: nothing read, port not open (displays blank,
+// LED out, chart still).
+void InitLinkStatus();
+// The port the status line names: set where the port is opened (UI thread),
+// read wherever the state changes (also the worker, which must not read
+// comPort while the settings dialog may be changing it).
+void SetLinkPort(int port);
+// Shows the status line again (after the port or the controller type
+// changed).
+void ShowLinkStatus();

@@ -1,0 +1,203 @@
+#include "monitor/runlog.h"
+
+#include "history/Histbuf.h"
+
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// A name taken by a file of the same second is tried again with a number;
+// past this many the folder is not one we should be filling.
+constexpr int MAX_ATTEMPTS = 100;
+
+std::atomic<int> runFile{0};
+double runStart = 0.0;
+// Read by tests and the UI while the worker writes; a mutex keeps the
+// string whole.
+std::mutex pathMutex;
+std::string runPath;
+
+void AppendInt(std::string& out, long value, int width)
+{
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value < 0 ? -value : value);
+    const int digits = ec == std::errc() ? static_cast<int>(end - buf) : 0;
+    if (value < 0)
+        out += '-';
+    for (int i = digits; i < width; ++i)
+        out += '0';
+    out.append(buf, static_cast<size_t>(digits));
+}
+
+void AppendFixed(std::string& out, double value, int decimals)
+{
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    out.append(buf, ec == std::errc() ? end : buf);
+}
+
+void AppendShortest(std::string& out, float value)
+{
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, ec == std::errc() ? end : buf);
+}
+
+// The controller's type as it came: only printable ASCII goes into the file.
+std::string Printable(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\0')
+            break;
+        out += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return out;
+}
+
+void SetPath(const std::string& path)
+{
+    const std::lock_guard lock(pathMutex);
+    runPath = path;
+}
+
+}  // namespace
+
+std::string RunFileName(const LocalDateTime& start, int attempt)
+{
+    std::string name = "run-";
+    AppendInt(name, start.year, 4);
+    name += '-';
+    AppendInt(name, start.month, 2);
+    name += '-';
+    AppendInt(name, start.day, 2);
+    name += 'T';
+    AppendInt(name, start.hour, 2);
+    name += '-';
+    AppendInt(name, start.minute, 2);
+    name += '-';
+    AppendInt(name, start.second, 2);
+    if (attempt > 1) {
+        name += '-';
+        AppendInt(name, attempt, 1);
+    }
+    return name + ".csv";
+}
+
+std::string IsoLocalTime(const LocalDateTime& when)
+{
+    std::string text;
+    AppendInt(text, when.year, 4);
+    text += '-';
+    AppendInt(text, when.month, 2);
+    text += '-';
+    AppendInt(text, when.day, 2);
+    text += 'T';
+    AppendInt(text, when.hour, 2);
+    text += ':';
+    AppendInt(text, when.minute, 2);
+    text += ':';
+    AppendInt(text, when.second, 2);
+    text += '.';
+    AppendInt(text, when.millisecond, 3);
+    const int offset = when.utcOffsetMinutes;
+    text += offset < 0 ? '-' : '+';
+    AppendInt(text, std::abs(offset) / 60, 2);
+    text += ':';
+    AppendInt(text, std::abs(offset) % 60, 2);
+    return text;
+}
+
+std::string RunLogHeader(std::string_view controllerType, int port, std::string_view device,
+                         const LocalDateTime& start)
+{
+    std::string text = "# RX7300 run; controller: " + Printable(controllerType) + "; port: COM";
+    AppendInt(text, port, 1);
+    text += " (" + Printable(device) + "); started: " + IsoLocalTime(start) + "\n";
+    text += "time,seconds,set_value,process_value,unit";
+    return text;
+}
+
+std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float setValue,
+                       float processValue, uint8_t celsius)
+{
+    std::string line = IsoLocalTime(when);
+    line += ',';
+    AppendFixed(line, secondsSinceGo, 3);
+    line += ',';
+    AppendShortest(line, setValue);
+    line += ',';
+    AppendShortest(line, processValue);
+    line += ',';
+    line += celsius != 0 ? 'C' : 'F';
+    return line;
+}
+
+int StartRunLog(std::string_view controllerType, int port, std::string_view device)
+{
+    EndRunLog();
+    SetPath("");
+    std::string folder;
+    int status = GetRunsFolder(folder);
+    if (status < 0)
+        return status;
+    LocalDateTime start;
+    if (GetLocalDateTime(start) != 0)
+        return FILE_ERR_IO;
+    runStart = Timer();
+
+    int handle = FILE_ERR_EXISTS;
+    std::string path;
+    for (int attempt = 1; attempt <= MAX_ATTEMPTS && handle == FILE_ERR_EXISTS; ++attempt) {
+        path = folder + "/" + RunFileName(start, attempt);
+        handle = CreateNewFile(path);
+    }
+    if (handle < 0)
+        return handle;
+    if (WriteLineNow(handle, RunLogHeader(controllerType, port, device, start)) < 0) {
+        CVI_CloseFile(handle);
+        return FILE_ERR_IO;
+    }
+    SetPath(path);
+    runFile = handle;
+    return 0;
+}
+
+std::string RunLogFailureText(int status)
+{
+    return std::string("The data file of this run could not be created (") + GetFileErrorString(status) +
+           "). Monitoring goes on without it.";
+}
+
+void LogRunReading(float setValue, float processValue, uint8_t celsius)
+{
+    const int handle = runFile.load();
+    if (handle <= 0)
+        return;
+    LocalDateTime now;
+    GetLocalDateTime(now);
+    const std::string line = RunLogLine(now, Timer() - runStart, setValue, processValue, celsius);
+    if (WriteLineNow(handle, line) < 0) {
+        runFile = 0;
+        CVI_CloseFile(handle);
+        SendStat(HIST_WARN, "Writing the run's data file failed; the rest of the run is not recorded.", 0, 0);
+    }
+}
+
+void EndRunLog()
+{
+    const int handle = runFile.exchange(0);
+    if (handle <= 0)
+        return;
+    FlushFile(handle);
+    CVI_CloseFile(handle);
+}
+
+std::string RunLogPath()
+{
+    const std::lock_guard lock(pathMutex);
+    return runPath;
+}

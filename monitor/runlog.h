@@ -1,0 +1,46 @@
+// The run's data file: one CSV file per monitoring run in the runs folder
+// (GetRunsFolder), named by the run's start time, one line per reading.
+//
+// Each line is handed to the system as soon as it is written, so a crash or
+// a kill keeps every line but possibly the one being written; the end of the
+// run syncs the file to the disk and closes it. Numbers are written with a
+// point whatever the user's locale. Nothing is kept in memory per reading.
+//
+// Threads: StartRunLog runs on the UI thread before the worker is started;
+// LogRunReading and EndRunLog run on the worker (EndRunLog also on the UI
+// thread when no worker was started). Never two at once.
+#pragma once
+
+#include "platform/utility.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// "run-2026-12-15T16-20-05.csv"; a second file started in the same second
+// gets "-2" before the extension, a third "-3", and so on (attempt 1, 2, ...).
+std::string RunFileName(const LocalDateTime& start, int attempt);
+// "2026-12-15T16:20:05.123+01:00".
+std::string IsoLocalTime(const LocalDateTime& when);
+// The two lines that open a file: what was driven, over which port, since
+// when, and the column names.
+std::string RunLogHeader(std::string_view controllerType, int port, std::string_view device,
+                         const LocalDateTime& start);
+// One reading: local time, seconds since GO (three decimals), set value,
+// process value (the shortest text that reads back as the same float), unit
+// letter C or F.
+std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float setValue,
+                       float processValue, uint8_t celsius);
+
+// Opens a new file for the run that starts now and writes its header.
+// Returns 0, or a negative file status (the run goes on without a file; the
+// caller tells the operator, RunLogFailureText gives the words).
+int StartRunLog(std::string_view controllerType, int port, std::string_view device);
+std::string RunLogFailureText(int status);
+// Writes one reading. A write that fails is said once as a history line and
+// the file is given up for the rest of the run.
+void LogRunReading(float setValue, float processValue, uint8_t celsius);
+// Syncs and closes the file; nothing when none is open.
+void EndRunLog();
+// The file of the current or last run ("" when none was opened).
+std::string RunLogPath();

@@ -1,0 +1,94 @@
+// The at-setpoint indicator and the run's data file as an operator meets
+// them: a shorter hold time typed into the settings dialog, a preset and GO,
+// the indicator's amber "approaching" turning green "stable", a data file
+// that grows with the run, and the hold time kept in the settings file.
+#include "tests/e2e/program_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether a pixel of the area is near this colour (anti-aliased text keeps
+// its full colour in the strokes' middle).
+bool HasColor(const Pixels& pixels, uint32_t color)
+{
+    const auto channel = [](uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    for (const uint32_t p : pixels.rgb) {
+        bool near = true;
+        for (const int shift : {16, 8, 0})
+            near = near && std::abs(channel(p, shift) - channel(color, shift)) <= 24;
+        if (near)
+            return true;
+    }
+    return false;
+}
+
+int RunFileLines(const std::string& folder, std::string& name)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        name = entry.path().filename().string();
+        std::ifstream in(entry.path());
+        int lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        return lines;
+    }
+    return 0;
+}
+
+class AtSetpointEndToEnd : public ProgramTest {};
+
+TEST_F(AtSetpointEndToEnd, ApproachThenStableWithTheOperatorsHoldTime)
+{
+    ASSERT_TRUE(Start({{"--tau", "8", "--noise", "0.05"}}));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));
+    ASSERT_TRUE(WaitShown("MSPPANEL"));
+    Rect hold;
+    ASSERT_TRUE(Locate("MSPPANEL", "SETUP_HOLD", hold));
+    x().MultiClick(hold.Center(), 3);
+    x().Key("ctrl+a");
+    x().Type("5");
+    x().Key("Tab");
+    Shot("settings");
+    ASSERT_TRUE(ClickControl("MSPPANEL", "SETUP_OK"));
+    ASSERT_TRUE(WaitGone("MSPPANEL"));
+
+    const size_t mark = Frames().size();
+    ASSERT_TRUE(ClickPreset("40"));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitFrame(mark, "#01E01 040.0C", "clicks on the preset \"40\" and GO"));
+
+    Rect indicator;
+    ASSERT_TRUE(Locate("MAIN", "MAIN_AT_SETPOINT", indicator));
+    EXPECT_TRUE(Eventually([&] { return HasColor(x().Grab(indicator), 0xE3B341); }, 15.0))
+        << "no amber \"approaching\" above the chart";
+    // A few readings on, the estimate has a slope to go by.
+    const size_t readings = Frames().size();
+    ASSERT_TRUE(Eventually([&] { return Frames().size() >= readings + 10; }, 20.0));
+    EXPECT_TRUE(HasColor(x().Grab(indicator), 0xE3B341)) << "no longer approaching after five readings";
+    Shot("approaching");
+    EXPECT_TRUE(Eventually([&] { return HasColor(x().Grab(indicator), 0x3FB950); }, 60.0))
+        << "never green \"stable at setpoint\"";
+    Shot("at-setpoint");
+
+    std::string name;
+    const int lines = RunFileLines(RunFile("runs"), name);
+    EXPECT_EQ(name.rfind("run-", 0), 0u) << name;
+    EXPECT_GE(lines, 2 + 5) << "the run's file in " << RunFile("runs");
+
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
+    ASSERT_TRUE(QuitByClick());
+    const std::string settings = SettingsFile();
+    EXPECT_NE(settings.find("[SOFTWARE\\Vantor\\RX7300 Programmer\\AtSetpoint]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"HOLD\"=dword:00000005"), std::string::npos) << settings;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,223 @@
+// What the main window says about the link, against the simulated
+// controller: the status line, the blank displays before the first reading
+// and after a hang-up, the LED, the chart that stands still, and the
+// at-setpoint indicator through a run that reaches its set value.
+#include "tests/common/sim_fixture.h"
+
+#include "display/atsetpoint.h"
+#include "link/linkstate.h"
+#include "platform/rs232.h"
+#include "link/values.h"
+#include "monitor/monitor.h"
+#include "platform/utility.h"
+#include "ui/launchexe.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+namespace linktest {
+namespace {
+
+std::string StatusLine()
+{
+    std::string text;
+    GetCtrlVal(mainPanel, MAIN_LINK_STATUS, text);
+    return text;
+}
+
+std::string Indicator()
+{
+    std::string text;
+    GetCtrlVal(mainPanel, MAIN_AT_SETPOINT, text);
+    return text;
+}
+
+float Shown(int control)
+{
+    float v = -9999.0f;
+    GetCtrlVal(mainPanel, control, v);
+    return v;
+}
+
+int Led()
+{
+    int v = -1;
+    GetCtrlVal(mainPanel, MAIN_LED, v);
+    return v;
+}
+
+int ChartPoints()
+{
+    int n = -1;
+    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_NUM_POINTS, n);
+    return n;
+}
+
+// The failure popups hold the worker while the operator reads them: the
+// run is still on, and the chart must not go on plotting meanwhile.
+int pointsAtPopup = -1;
+int pointsAfterPopup = -1;
+int monitorStateAtPopup = -1;
+int HoldPopup(std::string_view title, std::string_view message, std::string* response)
+{
+    if (pointsAtPopup < 0) {
+        monitorStateAtPopup = programState.monitorState.load();
+        pointsAtPopup = ChartPoints();
+        testutil::PumpEvents(1500);
+        pointsAfterPopup = ChartPoints();
+    }
+    return RecordPopup(title, message, response);
+}
+
+class LinkStatusTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        if (const char* before = std::getenv("RX7300_RUNS_DIR"))
+            previousRuns = before;
+        setenv("RX7300_RUNS_DIR", runs.path().c_str(), 1);
+        LinkTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LinkTest::TearDown();
+        setenv("RX7300_RUNS_DIR", previousRuns.c_str(), 1);
+        SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
+    }
+    testutil::TempDir runs;
+    std::string previousRuns;
+};
+
+TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
+{
+    InitLinkStatus();
+    testutil::PumpEvents(20);
+    EXPECT_TRUE(std::isnan(Shown(MAIN_SV_DISPLAY)));
+    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_EQ(Led(), 0);
+    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  \u2014  not open");
+
+    ASSERT_EQ(RetrieveParameters(), 0);
+    testutil::PumpEvents(20);
+    EXPECT_EQ(GetLinkState(), LINK_CONNECTED);
+    EXPECT_FLOAT_EQ(Shown(MAIN_SV_DISPLAY), 25.0f);
+    EXPECT_FLOAT_EQ(Shown(MAIN_PV_DISPLAY), 23.4f);
+    EXPECT_EQ(Led(), 1);
+    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  6200-A1  \u2014  connected");
+
+    // A run, plotted by the window's timer as start-up leaves it running,
+    // then the controller hangs up in the middle of it.
+    SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 1);
+    programState.setValue = 30.0f;
+    ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([] { return ChartPoints() >= 2; }, 15.0));
+    pointsAtPopup = pointsAfterPopup = monitorStateAtPopup = -1;
+    SetPopupHook(HoldPopup);
+    sim->Command("fault hangup 1");
+    ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_GONE; }, 15.0)) << GetLinkState() << " " << StatusLine() << " " << (Popups().empty() ? "" : Popups().back().message);
+    testutil::PumpEvents(20);
+    const int points = ChartPoints();
+    EXPECT_TRUE(std::isnan(Shown(MAIN_SV_DISPLAY)));
+    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_EQ(Led(), 0);
+    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  6200-A1  \u2014  device gone");
+    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
+    EXPECT_EQ(monitorStateAtPopup, 2);
+    EXPECT_GE(pointsAtPopup, 2);
+    EXPECT_EQ(pointsAfterPopup, pointsAtPopup);
+    EXPECT_EQ(ChartPoints(), points);
+    EXPECT_EQ(Indicator(), "");
+}
+
+TEST_F(LinkStatusTest, StatesForErrors)
+{
+    struct Case {
+        int error;
+        int state;
+    };
+    const Case cases[] = {
+        {RS232_ERR_DEVICE_GONE, LINK_GONE},   {RS232_ERR_TIMEOUT, LINK_NO_REPLY},
+        {RS232_ERR_FRAMING, LINK_NO_REPLY},   {RS232_ERR_READ_FAILED, LINK_NO_REPLY},
+        {RS232_ERR_PORT_NOT_OPEN, LINK_NOT_OPEN}, {RS232_ERR_OPEN_FAILED, LINK_NOT_OPEN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinkStateForError(c.error), c.state) << c.error;
+}
+
+TEST_F(LinkStatusTest, SilenceSaysNoReply)
+{
+    ASSERT_EQ(RetrieveParameters(), 0);
+    sim->Command("fault silence 2");
+    EXPECT_LT(ReadControllerValues(), 2);
+    testutil::PumpEvents(20);
+    EXPECT_EQ(GetLinkState(), LINK_NO_REPLY);
+    EXPECT_NE(StatusLine().find("no reply"), std::string::npos);
+    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_EQ(Led(), 0);
+}
+
+std::atomic<int> chimes{0};
+void CountChime(std::string_view file, unsigned /*flags*/)
+{
+    if (file == "Get Ready.wav")
+        ++chimes;
+}
+
+// The block on its way from 23.4 to 30 (time constant 3 s): approaching
+// with an estimate, then within the band, then stable after the hold; a
+// jump away brings "approaching" back.
+class AtSetpointRunTest : public LinkStatusTest {
+protected:
+    std::vector<std::string> SimArgs() const override { return {"--tau", "4", "--noise", "0"}; }
+};
+
+TEST_F(AtSetpointRunTest, FollowsTheApproach)
+{
+    SetAtSetpointSettings(0.5f, 3);
+    ASSERT_EQ(RetrieveParameters(), 0);
+    programState.setValue = 30.0f;
+    programState.soundEnabled = 1;
+    chimes = 0;
+    SetSoundPlayHookForTest(CountChime);
+    ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([] { return Indicator().find("Approaching 30.0 \u00b0C: about ") == 0; }, 20.0))
+        << Indicator();
+    ASSERT_TRUE(WaitFor([] { return Indicator().find("Within \u00b10.5 \u00b0C of 30.0 \u00b0C") == 0; }, 30.0))
+        << Indicator();
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << Indicator();
+    testutil::PumpEvents(20);
+    EXPECT_EQ(Indicator(), "Stable at setpoint 30.0 \u00b0C (\u00b10.5 \u00b0C)");
+    // Once when it became stable, not again for each stable reading.
+    const int sv = sim->CountFrames("#01R01");
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R01") >= sv + 2; }, 10.0));
+    EXPECT_EQ(chimes.load(), 1);
+
+    sim->Command("set pv 25");
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_APPROACHING; }, 20.0)) << Indicator();
+    GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
+    SetSoundPlayHookForTest(nullptr);
+    testutil::PumpEvents(20);
+    EXPECT_EQ(Indicator(), "");
+}
+
+// With the sound switched off the block becomes stable in silence.
+TEST_F(AtSetpointRunTest, NoChimeWithTheSoundOff)
+{
+    SetAtSetpointSettings(0.5f, 2);
+    ASSERT_EQ(RetrieveParameters(), 0);
+    programState.setValue = 23.5f;
+    programState.soundEnabled = 0;
+    chimes = 0;
+    SetSoundPlayHookForTest(CountChime);
+    ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << Indicator();
+    GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
+    SetSoundPlayHookForTest(nullptr);
+    EXPECT_EQ(chimes.load(), 0);
+}
+
+}  // namespace
+}  // namespace linktest
