@@ -180,7 +180,9 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
     LocalDateTime now;
     GetLocalDateTime(now);
     const std::string line = RunLogLine(now, Timer() - runStart, setValue, processValue, celsius);
-    if (WriteLineNow(handle, line) < 0) {
+    // Synced line by line: one small write a second costs the disk little,
+    // and a power cut then loses at most the reading being written.
+    if (WriteLineNow(handle, line) < 0 || FlushFile(handle) != 0) {
         runFile = 0;
         CVI_CloseFile(handle);
         SendStat(HIST_WARN, "Writing the run's data file failed; the rest of the run is not recorded.", 0, 0);

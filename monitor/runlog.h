@@ -1,9 +1,9 @@
 // The run's data file: one CSV file per monitoring run in the runs folder
 // (GetRunsFolder), named by the run's start time, one line per reading.
 //
-// Each line is handed to the system as soon as it is written, so a crash or
-// a kill keeps every line but possibly the one being written; the end of the
-// run syncs the file to the disk and closes it. Numbers are written with a
+// Each line is synced to the disk as soon as it is written, so a crash, a
+// kill or a power cut keeps every line but possibly the one being written;
+// the end of the run closes it. Numbers are written with a
 // point whatever the user's locale. Nothing is kept in memory per reading.
 //
 // Threads: StartRunLog runs on the UI thread before the worker is started;
