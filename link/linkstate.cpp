@@ -64,8 +64,13 @@ const char* LinkStateWord(int state)
 std::string LinkStatusText(int port, std::string_view device, std::string_view controllerType,
                            int state)
 {
+    // The line has room for about seventy characters; a long device path
+    // gives up its start, so the link's state at the end stays in sight.
+    constexpr size_t DEVICE_ROOM = 40;
     std::string text = "COM" + std::to_string(port);
-    if (!device.empty())
+    if (device.size() > DEVICE_ROOM)
+        text += "  \u2026" + std::string(device.substr(device.size() - (DEVICE_ROOM - 1)));
+    else if (!device.empty())
         text += "  " + std::string(device);
     if (!controllerType.empty())
         text += "  " + std::string(controllerType);

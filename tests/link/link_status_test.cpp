@@ -219,5 +219,14 @@ TEST_F(AtSetpointRunTest, NoChimeWithTheSoundOff)
     EXPECT_EQ(chimes.load(), 0);
 }
 
+// A long device path gives up its start, never the state at the end.
+TEST(LinkStatusLine, ALongDevicePathKeepsItsEndAndTheState)
+{
+    const std::string longPath = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    EXPECT_EQ(LinkStatusText(3, longPath, "6200-A1", LINK_CONNECTED),
+              "COM3  \u2026" + longPath.substr(longPath.size() - 39) + "  6200-A1  \u2014  connected");
+    EXPECT_EQ(LinkStatusText(1, "/dev/ttyUSB0", "", LINK_NOT_OPEN), "COM1  /dev/ttyUSB0  \u2014  not open");
+}
+
 }  // namespace
 }  // namespace linktest
