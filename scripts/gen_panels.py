@@ -1,152 +1,452 @@
 #!/usr/bin/env python3
-# Writes ui/launchexe.uir and ui/history.uir (run from the top of the tree).
-# The panel files are the source the program loads; this script keeps their
-# layout arithmetic (rows, columns, shared colours) in one readable place.
+# Writes the panel files ui/launchexe.uir and ui/history.uir and their id
+# headers ui/launchexe.h and ui/history.h, so every panel's and control's id
+# is written down once, here. Usage: gen_panels.py [output folder]; the
+# default is the tree's ui/ folder. A CTest test (label spine) runs it into a
+# folder of its own and fails when the committed files differ from its output.
+#
+# Layout conventions (ui/FORMAT.md has the file format):
+# - Geometry is absolute, in logical pixels from the panel's top left corner,
+#   given to control() as top, left, width, height.
+# - The main window's gauges, setpoint and preset columns sit in three boxes
+#   (decorations) on one row from top 32; captions sit 8 px inside a box's top,
+#   the controls below them. The chart spans the width below the boxes and the
+#   Settings/History/About/Quit row closes the window at top 648.
+# - Dark colours belong to the main window and the history viewer, the light
+#   ones to the dialogs; each shared colour has a name below.
+# - A control's or panel's `doc` is the comment its id gets in the header; it
+#   is not written to the panel file.
 import json
-DEG="\u00b0"
-def c(id,const,kind,top,left,w=None,h=None,**kw):
-    d={"id":id,"constant":const,"kind":kind,"top":top,"left":left}
-    if w is not None: d["width"]=w
-    if h is not None: d["height"]=h
-    d.update(kw); return d
-FG="#E6EDF3"; DIM="#8B98A5"; BG="#1B222B"; BOX="#26303B"
-ramp_c=[{"value":0,"color":"#00CCFF"},{"value":100,"color":"#C0C0C0"}]
-main_controls=[
- c(41,"MAIN_DECOR_GAUGES","decoration",32,10,520,282,shape="box",backColor=BOX),
- c(47,"MAIN_DECOR_SETPOINT","decoration",32,540,260,282,shape="box",backColor=BOX),
- c(48,"MAIN_DECOR_CHART","decoration",32,810,280,282,shape="box",backColor=BOX),
- c(30,"MAIN_SV_LABEL","text",40,20,240,18,label="SET VALUE",textColor=DIM,bold=True,align="center"),
- c(31,"MAIN_PV_LABEL","text",40,280,240,18,label="PROCESS VALUE",textColor=DIM,bold=True,align="center"),
- c(16,"MAIN_SV_GAUGE","gauge",60,30,220,190,dataType="float",value=0.0,min=-10,max=125,precision=0,mode="indicator",colorRamp=ramp_c,hiColor="#FF0000",textColor=FG,label="SV"),
- c(17,"MAIN_PV_GAUGE","gauge",60,290,220,190,dataType="float",value=0.0,min=-10,max=125,precision=0,mode="indicator",colorRamp=ramp_c,hiColor="#FF0000",textColor=FG,label="PV"),
- c(21,"MAIN_SV_DISPLAY","numeric",252,70,130,36,dataType="float",value=0.0,min=-10,max=125,precision=1,mode="indicator",pointSize=18,bold=True,textColor="#7FDBFF",backColor="#0D1117",align="right"),
- c(38,"MAIN_UNIT_TEXT_1","text",258,206,30,26,label="C",textColor=FG,pointSize=16,bold=True),
- c(19,"MAIN_PV_DISPLAY","numeric",252,330,130,36,dataType="float",value=0.0,min=-10,max=125,precision=1,mode="indicator",rangeCheck=False,pointSize=18,bold=True,textColor="#FFB86C",backColor="#0D1117",align="right"),
- c(40,"MAIN_UNIT_TEXT_2","text",258,466,30,26,label="C",textColor=FG,pointSize=16,bold=True),
- c(27,"MAIN_CELSIUS_DECOR","text",292,20,500,18,label="Scale -10 "+DEG+"C to 125 "+DEG+"C",textColor=DIM,align="center"),
- c(28,"MAIN_FAHRENHEIT_DECOR","text",292,20,500,18,label="Scale 14 "+DEG+"F to 257 "+DEG+"F",textColor=DIM,align="center",visible=False),
- c(33,"MAIN_SETPOINT_LABEL","text",40,550,240,18,label="SETPOINT",textColor=DIM,bold=True,align="center"),
- c(29,"MAIN_KNOB","knob",60,580,180,165,dataType="float",value=25.0,min=-10,max=125,precision=1,increment=0.5,colorRamp=ramp_c,hiColor="#FF0000",textColor=FG,callback="ChangeKnob",dimmed=True),
- c(34,"MAIN_FINE_DOWN","command",234,556,40,34,label="\u25bc",callback="DnArrowFineTune",dimmed=True,pointSize=12),
- c(22,"MAIN_SETPOINT","numeric",234,602,112,34,dataType="float",value=25.0,min=-10,max=125,precision=1,increment=0.1,mode="hot",pointSize=15,bold=True,dimmed=True,align="right",callback="ChangeKnob"),
- c(35,"MAIN_FINE_UP","command",234,720,40,34,label="\u25b2",callback="UpArrowFineTune",dimmed=True,pointSize=12),
- c(42,"MAIN_UNIT_TEXT_3","text",240,766,28,26,label="C",textColor=FG,pointSize=15,bold=True),
- c(23,"MAIN_CELSIUS_ONLY_1","command",276,556,56,28,label="20",callback="Presets",dimmed=True),
- c(24,"MAIN_FAHRENHEIT_ONLY_1","command",276,556,56,28,label="68",callback="Presets",dimmed=True,visible=False),
- c(25,"MAIN_CELSIUS_ONLY_2","text",282,620,170,18,label="room temperature ("+DEG+"C)",textColor=DIM),
- c(26,"MAIN_FAHRENHEIT_ONLY_2","text",282,620,170,18,label="room temperature ("+DEG+"F)",textColor=DIM,visible=False),
- c(32,"MAIN_PRESET_TITLE","text",40,820,260,18,label="Preset Setpoints ("+DEG+"C)",textColor=DIM,bold=True,align="center"),
+import sys
+from pathlib import Path
+
+DEGREE = "\u00b0"
+# top/left value that centres a panel in its parent when first displayed.
+AUTO_CENTER = -2147483648
+
+# Shared colours.
+TEXT = "#E6EDF3"            # text on the dark panels
+DIM_TEXT = "#8B98A5"        # captions and notes on the dark panels
+DARK_BACKGROUND = "#1B222B"
+BOX_BACKGROUND = "#26303B"
+DISPLAY_BACKGROUND = "#0D1117"  # numeric displays, chart plot, history list
+DIALOG_BACKGROUND = "#F4F6F8"
+DIALOG_NOTE = "#57606A"
+LED_OFF = "#3A3F44"
+HISTORY_LED_OFF = "#30363D"
+# Gauges and knobs: cold blue at the bottom of the scale, grey above.
+COLD_TO_NEUTRAL_RAMP = [{"value": 0, "color": "#00CCFF"}, {"value": 100, "color": "#C0C0C0"}]
+# The temperature controls' range in degrees Celsius.
+CELSIUS_MIN = -10
+CELSIUS_MAX = 125
+
+
+def control(id, constant, kind, top, left, width=None, height=None, doc=None, **attributes):
+    """One control; attributes go into the panel file in the order given."""
+    entry = {"id": id, "constant": constant, "kind": kind, "top": top, "left": left}
+    if width is not None:
+        entry["width"] = width
+    if height is not None:
+        entry["height"] = height
+    entry.update(attributes)
+    if doc is not None:
+        entry["doc"] = doc
+    return entry
+
+
+def menu_item(id, constant, label, doc=None, **attributes):
+    entry = {"id": id, "constant": constant, "label": label}
+    entry.update(attributes)
+    if doc is not None:
+        entry["doc"] = doc
+    return entry
+
+
+MENU_SEPARATOR = {"separator": True}
+
+
+def panel(number, constant, title, top, left, height, width, controls, doc, **attributes):
+    """One panel; doc is the heading of its section in the header."""
+    entry = {"number": number, "constant": constant, "title": title,
+             "top": top, "left": left, "height": height, "width": width}
+    entry.update(attributes)
+    entry["controls"] = controls
+    entry["doc"] = doc
+    return entry
+
+
+def about_panel():
+    def centred_line(id, constant, top, label, height=18, **attributes):
+        return control(id, constant, "text", top, 20, 340, height, label=label, align="center", **attributes)
+
+    return panel(1, "ABOUT", "About", AUTO_CENTER, AUTO_CENTER, 280, 380, doc="About box.",
+                 backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
+                 titleBar=True, closeControl=2, controls=[
+        control(9, "ABOUT_LOGO", "text", 18, 0, 380, 36, label="RX7300", pointSize=22, bold=True,
+                align="center", textColor="#1F6FEB"),
+        centred_line(8, "ABOUT_NOTICE", 70, "Front panel for the RX7300 hot/cold block"),
+        centred_line(3, "ABOUT_PRODUCT", 100, "", bold=True),
+        centred_line(7, "ABOUT_CONTROLLER", 130, ""),
+        centred_line(6, "ABOUT_VERSION", 160, ""),
+        centred_line(5, "ABOUT_CREDITS", 190, "Free software under the GNU GPL, version 3 or later",
+                     textColor=DIALOG_NOTE),
+        centred_line(4, "ABOUT_HIDDEN", 215, "internal build information", height=16),
+        control(2, "ABOUT_OK", "command", 236, 150, 80, 30, label="OK", callback="OkAbout"),
+    ])
+
+
+def intro_panel():
+    return panel(3, "INTRO", "RX7300 Programmer", AUTO_CENTER, AUTO_CENTER, 380, 600, doc="Intro.",
+                 backColor=DISPLAY_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
+                 titleBar=False, frame="raised", controls=[
+        control(2, "INTRO_ANIMATION", "picturering", 20, 60, 480, 270,
+                pictures=["intro/frame%02d.png" % frame for frame in range(32)]),
+        control(3, "INTRO_TITLE", "text", 298, 0, 600, 40, label="RX7300 Programmer", pointSize=22, bold=True,
+                align="center", textColor=TEXT),
+        control(4, "INTRO_SUBTITLE", "text", 340, 0, 600, 22,
+                label="Hot/Cold Block Programmer  \u2022  version 1.04  \u2022  getting ready...",
+                align="center", textColor=DIM_TEXT),
+    ])
+
+
+def status_panel():
+    return panel(4, "STATUS", "", 0, 0, 75, 300, doc="Status overlay.",
+                 backColor="#FFF8C5", sizable=False, canMinimize=False, canMaximize=False,
+                 titleBar=False, frame="raised", controls=[
+        control(2, "STATUS_TEXT", "text", 25, 10, 280, 22, label="", pointSize=12, bold=True,
+                textColor="#24292F", align="center"),
+    ])
+
+
+def settings_panel():
+    def caption(id, constant, top, left, label, doc):
+        return control(id, constant, "text", top, left, 200, 18, label=label, bold=True, doc=doc)
+
+    def check_box(id, constant, top, width, label, value, **attributes):
+        return control(id, constant, "checkbox", top, 20, width, 22, label=label, dataType="int", value=value,
+                       **attributes)
+
+    port_choices = [{"label": "COM%d" % port, "value": port} for port in range(1, 17)]
+    unit_choices = [{"label": "Celsius", "value": 1}, {"label": "Fahrenheit", "value": 0}]
+    precision_choices = [{"label": "0.1 degree", "value": 1}, {"label": "1 degree", "value": 0}]
+    time_base_choices = [{"label": "10 Seconds/Div (1 Min/Frame)", "value": 1},
+                         {"label": "1 Minute/Div (10 Min/Frame)", "value": 10},
+                         {"label": "10 Minutes/Div (1 Hour/Frame)", "value": 60}]
+    return panel(5, "MSPPANEL", "Settings", AUTO_CENTER, AUTO_CENTER, 494, 900, doc="Settings dialog.",
+                 backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
+                 titleBar=True, closeControl=3, controls=[
+        caption(11, "SETUP_GROUP_LINK", 12, 20, "Controller link", doc='"Controller link" caption'),
+        control(9, "SETUP_COM_PORT", "ring", 58, 20, 430, 26, label="Serial port", dataType="uchar", value=1,
+                items=port_choices, callback="AdcComSelect"),
+        control(10, "SETUP_PORT_INFO", "text", 88, 20, 430, 18, label="", textColor=DIALOG_NOTE),
+        control(40, "SETUP_PORT_LIST", "listbox", 58, 470, 410, 370,
+                label="Devices present (pick the one for the selected port)", callback="PortListCB",
+                backColor="#FFFFFF", textColor="#24292F", doc="serial devices present, beside the port ring"),
+        control(7, "SETUP_UNIT", "ring", 134, 20, 200, 26, label="Temperature unit", dataType="uchar", value=1,
+                items=unit_choices),
+        control(8, "SETUP_DECIMAL", "ring", 134, 250, 200, 26, label="Display precision", dataType="int",
+                value=1, items=precision_choices),
+        caption(12, "SETUP_GROUP_CHART", 174, 20, "Chart", doc='"Chart" caption'),
+        control(6, "SETUP_CHART_TIME", "ring", 216, 20, 430, 26, label="Time base", dataType="ushort", value=1,
+                items=time_base_choices),
+        check_box(24, "SETUP_AUTOSCALE", 250, 200, "Automatic range", 1, callback="AutoScaleCheck"),
+        control(29, "SETUP_LOWER", "numeric", 298, 20, 120, 26, label="Lower limit", dataType="float",
+                value=0.0, min=-100, max=500, precision=1, mode="hot", dimmed=True, callback="ChartLowerVal"),
+        control(28, "SETUP_UPPER", "numeric", 298, 250, 120, 26, label="Upper limit", dataType="float",
+                value=100.0, min=-100, max=500, precision=1, mode="hot", dimmed=True, callback="ChartUpperVal"),
+        caption(13, "SETUP_GROUP_START", 338, 20, "Program", doc='"Program" caption'),
+        check_box(23, "SETUP_SOUND", 362, 250, "Sound", 1),
+        check_box(26, "SETUP_HISTORY", 386, 250, "Show the history viewer", 0),
+        check_box(25, "SETUP_MAXIMIZE", 410, 280, "Start maximized (next start)", 0),
+        caption(43, "SETUP_GROUP_SETPOINT", 338, 250, "At setpoint", doc='"At setpoint" caption'),
+        control(44, "SETUP_BAND", "numeric", 380, 250, 90, 26, label="Band \u00b1 (" + DEGREE + "C)",
+                dataType="float", value=0.5, min=0.05, max=18, precision=2, increment=0.1, mode="hot",
+                doc="band around the set value, in the unit shown"),
+        control(45, "SETUP_HOLD", "numeric", 380, 350, 100, 26, label="Hold time (s)", dataType="int", value=30,
+                min=0, max=3600, increment=5, mode="hot", doc='seconds within the band before "stable"'),
+        control(4, "SETUP_HELP", "command", 452, 20, 80, 28, label="Help", callback="CentralHelp"),
+        control(2, "SETUP_OK", "command", 452, 270, 86, 28, label="OK", callback="MSP430OkCB"),
+        control(3, "SETUP_CANCEL", "command", 452, 366, 86, 28, label="Cancel", callback="MSP430Cancel"),
+    ])
+
+
+def main_menu_bar():
+    return [
+        menu_item(1, "MAINMENU_FILE", "&File", items=[
+            menu_item(2, "MAINMENU_FILE_SETTINGS", "&Settings...", callback="MenuMsp430", shortcut="Ctrl+,"),
+            menu_item(3, "MAINMENU_MAINTENANCE", "&Maintenance...", callback="MenuEnableDebug",
+                      doc='"Maintenance..." entry'),
+            MENU_SEPARATOR,
+            menu_item(10, "MAINMENU_FILE_EXPORT_PNG", "Export Chart as &PNG...", callback="MenuExportChartPng",
+                      doc="chart as a PNG picture"),
+            menu_item(11, "MAINMENU_FILE_EXPORT_PDF", "Export Chart as P&DF...", callback="MenuExportChartPdf",
+                      doc="chart as a PDF page"),
+            menu_item(12, "MAINMENU_FILE_EXPORT_CSV", "Export Chart Data as &CSV...",
+                      callback="MenuExportChartCsv", doc="chart's points as CSV"),
+            menu_item(13, "MAINMENU_FILE_RUNS_FOLDER", "Open &Runs Folder", callback="MenuOpenRunsFolder",
+                      doc="folder of the run data files"),
+            MENU_SEPARATOR,
+            menu_item(4, "MAINMENU_FILE_QUIT", "&Quit", callback="MenuQuit", shortcut="Ctrl+Q"),
+        ]),
+        menu_item(5, "MAINMENU_VIEW", "&View", items=[
+            menu_item(6, "MAINMENU_VIEW_HISTORY", "&History Viewer", callback="MenuViewHistory",
+                      shortcut="Ctrl+H"),
+        ]),
+        menu_item(7, "MAINMENU_HELP", "&Help", items=[
+            menu_item(8, "MAINMENU_HELP_CONTENTS", "&Contents", callback="DisplayHelpTopics", shortcut="F1"),
+            menu_item(9, "MAINMENU_HELP_ABOUT", "&About RX7300 Programmer", callback="MenuAbout"),
+        ]),
+    ]
+
+
+def main_panel():
+    def box(id, constant, left, width):
+        return control(id, constant, "decoration", 32, left, width, 282, shape="box", backColor=BOX_BACKGROUND)
+
+    def caption(id, constant, top, left, width, label, **attributes):
+        return control(id, constant, "text", top, left, width, 18, label=label, textColor=DIM_TEXT, bold=True,
+                       **attributes)
+
+    def gauge(id, constant, left, label):
+        return control(id, constant, "gauge", 60, left, 220, 190, dataType="float", value=0.0, min=CELSIUS_MIN,
+                       max=CELSIUS_MAX, precision=0, mode="indicator", colorRamp=COLD_TO_NEUTRAL_RAMP,
+                       hiColor="#FF0000", textColor=TEXT, label=label)
+
+    def value_display(id, constant, left, color, **attributes):
+        return control(id, constant, "numeric", 252, left, 130, 36, dataType="float", value=0.0,
+                       min=CELSIUS_MIN, max=CELSIUS_MAX, precision=1, mode="indicator", **attributes,
+                       pointSize=18, bold=True, textColor=color, backColor=DISPLAY_BACKGROUND, align="right")
+
+    def unit_letter(id, constant, top, left, width, point_size):
+        return control(id, constant, "text", top, left, width, 26, label="C", textColor=TEXT,
+                       pointSize=point_size, bold=True)
+
+    def scale_note(id, constant, label, **attributes):
+        return control(id, constant, "text", 292, 20, 500, 18, label=label, textColor=DIM_TEXT, align="center",
+                       **attributes)
+
+    def bottom_button(id, constant, left, label, callback, doc=None):
+        return control(id, constant, "command", 648, left, 120, 30, label=label, callback=callback, doc=doc)
+
+    controls = [
+        box(41, "MAIN_DECOR_GAUGES", 10, 520),
+        box(47, "MAIN_DECOR_SETPOINT", 540, 260),
+        box(48, "MAIN_DECOR_CHART", 810, 280),
+        # Gauges box: set value left, process value right.
+        caption(30, "MAIN_SV_LABEL", 40, 20, 240, "SET VALUE", align="center"),
+        caption(31, "MAIN_PV_LABEL", 40, 280, 240, "PROCESS VALUE", align="center"),
+        gauge(16, "MAIN_SV_GAUGE", 30, "SV"),
+        gauge(17, "MAIN_PV_GAUGE", 290, "PV"),
+        value_display(21, "MAIN_SV_DISPLAY", 70, "#7FDBFF"),
+        unit_letter(38, "MAIN_UNIT_TEXT_1", 258, 206, 30, 16),
+        value_display(19, "MAIN_PV_DISPLAY", 330, "#FFB86C", rangeCheck=False),
+        unit_letter(40, "MAIN_UNIT_TEXT_2", 258, 466, 30, 16),
+        scale_note(27, "MAIN_CELSIUS_DECOR", "Scale -10 " + DEGREE + "C to 125 " + DEGREE + "C"),
+        scale_note(28, "MAIN_FAHRENHEIT_DECOR", "Scale 14 " + DEGREE + "F to 257 " + DEGREE + "F", visible=False),
+        # Setpoint box: knob, fine-tune arrows around the entry, room temperature preset.
+        caption(33, "MAIN_SETPOINT_LABEL", 40, 550, 240, "SETPOINT", align="center"),
+        control(29, "MAIN_KNOB", "knob", 60, 580, 180, 165, dataType="float", value=25.0, min=CELSIUS_MIN,
+                max=CELSIUS_MAX, precision=1, increment=0.5, colorRamp=COLD_TO_NEUTRAL_RAMP, hiColor="#FF0000",
+                textColor=TEXT, callback="ChangeKnob", dimmed=True),
+        control(34, "MAIN_FINE_DOWN", "command", 234, 556, 40, 34, label="\u25bc", callback="DnArrowFineTune",
+                dimmed=True, pointSize=12, doc="fine-tune down"),
+        control(22, "MAIN_SETPOINT", "numeric", 234, 602, 112, 34, dataType="float", value=25.0,
+                min=CELSIUS_MIN, max=CELSIUS_MAX, precision=1, increment=0.1, mode="hot", pointSize=15,
+                bold=True, dimmed=True, align="right", callback="ChangeKnob"),
+        control(35, "MAIN_FINE_UP", "command", 234, 720, 40, 34, label="\u25b2", callback="UpArrowFineTune",
+                dimmed=True, pointSize=12, doc="fine-tune up"),
+        unit_letter(42, "MAIN_UNIT_TEXT_3", 240, 766, 28, 15),
+        control(23, "MAIN_CELSIUS_ONLY_1", "command", 276, 556, 56, 28, label="20", callback="Presets",
+                dimmed=True, doc='"room temperature" preset, C'),
+        control(24, "MAIN_FAHRENHEIT_ONLY_1", "command", 276, 556, 56, 28, label="68", callback="Presets",
+                dimmed=True, visible=False, doc='"room temperature" preset, F'),
+        control(25, "MAIN_CELSIUS_ONLY_2", "text", 282, 620, 170, 18,
+                label="room temperature (" + DEGREE + "C)", textColor=DIM_TEXT),
+        control(26, "MAIN_FAHRENHEIT_ONLY_2", "text", 282, 620, 170, 18,
+                label="room temperature (" + DEGREE + "F)", textColor=DIM_TEXT, visible=False),
+        # Presets box: two columns of five buttons, coldest at the top left.
+        caption(32, "MAIN_PRESET_TITLE", 40, 820, 260, "Preset Setpoints (" + DEGREE + "C)", align="center"),
+    ]
+    preset_labels_coldest_first = ["-5", "0", "10", "20", "40", "50", "60", "80", "100", "125"]
+    for position, label in enumerate(preset_labels_coldest_first):
+        column, row = divmod(position, 5)
+        id = 15 - position
+        doc = {15: "coldest", 6: "hottest"}.get(id)
+        controls.append(control(id, "MAIN_PRESET_%d" % id, "command", 62 + row * 38, 822 + column * 134, 126, 32,
+                                label=label, callback="Presets", dimmed=True, pointSize=11, doc=doc))
+    controls += [
+        control(2, "MAIN_GO", "command", 258, 822, 260, 48, label="GO", callback="GoCB", labelColor="#008000",
+                buttonColor="#C0C0C0", pointSize=20, bold=True, shortcut="Ctrl+G"),
+        # Chart row: title, run blinker, setpoint and range notes, then the chart.
+        caption(36, "MAIN_CHART_TITLE", 322, 14, 300, "TEMPERATURE CHART"),
+        control(20, "MAIN_BLINKER", "led", 322, 250, 16, 16, dataType="int", value=1, onColor="#FFD43B",
+                offColor=LED_OFF, visible=False, label=""),
+        control(60, "MAIN_AT_SETPOINT", "text", 320, 280, 470, 20, label="", textColor="#E3B341", bold=True,
+                doc="approaching / stable at setpoint"),
+        control(37, "MAIN_RANGE_WARNING", "text", 320, 760, 330, 20, label="VALUE OUTSIDE CHART RANGE",
+                textColor="#FF5C5C", bold=True, align="right", visible=False),
+        control(18, "MAIN_CHART", "stripchart", 342, 10, 1080, 296,
+                traces=[{"name": "Process value", "color": "#FFB86C"}, {"name": "Set value", "color": "#7FDBFF"}],
+                pointsPerScreen=61, xDivisions=6, yDivisions=5, xName="10 Seconds/Div (1 Min/Frame)",
+                yName="Process Value (" + DEGREE + "C)", yMin=0, yMax=100, plotColor=DISPLAY_BACKGROUND,
+                gridColor="#30363D", textColor=TEXT),
+        # Bottom row.
+        bottom_button(43, "MAIN_SETTINGS", 10, "Settings...", "SettingsCB", doc="opens the settings dialog"),
+        bottom_button(44, "MAIN_HISTORY", 138, "History...", "HistoryButtonCB", doc="shows the history viewer"),
+        bottom_button(45, "MAIN_ABOUT", 266, "About...", "VersionCB", doc="About box"),
+        control(61, "MAIN_LINK_STATUS", "text", 655, 400, 470, 18, label="COM1  \u2014  not open",
+                textColor=DIM_TEXT, doc="port, device, controller type, link state"),
+        control(39, "MAIN_LED_LABEL", "text", 654, 880, 90, 18, label="panel on", textColor=DIM_TEXT,
+                align="right"),
+        control(4, "MAIN_LED", "led", 655, 978, 16, 16, dataType="int", value=1, onColor="#3FB950",
+                offColor=LED_OFF, callback="LedPro12CB"),
+        control(46, "MAIN_QUIT", "command", 648, 1000, 90, 30, label="Quit", callback="QuitCB"),
+        control(5, "MAIN_TIMER", "timer", 0, 0, callback="AppTimer", interval=0.5, enabled=False),
+    ]
+    return panel(6, "MAIN", "RX7300 Hot/Cold Block Programmer", 60, 60, 690, 1100, doc="Main window.",
+                 backColor=DARK_BACKGROUND, sizable=True, canMinimize=True, canMaximize=True, titleBar=True,
+                 frame="outlined", closeControl=46, menuBar=main_menu_bar(),
+                 menuBarDoc="Main window menu bar (its handle: GetPanelAttribute(mainPanel,\n"
+                            "ATTR_PANEL_MENU_BAR)). Item ids are unique within the menu bar.",
+                 controls=controls)
+
+
+def password_panel():
+    return panel(7, "PASS", "Maintenance", AUTO_CENTER, AUTO_CENTER, 150, 320, doc="Password dialog.",
+                 backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
+                 titleBar=True, closeControl=4, controls=[
+        control(5, "PASS_PROMPT", "text", 16, 20, 280, 18, label="Enter the maintenance password:"),
+        control(2, "PASS_PASSWORD", "string", 44, 20, 280, 28, dataType="string", value="", maxLength=6),
+        control(3, "PASS_OK", "command", 100, 124, 86, 30, label="OK", callback="PassOkCB"),
+        control(4, "PASS_CANCEL", "command", 100, 214, 86, 30, label="Cancel", callback="PassCancelCB"),
+    ])
+
+
+def history_panel():
+    def state_led(id, constant, left, on_color):
+        return control(id, constant, "led", 12, left, 16, 16, dataType="int", value=0, onColor=on_color,
+                       offColor=HISTORY_LED_OFF)
+
+    def state_label(id, constant, left, width, label):
+        return control(id, constant, "text", 12, left, width, 18, label=label, textColor=TEXT)
+
+    return panel(1, "HISTPANEL", "History Viewer", 35, 35, 500, 780, doc="History viewer.",
+                 backColor=DARK_BACKGROUND, sizable=False, canMinimize=True, canMaximize=False, titleBar=True,
+                 closeControl=11, controls=[
+        # Legend row: one LED and its label per kind of line.
+        state_led(6, "HIST_DONE_LED", 16, "#3FB950"),
+        state_label(17, "HIST_DONE_LABEL", 38, 60, "Done"),
+        state_led(5, "HIST_INFO_LED", 106, "#E3B341"),
+        state_label(16, "HIST_INFO_LABEL", 128, 60, "Info"),
+        state_led(3, "HIST_WARN_LED", 196, "#DB61A2"),
+        state_label(14, "HIST_WARN_LABEL", 218, 80, "Warning"),
+        state_led(4, "HIST_ERR_LED", 306, "#F85149"),
+        state_label(15, "HIST_ERR_LABEL", 328, 60, "Error"),
+        control(2, "HIST_LIST", "listbox", 40, 10, 760, 408, callback="MsgBoxEvents", backColor=DISPLAY_BACKGROUND,
+                textColor=DIM_TEXT, font="Monospace", pointSize=10),
+        control(8, "HIST_DEBUG", "command", 460, 10, 130, 30, label="Maintenance", callback="BrowseCB",
+                dimmed=True),
+        control(13, "HIST_FIND", "command", 460, 460, 100, 30, label="Find...", callback="FindInHistory"),
+        control(12, "HIST_ERASE", "command", 460, 570, 100, 30, label="Erase", callback="EraseHistory"),
+        control(11, "HIST_HIDE", "command", 460, 680, 90, 30, label="Hide", callback="HideHistory"),
+        control(10, "HIST_TIMER", "timer", 0, 0, callback="StatusCenterTimer", interval=0.5, enabled=True),
+    ])
+
+
+# Each panel file with the summary at the top of its header.
+PANEL_FILES = [
+    ("launchexe", "the main window and its dialogs", [about_panel(), intro_panel(), status_panel(),
+                                                     settings_panel(), main_panel(), password_panel()]),
+    ("history", "the history viewer", [history_panel()]),
 ]
-labels=["-5","0","10","20","40","50","60","80","100","125"]
-for i,cid in enumerate(range(15,5,-1)):
-    col=i//5; row=i%5
-    main_controls.append(c(cid,"MAIN_PRESET_%d"%cid,"command",62+row*38,822+col*134,126,32,label=labels[i],callback="Presets",dimmed=True,pointSize=11))
-main_controls+=[
- c(2,"MAIN_GO","command",258,822,260,48,label="GO",callback="GoCB",labelColor="#008000",buttonColor="#C0C0C0",pointSize=20,bold=True,shortcut="Ctrl+G"),
- c(36,"MAIN_CHART_TITLE","text",322,14,300,18,label="TEMPERATURE CHART",textColor=DIM,bold=True),
- c(20,"MAIN_BLINKER","led",322,250,16,16,dataType="int",value=1,onColor="#FFD43B",offColor="#3A3F44",visible=False,label=""),
- c(60,"MAIN_AT_SETPOINT","text",320,280,470,20,label="",textColor="#E3B341",bold=True),
- c(37,"MAIN_RANGE_WARNING","text",320,760,330,20,label="VALUE OUTSIDE CHART RANGE",textColor="#FF5C5C",bold=True,align="right",visible=False),
- c(18,"MAIN_CHART","stripchart",342,10,1080,296,traces=[{"name":"Process value","color":"#FFB86C"},{"name":"Set value","color":"#7FDBFF"}],pointsPerScreen=61,xDivisions=6,yDivisions=5,xName="10 Seconds/Div (1 Min/Frame)",yName="Process Value ("+DEG+"C)",yMin=0,yMax=100,plotColor="#0D1117",gridColor="#30363D",textColor=FG),
- c(43,"MAIN_SETTINGS","command",648,10,120,30,label="Settings...",callback="SettingsCB"),
- c(44,"MAIN_HISTORY","command",648,138,120,30,label="History...",callback="HistoryButtonCB"),
- c(45,"MAIN_ABOUT","command",648,266,120,30,label="About...",callback="VersionCB"),
- c(61,"MAIN_LINK_STATUS","text",655,400,470,18,label="COM1  \u2014  not open",textColor=DIM),
- c(39,"MAIN_LED_LABEL","text",654,880,90,18,label="panel on",textColor=DIM,align="right"),
- c(4,"MAIN_LED","led",655,978,16,16,dataType="int",value=1,onColor="#3FB950",offColor="#3A3F44",callback="LedPro12CB"),
- c(46,"MAIN_QUIT","command",648,1000,90,30,label="Quit",callback="QuitCB"),
- c(5,"MAIN_TIMER","timer",0,0,callback="AppTimer",interval=0.5,enabled=False),
-]
-menubar=[
- {"id":1,"constant":"MAINMENU_FILE","label":"&File","items":[
-   {"id":2,"constant":"MAINMENU_FILE_SETTINGS","label":"&Settings...","callback":"MenuMsp430","shortcut":"Ctrl+,"},
-   {"id":3,"constant":"MAINMENU_MAINTENANCE","label":"&Maintenance...","callback":"MenuEnableDebug"},
-   {"separator":True},
-   {"id":10,"constant":"MAINMENU_FILE_EXPORT_PNG","label":"Export Chart as &PNG...","callback":"MenuExportChartPng"},
-   {"id":11,"constant":"MAINMENU_FILE_EXPORT_PDF","label":"Export Chart as P&DF...","callback":"MenuExportChartPdf"},
-   {"id":12,"constant":"MAINMENU_FILE_EXPORT_CSV","label":"Export Chart Data as &CSV...","callback":"MenuExportChartCsv"},
-   {"id":13,"constant":"MAINMENU_FILE_RUNS_FOLDER","label":"Open &Runs Folder","callback":"MenuOpenRunsFolder"},
-   {"separator":True},
-   {"id":4,"constant":"MAINMENU_FILE_QUIT","label":"&Quit","callback":"MenuQuit","shortcut":"Ctrl+Q"}]},
- {"id":5,"constant":"MAINMENU_VIEW","label":"&View","items":[
-   {"id":6,"constant":"MAINMENU_VIEW_HISTORY","label":"&History Viewer","callback":"MenuViewHistory","shortcut":"Ctrl+H"}]},
- {"id":7,"constant":"MAINMENU_HELP","label":"&Help","items":[
-   {"id":8,"constant":"MAINMENU_HELP_CONTENTS","label":"&Contents","callback":"DisplayHelpTopics","shortcut":"F1"},
-   {"id":9,"constant":"MAINMENU_HELP_ABOUT","label":"&About RX7300 Programmer","callback":"MenuAbout"}]},
-]
-main={"number":6,"constant":"MAIN","title":"RX7300 Hot/Cold Block Programmer","top":60,"left":60,"height":690,"width":1100,
- "backColor":BG,"sizable":True,"canMinimize":True,"canMaximize":True,"titleBar":True,"frame":"outlined","closeControl":46,
- "menuBar":menubar,"controls":main_controls}
-about={"number":1,"constant":"ABOUT","title":"About","top":-2147483648,"left":-2147483648,"height":280,"width":380,"backColor":"#F4F6F8",
- "sizable":False,"canMinimize":False,"canMaximize":False,"titleBar":True,"closeControl":2,"controls":[
- c(9,"ABOUT_LOGO","text",18,0,380,36,label="RX7300",pointSize=22,bold=True,align="center",textColor="#1F6FEB"),
- c(8,"ABOUT_NOTICE","text",70,20,340,18,label="Front panel for the RX7300 hot/cold block",align="center"),
- c(3,"ABOUT_PRODUCT","text",100,20,340,18,label="",align="center",bold=True),
- c(7,"ABOUT_CONTROLLER","text",130,20,340,18,label="",align="center"),
- c(6,"ABOUT_VERSION","text",160,20,340,18,label="",align="center"),
- c(5,"ABOUT_CREDITS","text",190,20,340,18,label="Free software under the GNU GPL, version 3 or later",align="center",textColor="#57606A"),
- c(4,"ABOUT_HIDDEN","text",215,20,340,16,label="internal build information",align="center"),
- c(2,"ABOUT_OK","command",236,150,80,30,label="OK",callback="OkAbout"),
-]}
-intro={"number":3,"constant":"INTRO","title":"RX7300 Programmer","top":-2147483648,"left":-2147483648,"height":380,"width":600,"backColor":"#0D1117",
- "sizable":False,"canMinimize":False,"canMaximize":False,"titleBar":False,"frame":"raised","controls":[
- c(2,"INTRO_ANIMATION","picturering",20,60,480,270,pictures=["intro/frame%02d.png"%i for i in range(32)]),
- c(3,"INTRO_TITLE","text",298,0,600,40,label="RX7300 Programmer",pointSize=22,bold=True,align="center",textColor="#E6EDF3"),
- c(4,"INTRO_SUBTITLE","text",340,0,600,22,label="Hot/Cold Block Programmer  \u2022  version 1.04  \u2022  getting ready...",align="center",textColor="#8B98A5"),
-]}
-status={"number":4,"constant":"STATUS","title":"","top":0,"left":0,"height":75,"width":300,"backColor":"#FFF8C5",
- "sizable":False,"canMinimize":False,"canMaximize":False,"titleBar":False,"frame":"raised","controls":[
- c(2,"STATUS_TEXT","text",25,10,280,22,label="",pointSize=12,bold=True,textColor="#24292F",align="center"),
-]}
-ring_ports=[{"label":"COM%d"%i,"value":i} for i in range(1,17)]
-setup={"number":5,"constant":"MSPPANEL","title":"Settings","top":-2147483648,"left":-2147483648,"height":494,"width":900,"backColor":"#F4F6F8",
- "sizable":False,"canMinimize":False,"canMaximize":False,"titleBar":True,"closeControl":3,"controls":[
- c(11,"SETUP_GROUP_LINK","text",12,20,200,18,label="Controller link",bold=True),
- c(9,"SETUP_COM_PORT","ring",58,20,430,26,label="Serial port",dataType="uchar",value=1,items=ring_ports,callback="AdcComSelect"),
- c(10,"SETUP_PORT_INFO","text",88,20,430,18,label="",textColor="#57606A"),
- c(40,"SETUP_PORT_LIST","listbox",58,470,410,370,label="Devices present (pick the one for the selected port)",callback="PortListCB",backColor="#FFFFFF",textColor="#24292F"),
- c(7,"SETUP_UNIT","ring",134,20,200,26,label="Temperature unit",dataType="uchar",value=1,items=[{"label":"Celsius","value":1},{"label":"Fahrenheit","value":0}]),
- c(8,"SETUP_DECIMAL","ring",134,250,200,26,label="Display precision",dataType="int",value=1,items=[{"label":"0.1 degree","value":1},{"label":"1 degree","value":0}]),
- c(12,"SETUP_GROUP_CHART","text",174,20,200,18,label="Chart",bold=True),
- c(6,"SETUP_CHART_TIME","ring",216,20,430,26,label="Time base",dataType="ushort",value=1,items=[{"label":"10 Seconds/Div (1 Min/Frame)","value":1},{"label":"1 Minute/Div (10 Min/Frame)","value":10},{"label":"10 Minutes/Div (1 Hour/Frame)","value":60}]),
- c(24,"SETUP_AUTOSCALE","checkbox",250,20,200,22,label="Automatic range",dataType="int",value=1,callback="AutoScaleCheck"),
- c(29,"SETUP_LOWER","numeric",298,20,120,26,label="Lower limit",dataType="float",value=0.0,min=-100,max=500,precision=1,mode="hot",dimmed=True,callback="ChartLowerVal"),
- c(28,"SETUP_UPPER","numeric",298,250,120,26,label="Upper limit",dataType="float",value=100.0,min=-100,max=500,precision=1,mode="hot",dimmed=True,callback="ChartUpperVal"),
- c(13,"SETUP_GROUP_START","text",338,20,200,18,label="Program",bold=True),
- c(23,"SETUP_SOUND","checkbox",362,20,250,22,label="Sound",dataType="int",value=1),
- c(26,"SETUP_HISTORY","checkbox",386,20,250,22,label="Show the history viewer",dataType="int",value=0),
- c(25,"SETUP_MAXIMIZE","checkbox",410,20,280,22,label="Start maximized (next start)",dataType="int",value=0),
- c(43,"SETUP_GROUP_SETPOINT","text",338,250,200,18,label="At setpoint",bold=True),
- c(44,"SETUP_BAND","numeric",380,250,90,26,label="Band \u00b1 ("+DEG+"C)",dataType="float",value=0.5,min=0.05,max=18,precision=2,increment=0.1,mode="hot"),
- c(45,"SETUP_HOLD","numeric",380,350,100,26,label="Hold time (s)",dataType="int",value=30,min=0,max=3600,increment=5,mode="hot"),
- c(4,"SETUP_HELP","command",452,20,80,28,label="Help",callback="CentralHelp"),
- c(2,"SETUP_OK","command",452,270,86,28,label="OK",callback="MSP430OkCB"),
- c(3,"SETUP_CANCEL","command",452,366,86,28,label="Cancel",callback="MSP430Cancel"),
-]}
-passp={"number":7,"constant":"PASS","title":"Maintenance","top":-2147483648,"left":-2147483648,"height":150,"width":320,"backColor":"#F4F6F8",
- "sizable":False,"canMinimize":False,"canMaximize":False,"titleBar":True,"closeControl":4,"controls":[
- c(5,"PASS_PROMPT","text",16,20,280,18,label="Enter the maintenance password:"),
- c(2,"PASS_PASSWORD","string",44,20,280,28,dataType="string",value="",maxLength=6),
- c(3,"PASS_OK","command",100,124,86,30,label="OK",callback="PassOkCB"),
- c(4,"PASS_CANCEL","command",100,214,86,30,label="Cancel",callback="PassCancelCB"),
-]}
-json.dump({"panels":[about,intro,status,setup,main,passp]},open("ui/launchexe.uir","w"),indent=1,ensure_ascii=False)
-LB="#0D1117"
-hist={"number":1,"constant":"HISTPANEL","title":"History Viewer","top":35,"left":35,"height":500,"width":780,"backColor":"#1B222B",
- "sizable":False,"canMinimize":True,"canMaximize":False,"titleBar":True,"closeControl":11,"controls":[
- c(6,"HIST_DONE_LED","led",12,16,16,16,dataType="int",value=0,onColor="#3FB950",offColor="#30363D"),
- c(17,"HIST_DONE_LABEL","text",12,38,60,18,label="Done",textColor="#E6EDF3"),
- c(5,"HIST_INFO_LED","led",12,106,16,16,dataType="int",value=0,onColor="#E3B341",offColor="#30363D"),
- c(16,"HIST_INFO_LABEL","text",12,128,60,18,label="Info",textColor="#E6EDF3"),
- c(3,"HIST_WARN_LED","led",12,196,16,16,dataType="int",value=0,onColor="#DB61A2",offColor="#30363D"),
- c(14,"HIST_WARN_LABEL","text",12,218,80,18,label="Warning",textColor="#E6EDF3"),
- c(4,"HIST_ERR_LED","led",12,306,16,16,dataType="int",value=0,onColor="#F85149",offColor="#30363D"),
- c(15,"HIST_ERR_LABEL","text",12,328,60,18,label="Error",textColor="#E6EDF3"),
- c(2,"HIST_LIST","listbox",40,10,760,408,callback="MsgBoxEvents",backColor=LB,textColor="#8B98A5",font="Monospace",pointSize=10),
- c(8,"HIST_DEBUG","command",460,10,130,30,label="Maintenance",callback="BrowseCB",dimmed=True),
- c(13,"HIST_FIND","command",460,460,100,30,label="Find...",callback="FindInHistory"),
- c(12,"HIST_ERASE","command",460,570,100,30,label="Erase",callback="EraseHistory"),
- c(11,"HIST_HIDE","command",460,680,90,30,label="Hide",callback="HideHistory"),
- c(10,"HIST_TIMER","timer",0,0,callback="StatusCenterTimer",interval=0.5,enabled=True),
-]}
-json.dump({"panels":[hist]},open("ui/history.uir","w"),indent=1,ensure_ascii=False)
+HEADER_ONLY_KEYS = ("doc", "menuBarDoc")
+
+
+def without_header_only_keys(value):
+    """The panel file's content: everything but the header's comments."""
+    if isinstance(value, dict):
+        return {key: without_header_only_keys(item) for key, item in value.items() if key not in HEADER_ONLY_KEYS}
+    if isinstance(value, list):
+        return [without_header_only_keys(item) for item in value]
+    return value
+
+
+def menu_entries(items):
+    for item in items:
+        if "id" in item:
+            yield item
+        yield from menu_entries(item.get("items", []))
+
+
+def check_unique(what, entries):
+    seen_ids, seen_constants = set(), set()
+    for entry in entries:
+        if entry["id"] in seen_ids or entry["constant"] in seen_constants:
+            sys.exit("gen_panels.py: %s: id %d or constant %s used twice" % (what, entry["id"], entry["constant"]))
+        seen_ids.add(entry["id"])
+        seen_constants.add(entry["constant"])
+
+
+def comment(text):
+    return ["// " + line for line in text.split("\n")]
+
+
+def constant_lines(entries):
+    """`constexpr int NAME = id;` per entry in id order; the trailing comments
+    of consecutive lines share one column."""
+    lines = []
+    run = []  # (declaration, doc) of the consecutive lines with a comment
+
+    def end_run():
+        column = max((len(declaration) for declaration, _ in run), default=0) + 2
+        lines.extend(declaration.ljust(column) + "// " + doc for declaration, doc in run)
+        run.clear()
+
+    for entry in sorted(entries, key=lambda e: e["id"]):
+        declaration = "constexpr int %s = %d;" % (entry["constant"], entry["id"])
+        if entry.get("doc"):
+            run.append((declaration, entry["doc"]))
+        else:
+            end_run()
+            lines.append(declaration)
+    end_run()
+    return lines
+
+
+def header_text(name, summary, panels):
+    lines = ["// Generated by scripts/gen_panels.py, which also writes %s.uir." % name,
+             "// Do not edit by hand: change the script and run it again.",
+             "//",
+             "// Panel and control ids of %s.uir (%s)." % (name, summary),
+             "#pragma once",
+             "",
+             "// Panels (resource numbers in %s.uir)." % name]
+    lines += constant_lines([{"id": p["number"], "constant": p["constant"]} for p in panels])
+    for p in panels:
+        lines += [""] + comment(p["doc"]) + constant_lines(p["controls"])
+    for p in panels:
+        if "menuBar" in p:
+            lines += [""] + comment(p["menuBarDoc"]) + constant_lines(menu_entries(p["menuBar"]))
+    return "\n".join(lines) + "\n"
+
+
+def write_panel_file(folder, name, summary, panels):
+    check_unique(name + ".uir panels", [{"id": p["number"], "constant": p["constant"]} for p in panels])
+    for p in panels:
+        check_unique(p["constant"], p["controls"])
+        check_unique(p["constant"] + " menu bar", menu_entries(p.get("menuBar", [])))
+    with open(folder / (name + ".uir"), "w", encoding="utf-8", newline="\n") as uir:
+        json.dump({"panels": without_header_only_keys(panels)}, uir, indent=1, ensure_ascii=False)
+    with open(folder / (name + ".h"), "w", encoding="utf-8", newline="\n") as header:
+        header.write(header_text(name, summary, panels))
+
+
+def main():
+    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "ui"
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, summary, panels in PANEL_FILES:
+        write_panel_file(folder, name, summary, panels)
+
+
+if __name__ == "__main__":
+    main()
