@@ -379,10 +379,13 @@ def menu_entries(items):
 
 
 def check_unique(what, entries):
+    """Ids and constant names are unique within a panel, a menu bar, a file."""
     seen_ids, seen_constants = set(), set()
     for entry in entries:
-        if entry["id"] in seen_ids or entry["constant"] in seen_constants:
-            sys.exit("gen_panels.py: %s: id %d or constant %s used twice" % (what, entry["id"], entry["constant"]))
+        if entry["id"] in seen_ids:
+            sys.exit("gen_panels.py: %s: id %d is used twice (again by %s)" % (what, entry["id"], entry["constant"]))
+        if entry["constant"] in seen_constants:
+            sys.exit("gen_panels.py: %s: constant %s is used twice" % (what, entry["constant"]))
         seen_ids.add(entry["id"])
         seen_constants.add(entry["constant"])
 
