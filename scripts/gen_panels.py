@@ -65,8 +65,9 @@ def menu_item(id, constant, label, doc=None, **attributes):
 MENU_SEPARATOR = {"separator": True}
 
 
-def panel(number, constant, title, top, left, height, width, controls, doc, **attributes):
-    """One panel; doc is the heading of its section in the header."""
+def panel(number, constant, title, top, left, width, height, controls, doc, **attributes):
+    """One panel, its geometry in the order control() takes it (the panel file
+    lists height first); doc is the heading of its section in the header."""
     entry = {"number": number, "constant": constant, "title": title,
              "top": top, "left": left, "height": height, "width": width}
     entry.update(attributes)
@@ -79,7 +80,7 @@ def about_panel():
     def centred_line(id, constant, top, label, height=18, **attributes):
         return control(id, constant, "text", top, 20, 340, height, label=label, align="center", **attributes)
 
-    return panel(1, "ABOUT", "About", AUTO_CENTER, AUTO_CENTER, 280, 380, doc="About box.",
+    return panel(1, "ABOUT", "About", AUTO_CENTER, AUTO_CENTER, 380, 280, doc="About box.",
                  backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
                  titleBar=True, closeControl=2, controls=[
         control(9, "ABOUT_LOGO", "text", 18, 0, 380, 36, label="RX7300", pointSize=22, bold=True,
@@ -96,7 +97,7 @@ def about_panel():
 
 
 def intro_panel():
-    return panel(3, "INTRO", "RX7300 Programmer", AUTO_CENTER, AUTO_CENTER, 380, 600, doc="Intro.",
+    return panel(3, "INTRO", "RX7300 Programmer", AUTO_CENTER, AUTO_CENTER, 600, 380, doc="Intro.",
                  backColor=DISPLAY_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
                  titleBar=False, frame="raised", controls=[
         control(2, "INTRO_ANIMATION", "picturering", 20, 60, 480, 270,
@@ -110,7 +111,7 @@ def intro_panel():
 
 
 def status_panel():
-    return panel(4, "STATUS", "", 0, 0, 75, 300, doc="Status overlay.",
+    return panel(4, "STATUS", "", 0, 0, 300, 75, doc="Status overlay.",
                  backColor="#FFF8C5", sizable=False, canMinimize=False, canMaximize=False,
                  titleBar=False, frame="raised", controls=[
         control(2, "STATUS_TEXT", "text", 25, 10, 280, 22, label="", pointSize=12, bold=True,
@@ -132,7 +133,7 @@ def settings_panel():
     time_base_choices = [{"label": "10 Seconds/Div (1 Min/Frame)", "value": 1},
                          {"label": "1 Minute/Div (10 Min/Frame)", "value": 10},
                          {"label": "10 Minutes/Div (1 Hour/Frame)", "value": 60}]
-    return panel(5, "MSPPANEL", "Settings", AUTO_CENTER, AUTO_CENTER, 494, 900, doc="Settings dialog.",
+    return panel(5, "MSPPANEL", "Settings", AUTO_CENTER, AUTO_CENTER, 900, 494, doc="Settings dialog.",
                  backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
                  titleBar=True, closeControl=3, controls=[
         caption(11, "SETUP_GROUP_LINK", 12, 20, "Controller link", doc='"Controller link" caption'),
@@ -303,7 +304,7 @@ def main_panel():
         control(46, "MAIN_QUIT", "command", 648, 1000, 90, 30, label="Quit", callback="QuitCB"),
         control(5, "MAIN_TIMER", "timer", 0, 0, callback="AppTimer", interval=0.5, enabled=False),
     ]
-    return panel(6, "MAIN", "RX7300 Hot/Cold Block Programmer", 60, 60, 690, 1100, doc="Main window.",
+    return panel(6, "MAIN", "RX7300 Hot/Cold Block Programmer", 60, 60, 1100, 690, doc="Main window.",
                  backColor=DARK_BACKGROUND, sizable=True, canMinimize=True, canMaximize=True, titleBar=True,
                  frame="outlined", closeControl=46, menuBar=main_menu_bar(),
                  menuBarDoc="Main window menu bar (its handle: GetPanelAttribute(mainPanel,\n"
@@ -312,7 +313,7 @@ def main_panel():
 
 
 def password_panel():
-    return panel(7, "PASS", "Maintenance", AUTO_CENTER, AUTO_CENTER, 150, 320, doc="Password dialog.",
+    return panel(7, "PASS", "Maintenance", AUTO_CENTER, AUTO_CENTER, 320, 150, doc="Password dialog.",
                  backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
                  titleBar=True, closeControl=4, controls=[
         control(5, "PASS_PROMPT", "text", 16, 20, 280, 18, label="Enter the maintenance password:"),
@@ -330,7 +331,7 @@ def history_panel():
     def state_label(id, constant, left, width, label):
         return control(id, constant, "text", 12, left, width, 18, label=label, textColor=TEXT)
 
-    return panel(1, "HISTPANEL", "History Viewer", 35, 35, 500, 780, doc="History viewer.",
+    return panel(1, "HISTPANEL", "History Viewer", 35, 35, 780, 500, doc="History viewer.",
                  backColor=DARK_BACKGROUND, sizable=False, canMinimize=True, canMaximize=False, titleBar=True,
                  closeControl=11, controls=[
         # Legend row: one LED and its label per kind of line.
