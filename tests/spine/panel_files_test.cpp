@@ -1,5 +1,6 @@
-// The panel files agree with the id headers, and every callback they name
-// resolves, so no panel fails to load at run time.
+// The panel files the program loads agree with the id headers (both are
+// written by scripts/gen_panels.py), and every callback they name resolves,
+// so no panel fails to load at run time.
 #include "app/launchexe.h"
 #include "app/state.h"
 #include "platform/userint.h"
@@ -97,12 +98,14 @@ void CheckFile(const char* file, const std::map<std::string, std::vector<Id>>& e
         EXPECT_EQ(panel["number"].toInt(), panelNumbers.at(pname)) << pname;
 
         std::map<std::string, int> ids;
+        std::set<int> idValues;
         std::set<std::string> ctrlCallbacks;
         std::set<std::string> menuCallbacks;
         for (const auto& cv : panel["controls"].toArray()) {
             const QJsonObject c = cv.toObject();
             const std::string cname = c["constant"].toString().toStdString();
             EXPECT_FALSE(ids.count(cname)) << "duplicate " << cname;
+            EXPECT_TRUE(idValues.insert(c["id"].toInt()).second) << pname << ": id of " << cname << " taken twice";
             ids[cname] = c["id"].toInt();
             if (c.contains("callback"))
                 ctrlCallbacks.insert(c["callback"].toString().toStdString());
