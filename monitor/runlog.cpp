@@ -32,6 +32,22 @@ void AppendInt(std::string& out, long value, int width)
     out.append(buf, static_cast<size_t>(digits));
 }
 
+// "2026-12-15T16:20:05", the time's parts joined by `timeSeparator`.
+void AppendDateTime(std::string& out, const LocalDateTime& when, char timeSeparator)
+{
+    AppendInt(out, when.year, 4);
+    out += '-';
+    AppendInt(out, when.month, 2);
+    out += '-';
+    AppendInt(out, when.day, 2);
+    out += 'T';
+    AppendInt(out, when.hour, 2);
+    out += timeSeparator;
+    AppendInt(out, when.minute, 2);
+    out += timeSeparator;
+    AppendInt(out, when.second, 2);
+}
+
 void AppendFixed(std::string& out, double value, int decimals)
 {
     char buf[64];
@@ -68,18 +84,9 @@ void SetPath(const std::string& path)
 
 std::string RunFileName(const LocalDateTime& start, int attempt)
 {
+    // No ':' in a file name: other systems the file is copied to refuse it.
     std::string name = "run-";
-    AppendInt(name, start.year, 4);
-    name += '-';
-    AppendInt(name, start.month, 2);
-    name += '-';
-    AppendInt(name, start.day, 2);
-    name += 'T';
-    AppendInt(name, start.hour, 2);
-    name += '-';
-    AppendInt(name, start.minute, 2);
-    name += '-';
-    AppendInt(name, start.second, 2);
+    AppendDateTime(name, start, '-');
     if (attempt > 1) {
         name += '-';
         AppendInt(name, attempt, 1);
@@ -90,17 +97,7 @@ std::string RunFileName(const LocalDateTime& start, int attempt)
 std::string IsoLocalTime(const LocalDateTime& when)
 {
     std::string text;
-    AppendInt(text, when.year, 4);
-    text += '-';
-    AppendInt(text, when.month, 2);
-    text += '-';
-    AppendInt(text, when.day, 2);
-    text += 'T';
-    AppendInt(text, when.hour, 2);
-    text += ':';
-    AppendInt(text, when.minute, 2);
-    text += ':';
-    AppendInt(text, when.second, 2);
+    AppendDateTime(text, when, ':');
     text += '.';
     AppendInt(text, when.millisecond, 3);
     const int offset = when.utcOffsetMinutes;

@@ -56,6 +56,16 @@ int StatusFromErrno(int err)
     }
 }
 
+// open(2), again when a signal cut it short (the program handles signals).
+int OpenRetrying(const std::string& path, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 // A name for the C library: string_view is not NUL-terminated, and a name
 // with a NUL inside would silently name another file.
 bool ToPath(std::string_view name, std::string& path)
@@ -360,10 +370,7 @@ int CVI_OpenFile(std::string_view name, int access, int action, int /*type*/)
     const std::lock_guard lock(filesMutex);
     if (openFiles.size() >= static_cast<std::size_t>(kMaxOpenFiles))
         return FILE_ERR_TOO_MANY_OPEN;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(path, flags | O_NONBLOCK);
     if (fd < 0)
         return StatusFromErrno(errno);
     const int status = ::fstat(fd, &st) != 0 ? StatusFromErrno(errno) : RefusedType(st.st_mode);
@@ -406,9 +413,7 @@ int OpenReplacementFile(std::string_view name, std::string& temp, std::string& t
     int fd = -1;
     for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
         temp = target + TempSuffix();
-        do {
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno != EEXIST)
             return StatusFromErrno(errno);
     }
@@ -470,10 +475,7 @@ int CreateNewFile(std::string_view name)
     const std::lock_guard lock(filesMutex);
     if (openFiles.size() >= static_cast<std::size_t>(kMaxOpenFiles))
         return FILE_ERR_TOO_MANY_OPEN;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == EEXIST ? FILE_ERR_EXISTS : StatusFromErrno(errno);
     const int handle = AddHandle(fd, false, true);

@@ -1,7 +1,9 @@
 // Shared helpers of the test programs.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
@@ -24,6 +26,23 @@ private:
 // replaced by these bytes.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// An environment variable set for the object's life; what was there before
+// (or its absence) comes back with the object's end.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> before_;
+};
 
 // Runs the UI event loop for about `ms` milliseconds (lets posted calls and
 // timers happen).

@@ -191,6 +191,27 @@ bool WaitFor(const std::function<bool()>& pred, double seconds)
     return true;
 }
 
+float MainFloat(int control)
+{
+    float v = -9999.0f;
+    GetCtrlVal(mainPanel, control, v);
+    return v;
+}
+
+std::string MainText(int control)
+{
+    std::string text;
+    GetCtrlVal(mainPanel, control, text);
+    return text;
+}
+
+int ChartPoints()
+{
+    int n = -1;
+    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_NUM_POINTS, n);
+    return n;
+}
+
 int HistoryLinesWith(std::string_view text)
 {
     int count = 0;

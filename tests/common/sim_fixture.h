@@ -69,6 +69,11 @@ bool WaitFor(const std::function<bool()>& pred, double seconds);
 // History list labels (with stamp and colour codes) that contain text.
 int HistoryLinesWith(std::string_view text);
 
+// What a main-window control shows, and the chart's plotted points.
+float MainFloat(int control);
+std::string MainText(int control);
+int ChartPoints();
+
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override;

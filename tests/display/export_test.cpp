@@ -56,15 +56,6 @@ int RecordUrl(std::string_view url)
     return 1;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
 public:
@@ -171,7 +162,7 @@ TEST_F(ExportTest, EachFormatWritesAFileThatReadsBackAsWhatTheChartShows)
 
     EXPECT_EQ(testutil::ReadFileBytes(dir.file("chart.pdf")).rfind("%PDF", 0), 0u);
 
-    const std::vector<std::string> csv = Lines(testutil::ReadFileBytes(dir.file("chart.csv")));
+    const std::vector<std::string> csv = testutil::SplitLines(testutil::ReadFileBytes(dir.file("chart.csv")));
     const std::vector<std::string> expected = {
         "seconds,time,set value (\u00B0C),process value (\u00B0C)",
         "0,0:00:00,25,20.5",
@@ -195,7 +186,7 @@ TEST_F(ExportTest, CsvNumbersKeepTheirPointUnderADecimalCommaLocale)
     Answer() = dir.file("comma.csv");
     MenuExportChartCsv(0, 0, nullptr, panel);
     std::setlocale(LC_ALL, before.c_str());
-    const std::vector<std::string> csv = Lines(testutil::ReadFileBytes(dir.file("comma.csv")));
+    const std::vector<std::string> csv = testutil::SplitLines(testutil::ReadFileBytes(dir.file("comma.csv")));
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[0], "seconds,time,set value (\u00B0F),process value (\u00B0F)");
     EXPECT_EQ(csv[1], "0,0:00:00,77.5,68.25");

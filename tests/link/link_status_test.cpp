@@ -19,39 +19,11 @@
 namespace linktest {
 namespace {
 
-std::string StatusLine()
-{
-    std::string text;
-    GetCtrlVal(mainPanel, MAIN_LINK_STATUS, text);
-    return text;
-}
-
-std::string Indicator()
-{
-    std::string text;
-    GetCtrlVal(mainPanel, MAIN_AT_SETPOINT, text);
-    return text;
-}
-
-float Shown(int control)
-{
-    float v = -9999.0f;
-    GetCtrlVal(mainPanel, control, v);
-    return v;
-}
-
 int Led()
 {
     int v = -1;
     GetCtrlVal(mainPanel, MAIN_LED, v);
     return v;
-}
-
-int ChartPoints()
-{
-    int n = -1;
-    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_NUM_POINTS, n);
-    return n;
 }
 
 // The failure popups hold the worker while the operator reads them: the
@@ -74,37 +46,34 @@ class LinkStatusTest : public LinkTest {
 protected:
     void SetUp() override
     {
-        if (const char* before = std::getenv("RX7300_RUNS_DIR"))
-            previousRuns = before;
-        setenv("RX7300_RUNS_DIR", runs.path().c_str(), 1);
         LinkTest::SetUp();
     }
     void TearDown() override
     {
         LinkTest::TearDown();
-        setenv("RX7300_RUNS_DIR", previousRuns.c_str(), 1);
         SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
     }
     testutil::TempDir runs;
-    std::string previousRuns;
+    // Set before SetUp, put back after TearDown.
+    testutil::ScopedEnv runsEnv{"RX7300_RUNS_DIR", runs.path()};
 };
 
 TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
 {
     InitLinkStatus();
     testutil::PumpEvents(20);
-    EXPECT_TRUE(std::isnan(Shown(MAIN_SV_DISPLAY)));
-    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_TRUE(std::isnan(MainFloat(MAIN_SV_DISPLAY)));
+    EXPECT_TRUE(std::isnan(MainFloat(MAIN_PV_DISPLAY)));
     EXPECT_EQ(Led(), 0);
-    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  \u2014  not open");
+    EXPECT_EQ(MainText(MAIN_LINK_STATUS), "COM1  " + sim->device() + "  \u2014  not open");
 
     ASSERT_EQ(RetrieveParameters(), 0);
     testutil::PumpEvents(20);
     EXPECT_EQ(GetLinkState(), LINK_CONNECTED);
-    EXPECT_FLOAT_EQ(Shown(MAIN_SV_DISPLAY), 25.0f);
-    EXPECT_FLOAT_EQ(Shown(MAIN_PV_DISPLAY), 23.4f);
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_SV_DISPLAY), 25.0f);
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_PV_DISPLAY), 23.4f);
     EXPECT_EQ(Led(), 1);
-    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  6200-A1  \u2014  connected");
+    EXPECT_EQ(MainText(MAIN_LINK_STATUS), "COM1  " + sim->device() + "  6200-A1  \u2014  connected");
 
     // A run, plotted by the window's timer as start-up leaves it running,
     // then the controller hangs up in the middle of it.
@@ -115,19 +84,19 @@ TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
     pointsAtPopup = pointsAfterPopup = monitorStateAtPopup = -1;
     SetPopupHook(HoldPopup);
     sim->Command("fault hangup 1");
-    ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_GONE; }, 15.0)) << GetLinkState() << " " << StatusLine() << " " << (Popups().empty() ? "" : Popups().back().message);
+    ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_GONE; }, 15.0)) << GetLinkState() << " " << MainText(MAIN_LINK_STATUS) << " " << (Popups().empty() ? "" : Popups().back().message);
     testutil::PumpEvents(20);
     const int points = ChartPoints();
-    EXPECT_TRUE(std::isnan(Shown(MAIN_SV_DISPLAY)));
-    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_TRUE(std::isnan(MainFloat(MAIN_SV_DISPLAY)));
+    EXPECT_TRUE(std::isnan(MainFloat(MAIN_PV_DISPLAY)));
     EXPECT_EQ(Led(), 0);
-    EXPECT_EQ(StatusLine(), "COM1  " + sim->device() + "  6200-A1  \u2014  device gone");
+    EXPECT_EQ(MainText(MAIN_LINK_STATUS), "COM1  " + sim->device() + "  6200-A1  \u2014  device gone");
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
     EXPECT_EQ(monitorStateAtPopup, 2);
     EXPECT_GE(pointsAtPopup, 2);
     EXPECT_EQ(pointsAfterPopup, pointsAtPopup);
     EXPECT_EQ(ChartPoints(), points);
-    EXPECT_EQ(Indicator(), "");
+    EXPECT_EQ(MainText(MAIN_AT_SETPOINT), "");
 }
 
 TEST_F(LinkStatusTest, StatesForErrors)
@@ -152,8 +121,8 @@ TEST_F(LinkStatusTest, SilenceSaysNoReply)
     EXPECT_LT(ReadControllerValues(), 2);
     testutil::PumpEvents(20);
     EXPECT_EQ(GetLinkState(), LINK_NO_REPLY);
-    EXPECT_NE(StatusLine().find("no reply"), std::string::npos);
-    EXPECT_TRUE(std::isnan(Shown(MAIN_PV_DISPLAY)));
+    EXPECT_NE(MainText(MAIN_LINK_STATUS).find("no reply"), std::string::npos);
+    EXPECT_TRUE(std::isnan(MainFloat(MAIN_PV_DISPLAY)));
     EXPECT_EQ(Led(), 0);
 }
 
@@ -181,25 +150,25 @@ TEST_F(AtSetpointRunTest, FollowsTheApproach)
     chimes = 0;
     SetSoundPlayHookForTest(CountChime);
     ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
-    ASSERT_TRUE(WaitFor([] { return Indicator().find("Approaching 30.0 \u00b0C: about ") == 0; }, 20.0))
-        << Indicator();
-    ASSERT_TRUE(WaitFor([] { return Indicator().find("Within \u00b10.5 \u00b0C of 30.0 \u00b0C") == 0; }, 30.0))
-        << Indicator();
-    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << Indicator();
+    ASSERT_TRUE(WaitFor([] { return MainText(MAIN_AT_SETPOINT).find("Approaching 30.0 \u00b0C: about ") == 0; }, 20.0))
+        << MainText(MAIN_AT_SETPOINT);
+    ASSERT_TRUE(WaitFor([] { return MainText(MAIN_AT_SETPOINT).find("Within \u00b10.5 \u00b0C of 30.0 \u00b0C") == 0; }, 30.0))
+        << MainText(MAIN_AT_SETPOINT);
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << MainText(MAIN_AT_SETPOINT);
     testutil::PumpEvents(20);
-    EXPECT_EQ(Indicator(), "Stable at setpoint 30.0 \u00b0C (\u00b10.5 \u00b0C)");
+    EXPECT_EQ(MainText(MAIN_AT_SETPOINT), "Stable at setpoint 30.0 \u00b0C (\u00b10.5 \u00b0C)");
     // Once when it became stable, not again for each stable reading.
     const int sv = sim->CountFrames("#01R01");
     ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R01") >= sv + 2; }, 10.0));
     EXPECT_EQ(chimes.load(), 1);
 
     sim->Command("set pv 25");
-    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_APPROACHING; }, 20.0)) << Indicator();
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_APPROACHING; }, 20.0)) << MainText(MAIN_AT_SETPOINT);
     GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
     SetSoundPlayHookForTest(nullptr);
     testutil::PumpEvents(20);
-    EXPECT_EQ(Indicator(), "");
+    EXPECT_EQ(MainText(MAIN_AT_SETPOINT), "");
 }
 
 // With the sound switched off the block becomes stable in silence.
@@ -212,7 +181,7 @@ TEST_F(AtSetpointRunTest, NoChimeWithTheSoundOff)
     chimes = 0;
     SetSoundPlayHookForTest(CountChime);
     ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
-    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << Indicator();
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << MainText(MAIN_AT_SETPOINT);
     GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
     SetSoundPlayHookForTest(nullptr);

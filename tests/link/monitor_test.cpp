@@ -34,20 +34,6 @@ std::string GoLabel()
     return label;
 }
 
-float CtrlFloat(int control)
-{
-    float v = -9999.0f;
-    GetCtrlVal(mainPanel, control, v);
-    return v;
-}
-
-int ChartPoints()
-{
-    int n = -1;
-    GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_NUM_POINTS, n);
-    return n;
-}
-
 // Ready state as a successful start-up retrieval leaves it.
 void MakeReady()
 {
@@ -85,8 +71,8 @@ TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
     EXPECT_EQ(programState.monitorState.load(), 2);
     EXPECT_TRUE(MonitorWorkerAlive());
     // GO itself shows the set value and sets the automatic range.
-    EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_DISPLAY), 30.0f);
-    EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_GAUGE), 30.0f);
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_SV_DISPLAY), 30.0f);
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_SV_GAUGE), 30.0f);
     EXPECT_EQ(programState.chartLower.load(), 0.0f);  // 23.4 - 25, raised to 0
     EXPECT_EQ(programState.chartUpper.load(), 55.0f);
     int mode = -1;

@@ -24,9 +24,6 @@ class RunLogTest : public LinkTest {
 protected:
     void SetUp() override
     {
-        if (const char* before = std::getenv("RX7300_RUNS_DIR"))
-            previousRuns = before;
-        setenv("RX7300_RUNS_DIR", runs.path().c_str(), 1);
         LinkTest::SetUp();
         programState.monitorState = 1;
         programState.setValue = 30.0f;
@@ -37,21 +34,12 @@ protected:
     void TearDown() override
     {
         LinkTest::TearDown();
-        setenv("RX7300_RUNS_DIR", previousRuns.c_str(), 1);
         std::setlocale(LC_ALL, "C");
     }
     testutil::TempDir runs;
-    std::string previousRuns;
+    // Set before SetUp, put back after TearDown.
+    testutil::ScopedEnv runsEnv{"RX7300_RUNS_DIR", runs.path()};
 };
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::vector<std::string> Fields(const std::string& line)
 {
@@ -100,7 +88,7 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
         const std::string path = RunLogPath();
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(runs.path()));
-        const std::vector<std::string> lines = Lines(testutil::ReadFileBytes(path));
+        const std::vector<std::string> lines = testutil::SplitLines(testutil::ReadFileBytes(path));
         const int readings = sim->CountFrames("#01R00") - before;
         ASSERT_EQ(static_cast<int>(lines.size()), 2 + readings);
         EXPECT_EQ(lines[0].rfind("# RX7300 run; controller: 6200-A1; port: COM1 (" + sim->device() + "); started: ", 0), 0u)

@@ -17,20 +17,6 @@ namespace {
 
 using UnitChangeTest = LinkTest;
 
-float FloatVal(int control)
-{
-    float v = -999.0f;
-    GetCtrlVal(mainPanel, control, v);
-    return v;
-}
-
-std::string TextVal(int control)
-{
-    std::string text;
-    GetCtrlVal(mainPanel, control, text);
-    return text;
-}
-
 // Settings as start-up leaves them, so that an OK changes only the unit.
 void UsualSettings()
 {
@@ -106,11 +92,11 @@ TEST_F(UnitChangeTest, WritesTheControllersSetValueConvertedAndShowsTheNewNumber
         EXPECT_FLOAT_EQ(programState.setValue.load(), c.newSv);
         EXPECT_FLOAT_EQ(programState.controllerSetValue.load(), c.newSv);
         const char* letter = c.toCelsius != 0 ? "C" : "F";
-        EXPECT_EQ(TextVal(MAIN_UNIT_TEXT_1), letter);
+        EXPECT_EQ(MainText(MAIN_UNIT_TEXT_1), letter);
         for (const int control : {MAIN_SV_DISPLAY, MAIN_SV_GAUGE, MAIN_SETPOINT, MAIN_KNOB})
-            EXPECT_FLOAT_EQ(FloatVal(control), c.newSv) << "control " << control;
+            EXPECT_FLOAT_EQ(MainFloat(control), c.newSv) << "control " << control;
         for (const int control : {MAIN_PV_DISPLAY, MAIN_PV_GAUGE})
-            EXPECT_NEAR(FloatVal(control), c.newPv, 0.05) << "control " << control;
+            EXPECT_NEAR(MainFloat(control), c.newPv, 0.05) << "control " << control;
     }
 }
 

@@ -100,16 +100,6 @@ std::map<std::string, unsigned> StoreValues(const std::string& text, std::string
     return values;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
 int CountContaining(const std::vector<std::string>& lines, const std::string& text)
 {
     int n = 0;
@@ -142,7 +132,7 @@ std::string WaitForLine(QProcess& p, const std::string& prefix, int limitMs, std
     clock.start();
     while (clock.elapsed() < limitMs) {
         seen += p.readAllStandardOutput().toStdString();
-        for (const std::string& line : Lines(seen))
+        for (const std::string& line : testutil::SplitLines(seen))
             if (line.rfind(prefix, 0) == 0 && seen.find(line + "\n") != std::string::npos)
                 return line;
         if (p.state() == QProcess::NotRunning)
@@ -225,8 +215,8 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
             if (std::string(r.c.file) == "hist.dat") {
                 EXPECT_EQ(name.rfind("hist.dat.", 0), 0u) << name;
                 // The kill came after the whole new history was written.
-                const std::vector<std::string> saved = Lines(testutil::ReadFileBytes(r.dir->file(name)));
-                EXPECT_GT(saved.size(), Lines(earlierHistory).size());
+                const std::vector<std::string> saved = testutil::SplitLines(testutil::ReadFileBytes(r.dir->file(name)));
+                EXPECT_GT(saved.size(), testutil::SplitLines(earlierHistory).size());
                 EXPECT_EQ(CountContaining(saved, "Program started!"), 1);
             } else {
                 EXPECT_EQ(name.rfind("settings.ini.", 0), 0u) << name;
@@ -247,8 +237,8 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         const std::string popups = r.process->readAllStandardError().toStdString();
         EXPECT_EQ(popups.find("Some program information could not be retrieved"), std::string::npos) << popups;
 
-        const std::vector<std::string> earlier = Lines(earlierHistory);
-        const std::vector<std::string> now = Lines(testutil::ReadFileBytes(r.dir->file("hist.dat")));
+        const std::vector<std::string> earlier = testutil::SplitLines(earlierHistory);
+        const std::vector<std::string> now = testutil::SplitLines(testutil::ReadFileBytes(r.dir->file("hist.dat")));
         ASSERT_GT(now.size(), earlier.size());
         EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), now.begin()));
         EXPECT_EQ(CountContaining(now, "Program started!"), 1);

@@ -32,15 +32,6 @@ std::string OnlyFile(const std::string& folder)
     return files.size() == 1 ? files[0] : std::string();
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // time,seconds,set value,process value,unit, each field as the program
 // writes it.
 bool WholeReading(const std::string& line)
@@ -99,7 +90,7 @@ TEST(RunLogKill, EveryLineButTheLastSurvives)
         std::string file;
         while (clock.elapsed() < 90000 && p.state() == QProcess::Running) {
             file = OnlyFile(runs);
-            if (!file.empty() && static_cast<int>(Lines(testutil::ReadFileBytes(file)).size()) >= wanted)
+            if (!file.empty() && static_cast<int>(testutil::SplitLines(testutil::ReadFileBytes(file)).size()) >= wanted)
                 break;
             p.waitForFinished(100);
         }
@@ -110,7 +101,7 @@ TEST(RunLogKill, EveryLineButTheLastSurvives)
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
 
         const std::string text = testutil::ReadFileBytes(file);
-        const std::vector<std::string> lines = Lines(text);
+        const std::vector<std::string> lines = testutil::SplitLines(text);
         ASSERT_GE(static_cast<int>(lines.size()), wanted);
         EXPECT_EQ(lines[0].rfind("# RX7300 run; controller: 6200-A1; port: COM1 (", 0), 0u) << lines[0];
         EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
