@@ -1,0 +1,28 @@
+// The link on an in-memory controller line (platform/rs232_testing.h)
+// instead of the simulator's pseudo-terminal: the windows loaded as for
+// LinkTest, COM5 open on the fake. Faults are injected by the number of the
+// read, write or reply they hit, and nothing waits out a time-out.
+#pragma once
+
+#include "platform/rs232_testing.h"
+#include "tests/common/sim_fixture.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace linktest {
+
+// The controller's answer to a frame, as the simulator with --tau 0
+// --noise 0 gives it (set value 25.0 C, process value 23.4 C, 6200-A1).
+std::string ControllerAnswer(std::string_view frame);
+
+class FakeLinkTest : public ::testing::Test {
+protected:
+    static constexpr int kPort = 5;
+    void SetUp() override;
+    void TearDown() override;
+    std::shared_ptr<rs232testing::FakePort> line = std::make_shared<rs232testing::FakePort>();
+};
+
+}  // namespace linktest
