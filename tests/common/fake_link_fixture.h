@@ -7,15 +7,16 @@
 #include "platform/rs232_testing.h"
 #include "tests/common/sim_fixture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace linktest {
 
-// The controller's answer to a frame, as the simulator with --tau 0
-// --noise 0 gives it (set value 25.0 C, process value 23.4 C, 6200-A1).
-std::string ControllerAnswer(std::string_view frame);
+// A controller as the simulator with --tau 0 --noise 0 answers: set value
+// 25.0 C until a setpoint is written, process value 23.4, type 6200-A1.
+std::function<std::string(std::string_view)> Controller();
 
 class FakeLinkTest : public ::testing::Test {
 protected:

@@ -198,7 +198,7 @@ TEST_F(SerialErrorsTest, AFailedWriteIsReportedOnceWithItsText)
 // back, and then the next command opens it again by itself.
 TEST_F(SerialErrorsTest, AGoneDeviceIsReportedUntilItIsBackAndThenUsedAgain)
 {
-    line->SetResponder(ControllerAnswer);
+    line->SetResponder(Controller());
     line->InjectFault(3, Fault::ReadDeviceGone);
     ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
     EXPECT_EQ(ReadComReply(REPLY_BUFFER_SIZE), RS232_ERR_DEVICE_GONE);
@@ -230,7 +230,7 @@ TEST_F(SerialErrorsTest, AGoneDeviceIsReportedUntilItIsBackAndThenUsedAgain)
 // the port stays quiet until it is opened again.
 TEST_F(SerialErrorsTest, TheQuitEndsTheExchangeAndEveryLaterOneUntilReopened)
 {
-    line->SetResponder(ControllerAnswer);
+    line->SetResponder(Controller());
     line->InjectFault(2, Fault::QuitDuringRead);
     ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
     EXPECT_EQ(ReadComReply(REPLY_BUFFER_SIZE), RS232_ERR_CANCELLED);
@@ -256,7 +256,7 @@ TEST_F(SerialErrorsTest, TheQuitEndsTheExchangeAndEveryLaterOneUntilReopened)
 // CancelControllerExchanges from before a read: the read ends at once.
 TEST_F(SerialErrorsTest, CancelBeforeAReadEndsItWithoutReport)
 {
-    line->SetResponder(ControllerAnswer);
+    line->SetResponder(Controller());
     ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
     CancelControllerExchanges();
     EXPECT_EQ(ReadComReply(REPLY_BUFFER_SIZE), RS232_ERR_CANCELLED);
