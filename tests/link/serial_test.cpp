@@ -269,16 +269,17 @@ TEST(SerialLine, TheTtyGetsTheLineSettingsAndCtsMode)
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string slave = ::ptsname(master);
-    ASSERT_EQ(OpenComConfig(4, slave, 19200, EVEN_PARITY, 7, 2, 512, 512), 0);
+    // A pseudo-terminal keeps 8 data bits without parity whatever it is
+    // given, so only the other settings can be seen here.
+    ASSERT_EQ(OpenComConfig(4, slave, 19200, NO_PARITY, 8, 2, 512, 512), 0);
     const int look = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(look, 0);
     termios t{};
     ASSERT_EQ(::tcgetattr(look, &t), 0);
     EXPECT_EQ(::cfgetispeed(&t), static_cast<speed_t>(B19200));
     EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B19200));
-    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
-    EXPECT_NE(t.c_cflag & PARENB, 0u);
-    EXPECT_EQ(t.c_cflag & PARODD, 0u);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & PARENB, 0u);
     EXPECT_NE(t.c_cflag & CSTOPB, 0u);
     EXPECT_NE(t.c_cflag & CLOCAL, 0u);
     EXPECT_NE(t.c_cflag & CREAD, 0u);
