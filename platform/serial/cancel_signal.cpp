@@ -1,11 +1,8 @@
 #include "platform/serial/cancel_signal.h"
 
-#include <chrono>
 #include <cstdint>
 #include <sys/eventfd.h>
 #include <unistd.h>
-
-#include "platform/serial/port_io.h"
 
 namespace rs232io {
 
@@ -45,12 +42,6 @@ void CancelSignal::Clear()
     uint64_t count = 0;
     while (fd >= 0 && ::read(fd, &count, sizeof count) > 0) {
     }
-}
-
-double SteadySeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace rs232io

@@ -12,6 +12,7 @@
 
 #include "platform/serial/cancel_signal.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
@@ -64,6 +65,10 @@ public:
 using PortOpener = std::function<std::unique_ptr<PortIo>(
     const std::string& device, const LineSettings& line, CancelSignal& cancel, int& error)>;
 
-double SteadySeconds();
+inline double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace rs232io

@@ -10,6 +10,8 @@
 #include "link/serial.h"
 #include "platform/rs232.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <optional>
 #include <random>
@@ -261,6 +263,21 @@ TEST_F(SerialErrorsTest, CancelBeforeAReadEndsItWithoutReport)
     CancelControllerExchanges();
     EXPECT_EQ(ReadComReply(REPLY_BUFFER_SIZE), RS232_ERR_CANCELLED);
     EXPECT_TRUE(Popups().empty());
+}
+
+// A read on the UI thread that has to wait keeps timers and posted calls
+// going, so that the windows stay painted; one that need not wait does not.
+TEST_F(SerialErrorsTest, AWaitingReadOnTheUiThreadTurnsEvents)
+{
+    unsigned char b = 0;
+    bool ran = false;
+    line->Arrive("#");
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    ASSERT_EQ(ComRd(kPort, std::span<unsigned char>(&b, 1)), 1);
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(ComRd(kPort, std::span<unsigned char>(&b, 1)), 0);
+    EXPECT_EQ(ReturnRS232Err(), RS232_ERR_TIMEOUT);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(SerialErrorsTest, MissingPortIsReportedAndLeftClosed)
