@@ -3,6 +3,7 @@
 #include "platform/ui/dispatch.h"
 #include "platform/ui/uicore.h"
 #include "platform/util/display_check.h"
+#include "platform/util/serial_hooks.h"
 #include "platform/util/uiwait.h"
 
 #include <QApplication>
@@ -536,6 +537,7 @@ int InitRunTime(int argc, char** argv)
     // nothing.
     QPixmapCache::setCacheLimit(0);
     AttachDispatcher();
+    rtsvc::InstallSerialHooks();
     r.inputFilter = std::make_unique<InputFilter>();
     r.app->installEventFilter(r.inputFilter.get());
     r.idleTimer = std::make_unique<QTimer>();

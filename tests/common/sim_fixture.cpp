@@ -226,7 +226,7 @@ int HistoryLinesWith(std::string_view text)
     return found;
 }
 
-void LinkTest::SetUp()
+void LoadLinkWindows()
 {
     ResetProgramState();
     ResetHistoryState();
@@ -239,7 +239,26 @@ void LinkTest::SetUp()
     ASSERT_GT(histPanel, 0) << GetLastPanelLoadError();
     Popups().clear();
     SetPopupHook(RecordPopup);
+}
 
+void DiscardLinkWindows()
+{
+    SetPopupHook(nullptr);
+    for (int* panel : {&histPanel, &mainPanel}) {
+        if (*panel > 0)
+            DiscardPanel(*panel);
+        *panel = 0;
+    }
+    statusPanel = 0;
+    ResetHistoryState();
+    ResetProgramState();
+}
+
+void LinkTest::SetUp()
+{
+    LoadLinkWindows();
+    if (HasFatalFailure())
+        return;
     sim = std::make_unique<SimController>(SimArgs());
     ASSERT_TRUE(sim->started()) << "rx7300-sim did not start";
     MapPort(1, sim->device());
@@ -252,15 +271,7 @@ void LinkTest::TearDown()
     EndMonitoringRun();
     CloseCom(1);
     sim.reset();
-    SetPopupHook(nullptr);
-    for (int* panel : {&histPanel, &mainPanel}) {
-        if (*panel > 0)
-            DiscardPanel(*panel);
-        *panel = 0;
-    }
-    statusPanel = 0;
-    ResetHistoryState();
-    ResetProgramState();
+    DiscardLinkWindows();
 }
 
 }  // namespace linktest

@@ -74,6 +74,11 @@ float MainFloat(int control);
 std::string MainText(int control);
 int ChartPoints();
 
+// What every link test starts from and ends with: program state reset, the
+// windows loaded, popups recorded (and the reverse).
+void LoadLinkWindows();
+void DiscardLinkWindows();
+
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -3,7 +3,7 @@
 // has ended. The worker reports a serial fault itself and waits until the
 // popup is closed; the end of the run is reported afterwards on the UI thread.
 // Whatever carries the worker's reports to the screen must keep this order.
-#include "tests/common/sim_fixture.h"
+#include "tests/common/fake_link_fixture.h"
 
 #include "app/state.h"
 #include "link/linkstate.h"
@@ -13,6 +13,7 @@
 #include "ui/history.h"
 #include "ui/launchexe.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -74,11 +75,20 @@ const std::string kFailedLine =
 const std::string kFailedPopup =
     "popup ERROR: Could not retrieve some or all of the parameters.\nMonitoring stopped!";
 
+using rs232testing::FakePort;
+using rs232testing::Fault;
+
+// The next reply (the answer to the next complete write).
+int NextReply(const FakePort& line)
+{
+    return static_cast<int>(line.Writes().size()) + 1;
+}
+
 struct FaultCase {
     const char* name;
-    // Given to the simulator after the run's first reading, while the worker
+    // Given to the line after the run's first reading, while the worker
     // waits for its next cycle: it acts on that cycle's set value request.
-    const char* fault;
+    std::function<void(FakePort&)> fault;
     std::vector<std::string> expected;
 };
 
@@ -87,11 +97,12 @@ void PrintTo(const FaultCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class FaultOrderTest : public LinkTest, public ::testing::WithParamInterface<FaultCase> {
+class FaultOrderTest : public FakeLinkTest, public ::testing::WithParamInterface<FaultCase> {
 protected:
     void SetUp() override
     {
-        LinkTest::SetUp();
+        FakeLinkTest::SetUp();
+        line->SetResponder(Controller());
         timeline.clear();
         linesTaken = 0;
         SetPopupHook(RecordInOrder);
@@ -113,7 +124,7 @@ TEST_P(FaultOrderTest, HistoryLinesAndPopupsFromGoToTheEndOfTheRun)
     // The link reads "connected" once the first reading is complete; the
     // worker then waits a second before its next one.
     ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_CONNECTED; }, 10.0));
-    sim->Command(std::string("fault ") + c.fault);
+    c.fault(*line);
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0)) << c.name;
     // Anything still on its way to the screen lands now.
     testutil::PumpEvents(100);
@@ -130,24 +141,24 @@ TEST_P(FaultOrderTest, HistoryLinesAndPopupsFromGoToTheEndOfTheRun)
 INSTANTIATE_TEST_SUITE_P(
     DuringARun, FaultOrderTest,
     ::testing::Values(
-        FaultCase{"silence", "silence 1",
+        FaultCase{"silence", [](FakePort& l) { l.InjectFault(NextReply(l), Fault::NoReply); },
                   {kStarted,
                    "ERR : Timeout error: the controller did not answer in time.",
                    "popup ERROR: Timeout error: the controller did not answer in time.",
                    kFailedLine, kFailedPopup}},
-        FaultCase{"hangup", "hangup 0",
+        FaultCase{"hangup", [](FakePort& l) { l.Unplug(); },
                   {kStarted,
                    "ERR : The serial device was disconnected.",
                    "popup ERROR: The serial device was disconnected.",
                    kFailedLine, kFailedPopup}},
-        FaultCase{"stray_bytes", "garbage 5 1",
+        FaultCase{"stray_bytes", [](FakePort& l) { l.InjectFault(NextReply(l), Fault::GarbageBeforeStart); },
                   {kStarted,
                    "ERR : Framing error: unexpected data from the controller.",
                    "popup ERROR: Framing error: unexpected data from the controller.",
                    kFailedLine, kFailedPopup}},
-        FaultCase{"wrong_echo", "echo 1", {kStarted, kFailedLine, kFailedPopup}},
-        FaultCase{"missing_unit", "nounit 1", {kStarted, kFailedLine, kFailedPopup}},
-        FaultCase{"empty_reply", "empty 1", {kStarted, kFailedLine, kFailedPopup}}),
+        FaultCase{"wrong_echo", [](FakePort& l) { l.QueueReply("#01R09= 030.0C\r"); }, {kStarted, kFailedLine, kFailedPopup}},
+        FaultCase{"missing_unit", [](FakePort& l) { l.QueueReply("#01R01= 030.0\r"); }, {kStarted, kFailedLine, kFailedPopup}},
+        FaultCase{"empty_reply", [](FakePort& l) { l.QueueReply("#\r"); }, {kStarted, kFailedLine, kFailedPopup}}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The serial run-time and the framed exchange against the simulated
-// controller on a real pseudo-terminal.
+// controller on a real pseudo-terminal: what only a tty shows (frames on the
+// wire, a full output queue, hang-ups, the device lock, a re-plugged path,
+// a wait cut short from another thread). The exchange's error handling is
+// tested on the in-memory line in serial_errors_test.cpp.
 #include "tests/common/sim_fixture.h"
 
 #include "link/commands.h"
@@ -11,10 +14,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <random>
-#include <set>
-#include <thread>
 #include <stdlib.h>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,104 +68,6 @@ TEST_F(SerialTest, EveryFrameReachesTheControllerByteForByte)
     }
     EXPECT_EQ(sim->Frames(), expected);
     EXPECT_TRUE(Popups().empty());
-}
-
-struct ReplyCase {
-    const char* name;
-    std::string reply;   // what the controller sends (sim escapes)
-    int result;
-    std::string text;    // replyBuffer's reply characters on success
-};
-
-TEST_F(SerialTest, ReadComReplyEdgeCases)
-{
-    const std::string a49(49, 'A');
-    const std::string a50(50, 'A');
-    const ReplyCase cases[] = {
-        {"plain", "#01R01= 025.0C\\r", 13, "01R01= 025.0C"},
-        {"four stray bytes", "abcd#01R01= 025.0C\\r", 13, "01R01= 025.0C"},
-        {"five stray bytes", "abcde#01R01= 025.0C\\r", RS232_ERR_FRAMING, ""},
-        {"CR as the 50th byte", "#" + a49 + "\\r", 49, a49},
-        {"50 bytes without CR", "#" + a50 + "\\r", RS232_ERR_FRAMING, ""},
-        {"empty reply", "#\\r", 0, ""},
-        {"a stray CR before the start", "\\r#1\\r", 1, "1"},
-    };
-    for (const ReplyCase& c : cases) {
-        Popups().clear();
-        const int errorLines = HistoryLinesWith(PopupText(RS232_ERR_FRAMING));
-        sim->Command("reply " + c.reply);
-        ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1) << c.name;
-        const int n = ReadComReply(REPLY_BUFFER_SIZE);
-        EXPECT_EQ(n, c.result) << c.name;
-        if (c.result >= 0) {
-            EXPECT_TRUE(Popups().empty()) << c.name;
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(replyBuffer), static_cast<size_t>(std::max(n, 0))), c.text) << c.name;
-            if (n >= 0 && n < REPLY_BUFFER_SIZE) {
-                EXPECT_EQ(replyBuffer[n], '\r') << c.name;
-                for (int i = n + 1; i < REPLY_BUFFER_SIZE; ++i)
-                    EXPECT_EQ(replyBuffer[i], 0xFF) << c.name << " at " << i;
-            }
-        } else {
-            ASSERT_EQ(Popups().size(), 1u) << c.name;
-            EXPECT_EQ(Popups()[0].title, "ERROR");
-            EXPECT_EQ(Popups()[0].message, PopupText(RS232_ERR_FRAMING));
-            EXPECT_EQ(HistoryLinesWith(PopupText(RS232_ERR_FRAMING)), errorLines + 1) << c.name;
-        }
-        // Whatever a rejected reply left on the line goes with the next
-        // command's flush.
-    }
-}
-
-TEST_F(SerialTest, ThirteenCharacterReplyLeavesCarriageReturnAndFill)
-{
-    sim->Command("reply #01R00= 023.4C\\r");
-    ASSERT_EQ(SendControllerCommand(CMD_READ_PV, 0), 1);
-    ASSERT_EQ(ReadComReply(REPLY_BUFFER_SIZE), 13);
-    const std::string expected = std::string("01R00= 023.4C\r") + std::string(36, '\xFF');
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(replyBuffer), REPLY_BUFFER_SIZE), expected);
-}
-
-TEST_F(SerialTest, EmptyReplyIsAFailedExchangeWithoutMessage)
-{
-    sim->Command("fault empty");
-    ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
-    EXPECT_EQ(ReadControllerReply(), 0);
-    EXPECT_TRUE(Popups().empty());
-}
-
-TEST_F(SerialTest, StaleBytesAreFlushedBeforeACommand)
-{
-    sim->Command("inject #01R01= 099.0C\r");
-    testutil::PumpEvents(150);  // let them land in the input queue
-    ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
-    ASSERT_EQ(ReadComReply(REPLY_BUFFER_SIZE), 13);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(replyBuffer), 13), "01R01= 025.0C");
-}
-
-TEST_F(SerialTest, SilentControllerTimesOutWithItsText)
-{
-    sim->Command("fault silence 1");
-    ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
-    const double start = Timer();
-    EXPECT_EQ(ReadComReply(REPLY_BUFFER_SIZE), 0);
-    EXPECT_GE(Timer() - start, 2.9);
-    ASSERT_EQ(Popups().size(), 1u);
-    EXPECT_EQ(Popups()[0].title, "ERROR");
-    EXPECT_EQ(Popups()[0].message, PopupText(RS232_ERR_TIMEOUT));
-    EXPECT_EQ(HistoryLinesWith(PopupText(RS232_ERR_TIMEOUT)), 1);
-}
-
-TEST_F(SerialTest, MissingPortIsReportedAndLeftClosed)
-{
-    testutil::TempDir dir;
-    MapPort(2, dir.file("no-such-tty"));
-    EXPECT_LT(OpenComPort(2), 0);
-    ASSERT_EQ(Popups().size(), 1u);
-    EXPECT_EQ(Popups()[0].title, "ERROR");
-    EXPECT_EQ(Popups()[0].message, "Could not open the selected COM port.");
-    EXPECT_EQ(HistoryLinesWith("Could not open the selected COM port."), 1);
-    unsigned char b = 0;
-    EXPECT_EQ(ComRd(2, std::span<unsigned char>(&b, 1)), RS232_ERR_PORT_NOT_OPEN);
 }
 
 TEST_F(SerialTest, WriteThatTheLineAcceptsOnlyInPartFails)
@@ -356,123 +259,46 @@ TEST_F(SerialTest, AfterAHangUpTheNextCommandFollowsThePortMap)
     EXPECT_EQ(replugged.CountFrames("#01R01"), 1);
 }
 
-TEST_F(SerialTest, PlatformErrorsAreOwnCodesWithOwnTexts)
-{
-    unsigned char b = 0;
-    EXPECT_EQ(ComRd(0, std::span<unsigned char>(&b, 1)), RS232_ERR_BAD_PORT);
-    EXPECT_EQ(ComRd(RS232_MAX_PORT + 1, std::span<unsigned char>(&b, 1)), RS232_ERR_BAD_PORT);
-    EXPECT_EQ(ComRd(7, std::span<unsigned char>(&b, 1)), RS232_ERR_PORT_NOT_OPEN);
-    EXPECT_EQ(ReturnRS232Err(), RS232_ERR_PORT_NOT_OPEN);
-    EXPECT_EQ(OpenComConfig(3, sim->device(), 12345, NO_PARITY, 8, 1, 512, 512), RS232_ERR_BAD_PARAMETER);
-    EXPECT_EQ(CloseCom(3), RS232_ERR_PORT_NOT_OPEN);
-    const int codes[] = {RS232_ERR_OPEN_FAILED, RS232_ERR_PORT_NOT_OPEN, RS232_ERR_BAD_PORT,
-                         RS232_ERR_DEVICE_NOT_FOUND, RS232_ERR_BAD_PARAMETER, RS232_ERR_WRITE_FAILED,
-                         RS232_ERR_READ_FAILED, RS232_ERR_DEVICE_GONE, RS232_ERR_CONFIG_FAILED,
-                         RS232_ERR_TIMEOUT, RS232_ERR_FRAMING, RS232_ERR_CANCELLED,
-                         RS232_ERR_PORT_IN_USE};
-    std::set<std::string> texts;
-    for (const int code : codes) {
-        ASSERT_NE(GetRS232ErrorString(code), nullptr);
-        texts.insert(GetRS232ErrorString(code));
-    }
-    EXPECT_EQ(texts.size(), std::size(codes));
-    EXPECT_EQ(ComPortDevice(1), sim->device());
-    EXPECT_EQ(ComPortDevice(9), "/dev/ttyS8");
-    EXPECT_EQ(ComPortDevice(0), "");
-}
-
-// Thousands of random and mutated replies through the real reader: the
-// result and replyBuffer must be what the framing rules say, never a fault.
-TEST(SerialFuzz, ReadComReplyFollowsTheFramingRules)
+// What the tty is given: raw 8N1 at the asked speed, reads that never block
+// in the driver (the run-time waits with poll), and CTS handshaking only
+// when asked for.
+TEST(SerialLine, TheTtyGetsTheLineSettingsAndCtsMode)
 {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    // A pseudo-terminal keeps 8 data bits without parity whatever it is
+    // given, so only the other settings can be seen here.
+    ASSERT_EQ(OpenComConfig(4, slave, 19200, NO_PARITY, 8, 2, 512, 512), 0);
+    const int look = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(look, 0);
     termios t{};
-    ::tcgetattr(master, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(master, TCSANOW, &t);
-    ResetProgramState();
-    MapPort(3, ::ptsname(master));
-    programState.comPort = 3;
-    SetPopupHook(RecordPopup);
-    ASSERT_EQ(OpenComPort(3), 0);
+    ASSERT_EQ(::tcgetattr(look, &t), 0);
+    EXPECT_EQ(::cfgetispeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & PARENB, 0u);
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    EXPECT_NE(t.c_cflag & CREAD, 0u);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
 
-    std::mt19937 rng(4711);
-    std::uniform_int_distribution<int> byte(0, 255);
-    const std::string seeds[] = {"#01R01= 025.0C\r", "ab#01R00=-005.0F\r", "#\r", "#01?96200-A1\r"};
-    for (int iter = 0; iter < 3000; ++iter) {
-        std::string blob;
-        if (iter % 2 == 0) {
-            blob = seeds[static_cast<size_t>(iter / 2) % std::size(seeds)];
-            for (int k = byte(rng) % 4; k >= 0; --k) {
-                const size_t at = static_cast<size_t>(byte(rng)) % (blob.size() + 1);
-                const char c = static_cast<char>(byte(rng) % 4 == 0 ? '#' : byte(rng) % 4 == 0 ? '\r' : byte(rng));
-                if (byte(rng) % 2 == 0)
-                    blob.insert(at, 1, c);
-                else if (at < blob.size())
-                    blob[at] = c;
-            }
-        } else {
-            blob.resize(static_cast<size_t>(byte(rng)) % 61);
-            for (char& c : blob)
-                c = static_cast<char>(byte(rng) % 8 == 0 ? '#' : byte(rng) % 8 == 0 ? '\r' : byte(rng));
-        }
-        // The carriage returns behind it end any reply before a time-out.
-        const std::string sentinel = std::string("\x00SYNC", 5) + std::to_string(100000 + iter);
-        const std::string wire = blob + std::string(60, '\r') + sentinel;
-        ASSERT_EQ(::write(master, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
-
-        // What the framing rules give for these bytes.
-        int expected = RS232_ERR_FRAMING;
-        std::string expectedText;
-        size_t at = 0;
-        bool started = false;
-        for (int tries = 0; tries < 5 && !started; ++tries)
-            started = wire[at++] == '#';
-        if (started) {
-            for (int i = 0; i < REPLY_BUFFER_SIZE; ++i) {
-                const char c = wire[at++];
-                if (c == '\r') {
-                    expected = i;
-                    break;
-                }
-                expectedText.push_back(c);
-            }
-        }
-
-        Popups().clear();
-        const int n = ReadComReply(REPLY_BUFFER_SIZE);
-        ASSERT_EQ(n, expected) << "iteration " << iter;
-        if (n >= 0) {
-            ASSERT_EQ(std::string(reinterpret_cast<const char*>(replyBuffer), static_cast<size_t>(n)), expectedText);
-            if (n < REPLY_BUFFER_SIZE) {
-                ASSERT_EQ(replyBuffer[n], '\r');
-            }
-            for (int i = n + 1; i < REPLY_BUFFER_SIZE; ++i) {
-                ASSERT_EQ(replyBuffer[i], 0xFF);
-            }
-            ASSERT_TRUE(Popups().empty());
-        } else {
-            ASSERT_EQ(Popups().size(), 1u);
-        }
-
-        // Read up to this round's sentinel so that the next round starts on
-        // an empty line.
-        std::string tail;
-        SetComTime(3, 1.0);
-        while (tail.size() < sentinel.size() ||
-               tail.compare(tail.size() - sentinel.size(), sentinel.size(), sentinel) != 0) {
-            unsigned char c = 0;
-            ASSERT_EQ(ComRd(3, std::span<unsigned char>(&c, 1)), 1) << "iteration " << iter;
-            tail.push_back(static_cast<char>(c));
-        }
-    }
-    CloseCom(3);
+    ASSERT_EQ(SetCTSMode(4, 1), 0);
+    ASSERT_EQ(::tcgetattr(look, &t), 0);
+    EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+    ASSERT_EQ(SetCTSMode(4, 0), 0);
+    ASSERT_EQ(::tcgetattr(look, &t), 0);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    ::close(look);
+    EXPECT_EQ(CloseCom(4), 0);
     ::close(master);
-    SetPopupHook(nullptr);
-    ResetProgramState();
 }
 
 }  // namespace
