@@ -5,6 +5,7 @@
 #include "history/Histbuf.h"
 #include "link/linkstate.h"
 #include "platform/rs232.h"
+#include "platform/thread/uithread.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 
@@ -48,8 +49,7 @@ std::unique_lock<std::recursive_mutex> LockControllerExchange()
         lock.lock();
         return lock;
     }
-    while (!lock.try_lock())
-        Delay(0.005);
+    uithread::WaitFor(-1, [&lock] { return lock.try_lock(); }, 0.005);
     return lock;
 }
 
@@ -94,8 +94,11 @@ int WriteComBytes(std::span<const unsigned char> bytes)
     Delay(0.01);
     const int written = ComWrt(port, bytes);
     if (written != static_cast<int>(bytes.size()) && written != RS232_ERR_CANCELLED) {
-        SetMouseCursor(VAL_DEFAULT_CURSOR);
-        ReportComError("ERROR", ReturnRS232Err(), 1);
+        const int error = ReturnRS232Err();
+        uithread::RunAndWaitOrHere([error] {
+            SetMouseCursor(VAL_DEFAULT_CURSOR);
+            ReportComError("ERROR", error, 1);
+        });
     }
     return written;
 }
@@ -139,12 +142,17 @@ int ReadControllerReply()
 
 void ReportComError(std::string_view title, int errorCode, int log)
 {
-    // The window says what the link is doing before the popup holds the
-    // caller.
-    SetLinkState(LinkStateForError(errorCode));
-    CVI_Beep();
-    const char* text = GetRS232ErrorString(errorCode);
-    if (log != 0)
-        SendStat(HIST_ERR, text, 0, 0);
-    MessagePopup(title, text);
+    // One call on the UI thread that the caller waits for: the line and the
+    // popup land in the order they are made, and a worker goes on only once
+    // the operator has closed the popup.
+    uithread::RunAndWaitOrHere([title, errorCode, log] {
+        // The window says what the link is doing before the popup holds
+        // the caller.
+        SetLinkState(LinkStateForError(errorCode));
+        CVI_Beep();
+        const char* text = GetRS232ErrorString(errorCode);
+        if (log != 0)
+            SendStat(HIST_ERR, text, 0, 0);
+        MessagePopup(title, text);
+    });
 }

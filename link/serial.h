@@ -7,10 +7,12 @@
 // replyBuffer that follows.
 //
 // The worker may block inside an exchange on a UI-thread call (a serial
-// error popup). The UI thread therefore never blocks on the lock: it takes
-// it through LockControllerExchange, which keeps events turning while it
-// waits. An exchange on the UI thread never turns user input (no callback
-// can start a second exchange inside it).
+// error report, ReportComError, whose popup waits for the operator). The UI
+// thread therefore never blocks on the lock: it takes it through
+// LockControllerExchange, which keeps events turning while it waits. An
+// exchange on the UI thread never turns user input (no callback can start a
+// second exchange inside it). Nothing here touches the screen from the
+// worker except through that waited-for report.
 #pragma once
 
 #include <cstdint>
