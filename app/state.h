@@ -3,8 +3,9 @@
 //
 // Threads: the UI thread owns the record. During a monitoring run one worker
 // reads from it: monitorState (its stop signal) and what a command frame is
-// built from (setValue, controllerSetValue, tempUnit; comPort does not
-// change while a run goes). Those fields are atomics of the field's own
+// built from (setValue, controllerSetValue, tempUnit; comPort is changed
+// and read only under the exchange lock). Those three and monitorState are
+// atomics of the field's own
 // width, so that every read and write is whole and TSan-clean; the worker
 // writes none of the record (its readings are shown on the UI thread).
 #pragma once

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -142,6 +143,22 @@ bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo, 
     return true;
 }
 
+namespace {
+
+void ShowSetValue(const Reading& r)
+{
+    programState.tempUnit = r.celsius;
+    ApplyTemperatureUnit(r.celsius);
+    programState.controllerSetValue = r.setValue;
+    programState.setValue = r.setValue;
+    SetCtrlVal(mainPanel, MAIN_SV_GAUGE, r.setValue);
+    SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, r.setValue);
+    SetCtrlVal(mainPanel, MAIN_SETPOINT, r.setValue);
+    SetCtrlVal(mainPanel, MAIN_KNOB, r.setValue);
+}
+
+}  // namespace
+
 Reading ReadValues()
 {
     Reading r;
@@ -158,7 +175,14 @@ Reading ReadValues()
         r.count = 1;
     }
 
-    got = Exchange(CMD_READ_PV, reply);
+    {
+        // A serial error on the PV exchange blanks the displays and raises
+        // its popup; the set value read before it reaches the screen first.
+        ShowBeforeComError first(r.hasSetValue ? std::function<void()>([&r] { ShowSetValue(r); })
+                                               : std::function<void()>());
+        got = Exchange(CMD_READ_PV, reply);
+        r.setValueShown = first.Shown();
+    }
     if (got < 0)
         return r;
     if (got == 1) {
@@ -174,16 +198,8 @@ Reading ReadValues()
 
 void ShowReading(const Reading& r)
 {
-    if (r.hasSetValue) {
-        programState.tempUnit = r.celsius;
-        ApplyTemperatureUnit(r.celsius);
-        programState.controllerSetValue = r.setValue;
-        programState.setValue = r.setValue;
-        SetCtrlVal(mainPanel, MAIN_SV_GAUGE, r.setValue);
-        SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, r.setValue);
-        SetCtrlVal(mainPanel, MAIN_SETPOINT, r.setValue);
-        SetCtrlVal(mainPanel, MAIN_KNOB, r.setValue);
-    }
+    if (r.hasSetValue && !r.setValueShown)
+        ShowSetValue(r);
     if (r.hasProcessValue) {
         programState.processValue = r.processValue;
         SetCtrlVal(mainPanel, MAIN_PV_GAUGE, r.processValue);

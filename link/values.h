@@ -43,6 +43,9 @@ struct Reading {
     float setValue = 0.0f;
     // The set value's unit: 1 Celsius, 0 Fahrenheit.
     uint8_t celsius = 0;
+    // The set value is already on screen: a serial error of the PV
+    // exchange showed it before its own report (ShowBeforeComError).
+    bool setValueShown = false;
     bool hasProcessValue = false;
     float processValue = 0.0f;
     // Both exchanges were made and no reply was unusable: the chart's range
@@ -51,8 +54,9 @@ struct Reading {
 };
 
 // The read step: SV then PV, each one exchange under the exchange lock.
-// A serial error is reported (and waited for) on the way, as
-// ReportComError does.
+// It touches nothing on screen, except that a serial error is reported (and
+// waited for) on the way, as ReportComError does, with the set value read
+// before it shown first.
 Reading ReadValues();
 // The show step, on the UI thread: the unit presentation, the displays,
 // the chart's range and the link status.

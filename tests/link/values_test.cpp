@@ -10,6 +10,7 @@
 #include "ui/launchexe.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -220,6 +221,47 @@ TEST_F(ValuesTest, AReadingFromAWorkerShowsAsOneMadeOnTheUiThread)
         EXPECT_EQ(seen[1], seen[0]) << c.name;
     }
     EXPECT_TRUE(Popups().empty());
+}
+
+// The set value is read, then the PV exchange fails with a serial error:
+// the set value reaches the screen before the error blanks the displays
+// and raises its popup, whichever thread reads.
+TEST_F(ValuesTest, ASerialErrorAfterTheSetValueLandsAfterItOnScreen)
+{
+    for (const bool onWorker : {false, true}) {
+        Popups().clear();
+        programState.setValue = -1.0f;
+        SetLinkState(LINK_CONNECTED);
+        sim->Command("reply #01R01= 025.0C\\r");
+        // No start byte among the first five: a framing error.
+        sim->Command("reply xxxxxx\\r");
+        testutil::PumpEvents(20);
+        int count = -1;
+        if (onWorker) {
+            std::atomic<bool> done{false};
+            std::thread worker([&count, &done] {
+                count = ReadControllerValues();
+                done = true;
+            });
+            // The worker waits for its popup on this thread.
+            EXPECT_TRUE(WaitFor([&done] { return done.load(); }, 10.0));
+            worker.join();
+        } else {
+            count = ReadControllerValues();
+        }
+        testutil::PumpEvents(20);
+        const char* where = onWorker ? "worker" : "UI thread";
+        EXPECT_EQ(count, 1) << where;
+        EXPECT_EQ(programState.setValue, 25.0f) << where;
+        EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_GAUGE), 25.0f) << where;
+        EXPECT_FLOAT_EQ(CtrlFloat(MAIN_KNOB), 25.0f) << where;
+        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_SV_DISPLAY))) << where;
+        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_PV_DISPLAY))) << where;
+        EXPECT_NE(GetLinkState(), LINK_CONNECTED) << where;
+        ASSERT_EQ(Popups().size(), 1u) << where;
+        EXPECT_EQ(Popups()[0].message, GetRS232ErrorString(RS232_ERR_FRAMING)) << where;
+        sim->Command("fault clear");
+    }
 }
 
 TEST_F(ValuesTest, MissingSetValueWithGoodProcessValueCountsOne)
