@@ -5,9 +5,9 @@
 // reads from it: monitorState (its stop signal) and what a command frame is
 // built from (setValue, controllerSetValue, tempUnit; comPort is changed
 // and read only under the exchange lock). Those three and monitorState are
-// atomics of the field's own
-// width, so that every read and write is whole and TSan-clean; the worker
-// writes none of the record (its readings are shown on the UI thread).
+// atomics of the field's own width, so that every read and write is whole
+// and TSan-clean; the worker writes none of the record (its readings are
+// shown on the UI thread).
 #pragma once
 
 #include <atomic>
