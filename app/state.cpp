@@ -11,7 +11,7 @@ int bannerPanel = 0;
 int menuBar = 0;
 int passPanel = 0;
 
-std::atomic<uint8_t> blinkFlags{0};
+uint8_t blinkFlags = 0;
 int8_t blinkPhase = 0;
 int8_t introCountdown = 10;
 int8_t plotDivider = 2;

@@ -1,10 +1,13 @@
 // The program's one state record and the items kept beside it. Every module
 // reads and writes these directly.
 //
-// Threads: the UI thread and, during a monitoring run, one worker touch the
-// record. Fields that both threads use are atomics of the field's own width,
-// so that every read and write is whole and TSan-clean; monitorState is the
-// worker's stop signal.
+// Threads: the UI thread owns the record. During a monitoring run one worker
+// reads from it: monitorState (its stop signal) and what a command frame is
+// built from (setValue, controllerSetValue, tempUnit; comPort is changed
+// and read only under the exchange lock). Those three and monitorState are
+// atomics of the field's own width, so that every read and write is whole
+// and TSan-clean; the worker writes none of the record (its readings are
+// shown on the UI thread).
 #pragma once
 
 #include <atomic>
@@ -18,20 +21,20 @@ constexpr float FAHRENHEIT_MIN = 14.0f;
 constexpr float FAHRENHEIT_MAX = 257.0f;
 
 struct ProgramState {
-    std::atomic<int32_t> elapsedTicks{0};
-    std::atomic<int32_t> axisLabelCounter{0};
-    std::atomic<float> processValue{0.0f};
+    int32_t elapsedTicks = 0;
+    int32_t axisLabelCounter = 0;
+    float processValue = 0.0f;
     std::atomic<float> setValue{0.0f};
     // The controller's own set value as last read from it (in tempUnit), NaN
     // before the first reading. setValue may hold a knob or preset choice
     // that was never sent; a unit change must convert what the block is
     // really heading for, so it converts this one.
     std::atomic<float> controllerSetValue{std::numeric_limits<float>::quiet_NaN()};
-    std::atomic<float> chartLower{0.0f};
-    std::atomic<float> chartUpper{0.0f};
+    float chartLower = 0.0f;
+    float chartUpper = 0.0f;
     std::atomic<uint8_t> tempUnit{0};
     int32_t decimalPoint = 0;
-    std::atomic<int32_t> autoScale{0};
+    int32_t autoScale = 0;
     uint16_t chartTime = 0;
     float enteredLower = 0.0f;
     float enteredUpper = 0.0f;
@@ -57,11 +60,10 @@ extern int bannerPanel;
 extern int menuBar;
 extern int passPanel;
 
-// Main-window blink and timer state. blinkFlags is changed by the worker's
-// path too (never, but cheaply kept whole), so it is atomic.
+// Main-window blink and timer state (UI thread).
 constexpr uint8_t BLINK_GO = 0x01;       // bit 0: MAIN_GO alternates its colour
 constexpr uint8_t BLINK_BLINKER = 0x10;  // bit 4: MAIN_BLINKER shown/hidden
-extern std::atomic<uint8_t> blinkFlags;
+extern uint8_t blinkFlags;
 extern int8_t blinkPhase;
 extern int8_t introCountdown;
 extern int8_t plotDivider;

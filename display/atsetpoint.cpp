@@ -6,9 +6,9 @@
 #include "ui/launchexe.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -19,15 +19,13 @@ constexpr double MIN_FIT_SPAN_S = 3.0;
 // it would take over a day for a degree.
 constexpr double MIN_SLOPE = 1.0e-5;
 
-std::atomic<float> bandCelsius{AT_DEFAULT_BAND_C};
-std::atomic<int> holdSeconds{AT_DEFAULT_HOLD_S};
-// The sound switch as the worker may read it (the UI thread owns the
-// setting itself).
-std::atomic<bool> soundOn{false};
+float bandCelsius = AT_DEFAULT_BAND_C;
+int holdSeconds = AT_DEFAULT_HOLD_S;
+// The sound switch as it stood at GO, followed by the settings dialog.
+bool soundOn = false;
 
-// Worker state during a run (reset on the UI thread before it starts).
 AtSetpointTracker tracker;
-std::atomic<int> shownState{AT_NONE};
+int shownState = AT_NONE;
 
 constexpr int COLOR_APPROACHING = 0xE3B341;
 constexpr int COLOR_SETTLING = 0x7FDBFF;
@@ -173,12 +171,12 @@ void SetAtSetpointSettings(float band, int hold)
 
 float AtSetpointBandCelsius()
 {
-    return bandCelsius.load();
+    return bandCelsius;
 }
 
 int AtSetpointHoldSeconds()
 {
-    return holdSeconds.load();
+    return holdSeconds;
 }
 
 void FollowSoundSwitch(int soundEnabled)
@@ -195,10 +193,10 @@ void StartAtSetpointRun()
 
 void UpdateAtSetpoint(float setValue, float processValue, uint8_t celsius)
 {
-    const float band = BandInUnit(bandCelsius.load(), celsius);
-    const double hold = holdSeconds.load();
+    const float band = BandInUnit(bandCelsius, celsius);
+    const double hold = holdSeconds;
     const AtSetpointStatus status = TrackSample(tracker, Timer(), setValue, processValue, celsius, band, hold);
-    const int before = shownState.exchange(status.state);
+    const int before = std::exchange(shownState, status.state);
     if (mainPanel <= 0)
         return;
     SetCtrlVal(mainPanel, MAIN_AT_SETPOINT, AtSetpointText(status, setValue, celsius, band, hold));
@@ -206,7 +204,7 @@ void UpdateAtSetpoint(float setValue, float processValue, uint8_t celsius)
                       : status.state == AT_SETTLING ? COLOR_SETTLING
                                                     : COLOR_APPROACHING;
     SetCtrlAttribute(mainPanel, MAIN_AT_SETPOINT, ATTR_TEXT_COLOR, color);
-    if (status.state == AT_STABLE && before != AT_STABLE && soundOn.load())
+    if (status.state == AT_STABLE && before != AT_STABLE && soundOn)
         sndPlaySoundA("Get Ready.wav", SND_ASYNC | SND_NODEFAULT);
 }
 
@@ -219,5 +217,5 @@ void ClearAtSetpointIndicator()
 
 int AtSetpointState()
 {
-    return shownState.load();
+    return shownState;
 }

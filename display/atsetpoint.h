@@ -5,13 +5,12 @@
 //
 // The tracker is pure (TrackSample), fed one reading at a time with its
 // time; it keeps a fixed number of readings, so a long run costs nothing
-// more. The indicator functions feed it from the monitoring worker and show
+// more. The indicator functions feed it with each reading of a run and show
 // the result. Band and hold time are settings kept here (the band in
 // degrees Celsius; in Fahrenheit it is 1.8 times as wide).
 //
-// Threads: StartAtSetpointRun on the UI thread before the worker starts;
-// UpdateAtSetpoint on the worker; ClearAtSetpointIndicator from either;
-// the settings from any thread.
+// Threads: UI thread only (a run's readings arrive there through the show
+// step of each reading).
 #pragma once
 
 #include <array>

@@ -7,8 +7,6 @@
 #include "ui/launchexe.h"
 
 #include <array>
-#include <mutex>
-#include <utility>
 
 namespace {
 
@@ -35,13 +33,7 @@ const TimeBase* FindTimeBase(uint16_t chartTime)
     return nullptr;
 }
 
-// Guards the read-modify-write of chartLower/chartUpper (worker and UI
-// thread) and the requests below. Nothing inside it calls the run-time, so
-// a UI thread that processes events while it waits can never nest into it.
-std::mutex chartMutex;
-std::atomic<bool> chartSampling{true};
-bool rescaleRequested = false;  // apply [chartLower, chartUpper] to the y-axis
-bool rebuildRequested = false;  // RebuildTimeAxis
+bool chartSampling = true;
 
 constexpr int GO_BLINK_LIGHT = 0xE0E0E0;
 constexpr int GO_BLINK_DARK = 0xC0C0C0;
@@ -51,7 +43,7 @@ void ApplyYRange(float lower, float upper)
     SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, lower, upper);
 }
 
-void RebuildOnUIThread()
+void Rebuild()
 {
     DeleteAxisItem(mainPanel, MAIN_CHART, VAL_XAXIS, -1, -1);
     ClearStripChart(mainPanel, MAIN_CHART);
@@ -59,27 +51,6 @@ void RebuildOnUIThread()
     programState.axisLabelCounter = 0;
     for (const AxisLabel& label : TimeAxisLabels(programState.chartTime))
         InsertAxisItem(mainPanel, MAIN_CHART, VAL_XAXIS, -1, label.text, label.position);
-}
-
-// Requests left by the worker are carried out here, on the UI thread, before
-// the tick counts or plots.
-void RunPendingRequests()
-{
-    bool rescale = false;
-    bool rebuild = false;
-    float lower = 0.0f;
-    float upper = 0.0f;
-    {
-        std::lock_guard lock(chartMutex);
-        rescale = std::exchange(rescaleRequested, false);
-        rebuild = std::exchange(rebuildRequested, false);
-        lower = programState.chartLower;
-        upper = programState.chartUpper;
-    }
-    if (rescale)
-        ApplyYRange(lower, upper);
-    if (rebuild)
-        RebuildOnUIThread();
 }
 
 int CheckLimits(int panel, const char* problemText)
@@ -161,18 +132,7 @@ void ApplyChartTime()
 
 void RebuildTimeAxis()
 {
-    if (!IsUIThread()) {
-        std::lock_guard lock(chartMutex);
-        rebuildRequested = true;
-        return;
-    }
-    RebuildOnUIThread();
-}
-
-bool ChartRequestPending()
-{
-    std::lock_guard lock(chartMutex);
-    return rescaleRequested || rebuildRequested;
+    Rebuild();
 }
 
 void SetChartSampling(bool on)
@@ -182,8 +142,6 @@ void SetChartSampling(bool on)
 
 void ChartTimerTick()
 {
-    RunPendingRequests();
-
     const uint8_t flags = blinkFlags;
     if (flags & BLINK_GO)
         SetCtrlAttribute(mainPanel, MAIN_GO, ATTR_CMD_BUTTON_COLOR,
@@ -191,7 +149,7 @@ void ChartTimerTick()
     if (flags & BLINK_BLINKER)
         SetCtrlAttribute(mainPanel, MAIN_BLINKER, ATTR_VISIBLE, blinkPhase == 1 ? 1 : 0);
 
-    if (programState.monitorState != 2 || !chartSampling.load())
+    if (programState.monitorState != 2 || !chartSampling)
         return;
     if (--plotDivider != 0)
         return;
@@ -200,19 +158,14 @@ void ChartTimerTick()
     const int32_t ticks = ++programState.elapsedTicks;
     const std::array<float, 2> sample{programState.processValue, programState.setValue};
 
-    float lower = 0.0f;
-    float upper = 0.0f;
-    {
-        std::lock_guard lock(chartMutex);
-        lower = programState.chartLower;
-        upper = programState.chartUpper;
-    }
+    const float lower = programState.chartLower;
+    const float upper = programState.chartUpper;
     const bool outside = sample[0] < lower || sample[0] > upper || sample[1] < lower || sample[1] > upper;
     SetCtrlAttribute(mainPanel, MAIN_RANGE_WARNING, ATTR_VISIBLE, outside ? 1 : 0);
 
     if (const TimeBase* tb = FindTimeBase(programState.chartTime)) {
         if (ticks % tb->period == 0 && ++programState.axisLabelCounter == tb->wrapCount) {
-            RebuildOnUIThread();
+            Rebuild();
             blinkFlags |= BLINK_BLINKER;
         }
     }
@@ -233,15 +186,8 @@ void InitAutoScale(uint8_t celsius)
     const float upper = high + margin;
     if (lower <= 0.0f)
         lower = 0.0f;
-    {
-        std::lock_guard lock(chartMutex);
-        programState.chartUpper = upper;
-        programState.chartLower = lower;
-        if (!IsUIThread()) {
-            rescaleRequested = true;
-            return;
-        }
-    }
+    programState.chartUpper = upper;
+    programState.chartLower = lower;
     ApplyYRange(lower, upper);
 }
 
@@ -253,33 +199,23 @@ void TrackAutoScale()
     const float pv = programState.processValue;
     const float high = sv > pv ? sv : pv;
     const float low = sv > pv ? pv : sv;
-    float lower = 0.0f;
-    float upper = 0.0f;
-    {
-        std::lock_guard lock(chartMutex);
-        lower = programState.chartLower;
-        upper = programState.chartUpper;
-        bool moved = false;
-        if (high > upper - 5.0f) {
-            upper += 25.0f;
-            moved = true;
-        }
-        if (low < lower + 5.0f) {
-            lower -= 25.0f;
-            moved = true;
-        }
-        if (!moved)
-            return;
-        programState.chartUpper = upper;
-        programState.chartLower = lower;
-        if (!IsUIThread()) {
-            rescaleRequested = true;
-            rebuildRequested = true;
-            return;
-        }
+    float lower = programState.chartLower;
+    float upper = programState.chartUpper;
+    bool moved = false;
+    if (high > upper - 5.0f) {
+        upper += 25.0f;
+        moved = true;
     }
+    if (low < lower + 5.0f) {
+        lower -= 25.0f;
+        moved = true;
+    }
+    if (!moved)
+        return;
+    programState.chartUpper = upper;
+    programState.chartLower = lower;
     ApplyYRange(lower, upper);
-    RebuildOnUIThread();
+    Rebuild();
 }
 
 int AutoScaleCheck(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)

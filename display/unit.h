@@ -1,7 +1,6 @@
 // Celsius/Fahrenheit and precision presentation of the main window. Values
-// are never converted. ApplyTemperatureUnit may run on the worker thread: it
-// only sets attributes and values, which the run-time carries to the UI
-// thread in order.
+// are never converted. UI thread only (a run's readings reach it through
+// the show step of each reading).
 #pragma once
 
 #include <array>

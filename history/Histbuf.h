@@ -2,8 +2,8 @@
 // status LEDs and blink register, the history file hist.dat and the viewer's
 // callbacks.
 //
-// Threads: SendStat may be called from any thread (the monitoring worker logs
-// serial errors). One history lock serialises it with every operation that
+// Threads: SendStat may be called from any thread (the monitoring worker's
+// own serial errors and run-file warnings are logged on the UI thread). One history lock serialises it with every operation that
 // changes the list, histCount or BLINK_REG. The viewer callbacks, the file
 // operations and ShowHistoryPanel run on the UI thread.
 //

@@ -8,13 +8,13 @@
 #include "ui/launchexe.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
+#include <utility>
 
 namespace {
 
-std::atomic<int> linkState{LINK_NOT_OPEN};
-std::atomic<int> linkPort{0};
+int linkState = LINK_NOT_OPEN;
+int linkPort = 0;
 
 constexpr int STATE_COLORS[] = {
     0x8B98A5,  // not open
@@ -81,7 +81,7 @@ std::string LinkStatusText(int port, std::string_view device, std::string_view c
 
 int GetLinkState()
 {
-    return linkState.load();
+    return linkState;
 }
 
 void SetLinkPort(int port)
@@ -93,8 +93,8 @@ void ShowLinkStatus()
 {
     if (mainPanel <= 0)
         return;
-    const int state = linkState.load();
-    const int port = linkPort.load();
+    const int state = linkState;
+    const int port = linkPort;
     const char* type = programState.controllerType;
     const char* typeEnd = std::find(type, type + sizeof programState.controllerType, '\0');
     const std::string_view typeText(type, static_cast<size_t>(typeEnd - type));
@@ -105,7 +105,7 @@ void ShowLinkStatus()
 
 void SetLinkState(int state)
 {
-    const int before = linkState.exchange(state);
+    const int before = std::exchange(linkState, state);
     // Every reading sets the state: the screen changes only when it does.
     if (state == before)
         return;

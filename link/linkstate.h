@@ -4,8 +4,8 @@
 // succeeded.
 //
 // The state is set by the serial layer (open, errors) and by the readings
-// (ReadControllerValues). Threads: any; the screen changes are posted to the
-// UI thread in the order they are made.
+// (ShowReading). Threads: UI thread only (a worker's serial error is
+// reported there, and its readings are shown there).
 #pragma once
 
 #include <string>
@@ -36,9 +36,8 @@ void SetLinkState(int state);
 // Start of the main window: nothing read, port not open (displays blank,
 // LED out, chart still).
 void InitLinkStatus();
-// The port the status line names: set where the port is opened (UI thread),
-// read wherever the state changes (also the worker, which must not read
-// comPort while the settings dialog may be changing it).
+// The port the status line names: set where the port is opened, read
+// wherever the state changes.
 void SetLinkPort(int port);
 // Shows the status line again (after the port or the controller type
 // changed).

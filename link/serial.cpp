@@ -5,14 +5,46 @@
 #include "history/Histbuf.h"
 #include "link/linkstate.h"
 #include "platform/rs232.h"
+#include "platform/thread/uithread.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 
 #include <algorithm>
+#include <utility>
 
 unsigned char replyBuffer[REPLY_BUFFER_SIZE]{};
 
 namespace {
+
+// The ShowBeforeComError held by this thread, innermost first.
+thread_local ShowBeforeComError* pendingShow = nullptr;
+
+// A serial error as the operator sees it: link status, beep, history line,
+// popup. UI thread.
+void ShowComError(std::string_view title, int errorCode, int log)
+{
+    // The window says what the link is doing before the popup holds the
+    // caller.
+    SetLinkState(LinkStateForError(errorCode));
+    CVI_Beep();
+    const char* text = GetRS232ErrorString(errorCode);
+    if (log != 0)
+        SendStat(HIST_ERR, text, 0, 0);
+    MessagePopup(title, text);
+}
+
+// One call on the UI thread that the caller waits for: the line and the
+// popup land in the order they are made, and a worker goes on only once the
+// operator has closed the popup.
+void ReportOnUiThread(const std::function<void()>& report)
+{
+    ShowBeforeComError* pending = pendingShow;
+    uithread::RunAndWaitOrHere([pending, &report] {
+        if (pending != nullptr)
+            pending->ShowNow();
+        report();
+    });
+}
 
 constexpr double WRITE_TIMEOUT_S = 0.05;
 constexpr double READ_TIMEOUT_S = 3.0;
@@ -48,8 +80,7 @@ std::unique_lock<std::recursive_mutex> LockControllerExchange()
         lock.lock();
         return lock;
     }
-    while (!lock.try_lock())
-        Delay(0.005);
+    uithread::WaitFor(-1, [&lock] { return lock.try_lock(); }, 0.005);
     return lock;
 }
 
@@ -94,8 +125,11 @@ int WriteComBytes(std::span<const unsigned char> bytes)
     Delay(0.01);
     const int written = ComWrt(port, bytes);
     if (written != static_cast<int>(bytes.size()) && written != RS232_ERR_CANCELLED) {
-        SetMouseCursor(VAL_DEFAULT_CURSOR);
-        ReportComError("ERROR", ReturnRS232Err(), 1);
+        const int error = ReturnRS232Err();
+        ReportOnUiThread([error] {
+            SetMouseCursor(VAL_DEFAULT_CURSOR);
+            ShowComError("ERROR", error, 1);
+        });
     }
     return written;
 }
@@ -139,12 +173,24 @@ int ReadControllerReply()
 
 void ReportComError(std::string_view title, int errorCode, int log)
 {
-    // The window says what the link is doing before the popup holds the
-    // caller.
-    SetLinkState(LinkStateForError(errorCode));
-    CVI_Beep();
-    const char* text = GetRS232ErrorString(errorCode);
-    if (log != 0)
-        SendStat(HIST_ERR, text, 0, 0);
-    MessagePopup(title, text);
+    ReportOnUiThread([title, errorCode, log] { ShowComError(title, errorCode, log); });
+}
+
+ShowBeforeComError::ShowBeforeComError(std::function<void()> show)
+    : show_(std::move(show)), outer_(pendingShow)
+{
+    pendingShow = this;
+}
+
+ShowBeforeComError::~ShowBeforeComError()
+{
+    pendingShow = outer_;
+}
+
+void ShowBeforeComError::ShowNow()
+{
+    if (shown_ || !show_)
+        return;
+    shown_ = true;
+    show_();
 }

@@ -9,6 +9,7 @@
 #include "link/linkstate.h"
 #include "link/serial.h"
 #include "monitor/appearance.h"
+#include "platform/thread/uithread.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
@@ -18,9 +19,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
-std::atomic<bool> firstReading{true};
+bool firstReading = true;
 
 namespace {
 
@@ -100,7 +103,7 @@ void ClampToUnit(float& v, uint8_t celsius)
 }
 
 // One exchange under the exchange lock; the reply is copied out so that it
-// is parsed (and the screen updated) after the lock is given back.
+// is parsed after the lock is given back.
 // Returns -1 when the command could not be written, else what
 // ReadControllerReply gave (1 or 0).
 int Exchange(int command, Reply& reply)
@@ -142,58 +145,73 @@ bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo, 
 
 namespace {
 
-int ReadValuesOnce()
+void ShowSetValue(const Reading& r)
 {
-    int count = 0;
-    Reply reply{};
-
-    int got = Exchange(CMD_READ_SV, reply);
-    if (got < 0)
-        return count;
-    if (got == 1) {
-        float sv = 0.0f;
-        uint8_t celsius = 0;
-        if (!ParseValueReply(reply, "01R01=", sv, celsius))
-            return count;
-        programState.tempUnit = celsius;
-        ApplyTemperatureUnit(celsius);
-        ClampToUnit(sv, celsius);
-        programState.controllerSetValue = sv;
-        programState.setValue = sv;
-        SetCtrlVal(mainPanel, MAIN_SV_GAUGE, sv);
-        SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, sv);
-        SetCtrlVal(mainPanel, MAIN_SETPOINT, sv);
-        SetCtrlVal(mainPanel, MAIN_KNOB, sv);
-        count = 1;
-    }
-
-    got = Exchange(CMD_READ_PV, reply);
-    if (got < 0)
-        return count;
-    if (got == 1) {
-        float pv = 0.0f;
-        uint8_t unused = 0;
-        if (!ParseValueReply(reply, "01R00=", pv, unused))
-            return count;
-        programState.processValue = pv;
-        SetCtrlVal(mainPanel, MAIN_PV_GAUGE, pv);
-        SetCtrlVal(mainPanel, MAIN_PV_DISPLAY, pv);
-        ++count;
-    }
-
-    if (firstReading.exchange(false))
-        InitAutoScale(programState.tempUnit.load());
-    else
-        TrackAutoScale();
-    return count;
+    programState.tempUnit = r.celsius;
+    ApplyTemperatureUnit(r.celsius);
+    programState.controllerSetValue = r.setValue;
+    programState.setValue = r.setValue;
+    SetCtrlVal(mainPanel, MAIN_SV_GAUGE, r.setValue);
+    SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, r.setValue);
+    SetCtrlVal(mainPanel, MAIN_SETPOINT, r.setValue);
+    SetCtrlVal(mainPanel, MAIN_KNOB, r.setValue);
 }
 
 }  // namespace
 
-int ReadControllerValues()
+Reading ReadValues()
 {
-    const int count = ReadValuesOnce();
-    if (count == 2) {
+    Reading r;
+    Reply reply{};
+
+    int got = Exchange(CMD_READ_SV, reply);
+    if (got < 0)
+        return r;
+    if (got == 1) {
+        if (!ParseValueReply(reply, "01R01=", r.setValue, r.celsius))
+            return r;
+        ClampToUnit(r.setValue, r.celsius);
+        r.hasSetValue = true;
+        r.count = 1;
+    }
+
+    {
+        // A serial error on the PV exchange blanks the displays and raises
+        // its popup; the set value read before it reaches the screen first.
+        ShowBeforeComError first(r.hasSetValue ? std::function<void()>([&r] { ShowSetValue(r); })
+                                               : std::function<void()>());
+        got = Exchange(CMD_READ_PV, reply);
+        r.setValueShown = first.Shown();
+    }
+    if (got < 0)
+        return r;
+    if (got == 1) {
+        uint8_t unused = 0;
+        if (!ParseValueReply(reply, "01R00=", r.processValue, unused))
+            return r;
+        r.hasProcessValue = true;
+        ++r.count;
+    }
+    r.rangeFollows = true;
+    return r;
+}
+
+void ShowReading(const Reading& r)
+{
+    if (r.hasSetValue && !r.setValueShown)
+        ShowSetValue(r);
+    if (r.hasProcessValue) {
+        programState.processValue = r.processValue;
+        SetCtrlVal(mainPanel, MAIN_PV_GAUGE, r.processValue);
+        SetCtrlVal(mainPanel, MAIN_PV_DISPLAY, r.processValue);
+    }
+    if (r.rangeFollows) {
+        if (std::exchange(firstReading, false))
+            InitAutoScale(programState.tempUnit);
+        else
+            TrackAutoScale();
+    }
+    if (r.count == 2) {
         SetLinkState(LINK_CONNECTED);
     } else {
         // A serial error has already said what went wrong; an empty or
@@ -202,7 +220,21 @@ int ReadControllerValues()
         if (state == LINK_CONNECTED || state == LINK_OPEN)
             SetLinkState(LINK_NO_REPLY);
     }
-    return count;
+}
+
+int ReadControllerValues(Reading* taken, void (*alsoShow)(const Reading&))
+{
+    const Reading reading = ReadValues();
+    // From the worker the reading is handed over whole and the worker goes
+    // on at once; its next cycle starts a second later, long after this.
+    uithread::PostOrRunHere([reading, alsoShow] {
+        ShowReading(reading);
+        if (alsoShow != nullptr)
+            alsoShow(reading);
+    });
+    if (taken != nullptr)
+        *taken = reading;
+    return reading.count;
 }
 
 void IdentifyController()
@@ -229,11 +261,13 @@ void IdentifyController()
 int RetrieveParameters()
 {
     SetBusyAppearance();
-    if (ReadControllerValues() == 2) {
+    const Reading reading = ReadValues();
+    ShowReading(reading);
+    if (reading.count == 2) {
         IdentifyController();
         programState.monitorState = 1;
         SetGoAppearance();
-        blinkFlags.fetch_and(static_cast<uint8_t>(~BLINK_GO));
+        blinkFlags = static_cast<uint8_t>(blinkFlags & ~BLINK_GO);
         SetCtrlAttribute(mainPanel, MAIN_GO, ATTR_CMD_BUTTON_COLOR, MakeColor(0xC0, 0xC0, 0xC0));
         return 0;
     }

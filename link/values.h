@@ -1,19 +1,24 @@
 // Turning controller replies into values: polling SV/PV, identifying the
 // controller, and the start-up retrieval.
 //
-// Threads: ReadControllerValues runs on the UI thread (start-up retrieval)
-// and on the monitoring worker, never on both at once (the worker runs only
-// after a successful retrieval). IdentifyController and RetrieveParameters
-// run on the UI thread.
+// A reading is made in two steps: ReadValues does the exchanges and parses
+// the replies, touching nothing but the port; ShowReading puts the result
+// on screen and into the program state.
+//
+// Threads: ReadValues runs on the UI thread (start-up retrieval, unit
+// change) and on the monitoring worker, never on both at once (the worker
+// runs only after a successful retrieval, and the unit change reads only
+// when no run goes). ShowReading, IdentifyController and RetrieveParameters
+// run on the UI thread only.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-// Set at program start; cleared by the first reading that completes.
-extern std::atomic<bool> firstReading;
+// Set at program start; cleared by the first reading that completes. UI
+// thread.
+extern bool firstReading;
 
 // Parses an SV or PV reply held in buf (the reply text, possibly followed by
 // CR and 0xFF fill; only the characters before the first CR count). echo is
@@ -29,6 +34,37 @@ extern std::atomic<bool> firstReading;
 bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo,
                      float& value, uint8_t& celsius);
 
-int ReadControllerValues();
+// One poll of the controller, as the read step hands it to the show step.
+struct Reading {
+    // Values read: 0, 1 (either one) or 2.
+    int count = 0;
+    bool hasSetValue = false;
+    // Brought into the unit's range.
+    float setValue = 0.0f;
+    // The set value's unit: 1 Celsius, 0 Fahrenheit.
+    uint8_t celsius = 0;
+    // The set value is already on screen: a serial error of the PV
+    // exchange showed it before its own report (ShowBeforeComError).
+    bool setValueShown = false;
+    bool hasProcessValue = false;
+    float processValue = 0.0f;
+    // Both exchanges were made and no reply was unusable: the chart's range
+    // follows the values.
+    bool rangeFollows = false;
+};
+
+// The read step: SV then PV, each one exchange under the exchange lock.
+// It touches nothing on screen, except that a serial error is reported (and
+// waited for) on the way, as ReportComError does, with the set value read
+// before it shown first.
+Reading ReadValues();
+// The show step, on the UI thread: the unit presentation, the displays,
+// the chart's range and the link status.
+void ShowReading(const Reading& reading);
+// Both steps: reads here, then shows the reading on the UI thread (at once
+// there; from another thread posted, without waiting), followed by
+// alsoShow(reading) in the same call when given. Returns the count; the
+// reading itself in *taken when given.
+int ReadControllerValues(Reading* taken = nullptr, void (*alsoShow)(const Reading&) = nullptr);
 void IdentifyController();
 int RetrieveParameters();

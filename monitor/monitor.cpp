@@ -11,6 +11,7 @@
 #include "monitor/appearance.h"
 #include "monitor/runlog.h"
 #include "platform/rs232.h"
+#include "platform/thread/uithread.h"
 #include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -50,6 +51,14 @@ struct RunLogUntilReturn {
 // for its end notification to arrive.
 constexpr double NOTIFICATION_WAIT_S = 2.0;
 
+// A run's complete reading also feeds the at-setpoint indicator, on the UI
+// thread right after the reading is shown.
+void FeedAtSetpoint(const Reading& reading)
+{
+    if (reading.count == 2)
+        UpdateAtSetpoint(reading.setValue, reading.processValue, reading.celsius);
+}
+
 std::string OneDecimal(float v)
 {
     char buf[64];
@@ -65,7 +74,7 @@ void Stop(int panel)
     programState.elapsedTicks = 0;
     programState.axisLabelCounter = 0;
     SetCtrlAttribute(panel, MAIN_BLINKER, ATTR_VISIBLE, 0);
-    blinkFlags.fetch_and(static_cast<uint8_t>(~BLINK_BLINKER));
+    blinkFlags = static_cast<uint8_t>(blinkFlags & ~BLINK_BLINKER);
 }
 
 void Go(int panel)
@@ -108,7 +117,7 @@ void Go(int panel)
         return;
     }
     workerFunctionId = functionId;
-    SendStat(HIST_STAT, MonitoringStartedText(sv, programState.processValue.load()), 0, 0);
+    SendStat(HIST_STAT, MonitoringStartedText(sv, programState.processValue), 0, 0);
     // Said once; the run goes on without its file.
     if (logStatus < 0)
         NotifyUser("WARNING", RunLogFailureText(logStatus), 1, HIST_WARN);
@@ -150,14 +159,12 @@ int MonitorThread(void* data)
     const RunLogUntilReturn runLog;
     const auto* state = static_cast<const ProgramState*>(data);
     while (state->monitorState.load() == 2) {
+        Reading reading;
         // A reading cut short by the quit ends the run as a stop does.
-        if (ReadControllerValues() < 2)
+        if (ReadControllerValues(&reading, FeedAtSetpoint) < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
-        const float sv = state->controllerSetValue.load();
-        const float pv = state->processValue.load();
-        const uint8_t celsius = state->tempUnit.load() != 0 ? 1 : 0;
-        LogRunReading(sv, pv, celsius);
-        UpdateAtSetpoint(sv, pv, celsius);
+        // The file is synced line by line: that stays off the UI thread.
+        LogRunReading(reading.setValue, reading.processValue, reading.celsius);
         // Measured from the end of the reading: no catch-up of lost time.
         SyncWait(Timer(), 1.0);
     }
@@ -202,9 +209,7 @@ void EndMonitoringRun()
     // the events keep turning while we wait for it.
     CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, workerFunctionId.load(),
                                            OPT_TP_PROCESS_EVENTS_WHILE_WAITING);
-    const double until = Timer() + NOTIFICATION_WAIT_S;
-    while (workerAlive.load() && Timer() < until)
-        Delay(0.005);
+    uithread::WaitFor(Timer() + NOTIFICATION_WAIT_S, [] { return !workerAlive.load(); }, 0.005);
     SetMouseCursor(VAL_DEFAULT_CURSOR);
 }
 

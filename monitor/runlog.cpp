@@ -1,6 +1,7 @@
 #include "monitor/runlog.h"
 
 #include "history/Histbuf.h"
+#include "platform/thread/uithread.h"
 
 #include <atomic>
 #include <charconv>
@@ -182,7 +183,10 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
     if (WriteLineNow(handle, line) < 0 || FlushFile(handle) != 0) {
         runFile = 0;
         CVI_CloseFile(handle);
-        SendStat(HIST_WARN, "Writing the run's data file failed; the rest of the run is not recorded.", 0, 0);
+        uithread::PostOrRunHere([] {
+            SendStat(HIST_WARN, "Writing the run's data file failed; the rest of the run is not recorded.",
+                     0, 0);
+        });
     }
 }
 

@@ -203,14 +203,14 @@ void FillSettingsPanel(int panel)
     SetCtrlVal(panel, SETUP_UNIT, s.tempUnit.load());
     SetCtrlVal(panel, SETUP_DECIMAL, s.decimalPoint);
     SetCtrlVal(panel, SETUP_CHART_TIME, s.chartTime);
-    const int autoScale = s.autoScale.load();
+    const int autoScale = s.autoScale;
     SetCtrlVal(panel, SETUP_AUTOSCALE, autoScale);
     SetCtrlAttribute(panel, SETUP_LOWER, ATTR_DIMMED, autoScale != 0 ? 1 : 0);
     SetCtrlAttribute(panel, SETUP_UPPER, ATTR_DIMMED, autoScale != 0 ? 1 : 0);
     SetCtrlVal(panel, SETUP_HISTORY, s.showHistory);
     SetCtrlVal(panel, SETUP_MAXIMIZE, s.startMaximized);
-    SetCtrlVal(panel, SETUP_LOWER, s.chartLower.load());
-    SetCtrlVal(panel, SETUP_UPPER, s.chartUpper.load());
+    SetCtrlVal(panel, SETUP_LOWER, s.chartLower);
+    SetCtrlVal(panel, SETUP_UPPER, s.chartUpper);
     // The band is shown in the unit in force; OK takes it back in that unit.
     const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
     SetCtrlAttribute(panel, SETUP_BAND, ATTR_LABEL_TEXT,
@@ -408,7 +408,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         }
     }
 
-    if (s.autoScale.load() == 0) {
+    if (s.autoScale == 0) {
         SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, s.enteredLower, s.enteredUpper);
         s.chartLower = s.enteredLower;
         s.chartUpper = s.enteredUpper;

@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     QTimer watch;
     fastWatch = &watch;
     QObject::connect(&watch, &QTimer::timeout, [] {
-        const int points = programState.elapsedTicks.load();
+        const int points = programState.elapsedTicks;
         if (points < fastTarget && programState.monitorState.load() == 2)
             return;
         fastWatch->stop();

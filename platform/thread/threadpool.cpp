@@ -12,7 +12,7 @@
 // CmtExitThreadPoolThread throws ThreadPoolExit, which the worker's wrapper
 // catches; a thread function must therefore not swallow it with catch (...).
 #include "platform/threadpool.h"
-#include "platform/util/uiwait.h"
+#include "platform/thread/uithread.h"
 
 #include <QCoreApplication>
 
@@ -140,7 +140,7 @@ void MarkNotified(const std::shared_ptr<Function>& fn)
         fn->notified = true;
     }
     pool.changed.notify_all();
-    rtsvc::WakeUiThread();
+    uithread::Wake();
 }
 
 void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* data, int priority,
@@ -153,7 +153,7 @@ void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* dat
         const auto begin = [callback, callbackData, id] {
             callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_BEGIN, 0, callbackData);
         };
-        if (!notifyOnUi || !rtsvc::PostToUi(begin))
+        if (!notifyOnUi || !uithread::Post(begin))
             begin();
     }
 
@@ -173,7 +173,7 @@ void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* dat
         fn->result = result;
     }
     pool.changed.notify_all();
-    rtsvc::WakeUiThread();
+    uithread::Wake();
 
     const bool wantsEnd = callback != nullptr && (eventMask & EVENT_TP_THREAD_FUNCTION_END) != 0;
     if (!wantsEnd) {
@@ -182,7 +182,7 @@ void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* dat
     }
     if (notifyOnUi) {
         const int id = fn->id;
-        const bool posted = rtsvc::PostToUi([fn, callback, callbackData, id, result] {
+        const bool posted = uithread::Post([fn, callback, callbackData, id, result] {
             callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_END, result, callbackData);
             MarkNotified(fn);
             ThePool().Join(*fn);
@@ -207,7 +207,7 @@ unsigned CmtGetCurrentThreadID()
     thread_local const unsigned id = nextThreadId.fetch_add(1);
     // The UI thread's id is learned the first time it asks for its own id,
     // which is how a caller obtains the id it passes as callbackThreadId.
-    if (rtsvc::OnUiThread())
+    if (uithread::OnUiThread())
         uiThreadId.store(id);
     return id;
 }
@@ -280,11 +280,11 @@ int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int o
             return TP_ERR_BAD_FUNCTION_ID;  // a function cannot wait for itself
     }
 
-    const bool pumpEvents = (options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && rtsvc::OnUiThread();
+    const bool pumpEvents = (options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && uithread::OnUiThread();
     if (pumpEvents) {
         // The notification may be queued to this very thread; waiting for it
         // too means the caller sees the run completely over.
-        rtsvc::UiWait(-1, [&] {
+        uithread::WaitFor(-1, [&] {
             const std::lock_guard lock(pool.mutex);
             return fn->returned && fn->notified;
         });

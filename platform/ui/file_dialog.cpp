@@ -5,7 +5,7 @@
 // order in which Qt lifts its block on the other windows (see
 // hidePanelFrame), so the main window takes clicks again at once; then the
 // window it came from gets the keyboard back.
-#include "platform/ui/dispatch.h"
+#include "platform/thread/uithread.h"
 #include "platform/ui/uicore.h"
 #include "platform/userint.h"
 
@@ -39,7 +39,7 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
                     std::string_view fileTypeList, std::string_view title, std::string& pathName)
 {
     const std::string dir(defaultDirectory), name(defaultFileName), types(fileTypeList), caption(title);
-    return CallOnUI<int>(
+    return uithread::Call<int>(
         [&]() -> int {
             std::string chosen;
             int rc = VAL_NO_FILE_SELECTED;

@@ -4,7 +4,7 @@
 // calls there first).
 #pragma once
 
-#include "platform/ui/dispatch.h"
+#include "platform/thread/uithread.h"
 #include "platform/userint.h"
 
 #include <QColor>
@@ -139,24 +139,27 @@ struct MenuBarRec {
 };
 
 // A screen-only change: done at once on the UI thread (with its status),
-// posted from elsewhere (status 0). fn must own what it uses.
+// posted from elsewhere (status 0). fn must own what it uses. On the UI
+// thread what other threads posted runs first: the history list is still
+// changed from any thread (SendStat), and a line posted before an erase
+// must not land after it.
 template <typename F>
 int PostCall(F fn)
 {
-    if (!DispatchReady())
+    if (!uithread::Attached())
         return UIE_NOT_INITIALIZED;
-    if (OnUIThread()) {
-        RunPendingCalls();
+    if (uithread::OnAttachedUiThread()) {
+        uithread::RunPending();
         return fn();
     }
-    PostToUI([fn]() mutable { fn(); });
+    uithread::Post([fn]() mutable { fn(); });
     return 0;
 }
 // A call with an answer: waits for the UI thread.
 template <typename F>
 int WaitCall(F&& fn)
 {
-    return CallOnUI<int>(std::forward<F>(fn), UIE_NOT_INITIALIZED);
+    return uithread::Call<int>(std::forward<F>(fn), UIE_NOT_INITIALIZED);
 }
 
 // ---- registry (runtime.cpp) --------------------------------------------------

@@ -3,7 +3,7 @@
 // named "topicN", the contents page is the top of the file or its "contents"
 // anchor. All widget work happens on the UI thread.
 #include "platform/userint.h"
-#include "platform/util/uiwait.h"
+#include "platform/thread/uithread.h"
 #include "platform/utility.h"
 
 #include <QCoreApplication>
@@ -176,9 +176,9 @@ int SystemHelp(std::string_view helpFile, int command, int topic, std::string_vi
         return 0;
     const std::string path = ResolveHelp(helpFile);
     std::string shownName(helpFile);
-    if (rtsvc::OnUiThread())
+    if (uithread::OnUiThread())
         return HelpOnUiThread(path, shownName, command, topic);
-    const bool posted = rtsvc::PostToUi([path, shownName, command, topic] {
+    const bool posted = uithread::Post([path, shownName, command, topic] {
         HelpOnUiThread(path, shownName, command, topic);
     });
     return posted ? 1 : 0;
@@ -189,7 +189,7 @@ bool HelpWindowShown(std::string_view helpFile, int* topic)
     const std::string path = ResolveHelp(helpFile);
     bool shown = false;
     int shownTopic = 0;
-    rtsvc::RunOnUiAndWait([&] {
+    uithread::RunAndWait([&] {
         const auto it = helpWindows.find(path);
         if (it != helpWindows.end() && it->second && it->second->isVisible()) {
             shown = true;

@@ -1,7 +1,7 @@
 // Handing a folder to the desktop: QDesktopServices asks the desktop's own
 // opener (xdg-open and the like), which starts the file manager as a process
 // of its own; the program does not wait for it.
-#include "platform/ui/dispatch.h"
+#include "platform/thread/uithread.h"
 #include "platform/utility.h"
 
 #include <QDesktopServices>
@@ -25,7 +25,7 @@ int OpenFolderOnDesktop(std::string_view path)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return FILE_ERR_NOT_FOUND;
     const QUrl url = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
-    const bool opened = rxui::CallOnUI<bool>(
+    const bool opened = uithread::Call<bool>(
         [&] {
             if (OpenUrlHook hook = openUrlHook.load())
                 return hook(url.toString().toStdString()) != 0;

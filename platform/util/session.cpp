@@ -21,7 +21,7 @@
 #include "platform/serial/cancel.h"
 #include "platform/threadpool.h"
 #include "platform/userint.h"
-#include "platform/util/uiwait.h"
+#include "platform/thread/uithread.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -111,7 +111,7 @@ void TryQuit()
 {
     if (quitCalled)
         return;
-    if (!rtsvc::AtMainLoopTop()) {
+    if (!uithread::AtMainLoopTop()) {
         QTimer::singleShot(RETRY_MS, [] { TryQuit(); });
         return;
     }
@@ -168,7 +168,7 @@ void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         previousHandler(type, context, text);
     // Qt says why before it ends the process; by then the connection is in
     // error for good.
-    if (xConnection == nullptr || xcb_connection_has_error(xConnection) == 0 || !rtsvc::OnUiThread())
+    if (xConnection == nullptr || xcb_connection_has_error(xConnection) == 0 || !uithread::OnUiThread())
         return;
     const SessionEndSavePtr save = sessionEndSave.exchange(nullptr);
     if (save == nullptr)

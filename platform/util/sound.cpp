@@ -6,7 +6,7 @@
 // their requests there.
 #include "platform/toolbox.h"
 #include "platform/userint.h"
-#include "platform/util/uiwait.h"
+#include "platform/thread/uithread.h"
 #include "platform/utility.h"
 
 #include <QApplication>
@@ -110,7 +110,7 @@ int PlayOnUiThread(const std::string& path, unsigned flags)
     if (synchronous) {
         // A synchronous sound holds the caller until it ends (the helper
         // gives up after a minute if the device never reports the end).
-        rtsvc::UiWait(Timer() + 65.0, [] { return !PlayerBusy(); });
+        uithread::WaitFor(Timer() + 65.0, [] { return !PlayerBusy(); });
     }
     return 1;
 }
@@ -119,10 +119,10 @@ int PlayOnUiThread(const std::string& path, unsigned flags)
 
 void CVI_Beep()
 {
-    if (rtsvc::OnUiThread())
+    if (uithread::OnUiThread())
         QApplication::beep();
     else
-        rtsvc::PostToUi([] { QApplication::beep(); });
+        uithread::Post([] { QApplication::beep(); });
 }
 
 // A null file stops the sound that is playing, as the original call did.
@@ -140,11 +140,11 @@ int sndPlaySoundA(const char* file, unsigned flags)
             CVI_Beep();
         return 0;
     }
-    if (rtsvc::OnUiThread())
+    if (uithread::OnUiThread())
         return PlayOnUiThread(path, flags);
     // From another thread the start is only requested; whether a device
     // takes it is not waited for.
-    const bool posted = rtsvc::PostToUi([path, flags] { PlayOnUiThread(path, flags); });
+    const bool posted = uithread::Post([path, flags] { PlayOnUiThread(path, flags); });
     return posted ? 1 : 0;
 }
 
@@ -155,8 +155,8 @@ void SetSoundPlayHookForTest(SoundPlayHook hook)
 
 void StopPCSound()
 {
-    if (rtsvc::OnUiThread())
+    if (uithread::OnUiThread())
         StopPlayer();
     else
-        rtsvc::PostToUi(StopPlayer);
+        uithread::Post(StopPlayer);
 }

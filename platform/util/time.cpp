@@ -1,12 +1,10 @@
 // Time and waiting. Timer() is a steady clock, so waits are not disturbed by
 // the wall clock being set; dates and times of day come from the local time.
-#include "platform/util/uiwait.h"
+#include "platform/thread/uithread.h"
 #include "platform/utility.h"
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -18,22 +16,6 @@ const Clock::time_point& Epoch()
 {
     static const Clock::time_point epoch = Clock::now();
     return epoch;
-}
-
-void WaitUntil(double deadline)
-{
-    // Timer() starts near 0, so an end already passed can be negative, which
-    // UiWait would take for "no deadline": return before it.
-    const double now = Timer();
-    if (!(deadline > now))
-        return;
-    if (rtsvc::OnUiThread()) {
-        rtsvc::UiWait(deadline, nullptr);
-        return;
-    }
-    // An absurd interval (infinity) must not overflow the clock's ticks.
-    const double seconds = std::min(deadline - now, 1.0e7);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 bool LocalNow(std::tm& out)
@@ -54,14 +36,14 @@ void SyncWait(double start, double interval)
 {
     if (!(interval > 0))
         return;
-    WaitUntil(start + interval);
+    uithread::WaitUntil(start + interval);
 }
 
 void Delay(double seconds)
 {
     if (!(seconds > 0))
         return;
-    WaitUntil(Timer() + seconds);
+    uithread::WaitUntil(Timer() + seconds);
 }
 
 int GetSystemDate(int& month, int& day, int& year)

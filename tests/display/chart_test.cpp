@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -388,80 +386,6 @@ TEST_F(ChartTest, AutoScaleOffLeavesFixedLimits)
     InitAutoScale(1);
     EXPECT_EQ(programState.chartLower, 10.0f);
     EXPECT_EQ(programState.chartUpper, 20.0f);
-}
-
-// The worker only computes the range; the axis change and the rebuild wait
-// for the next tick on the UI thread.
-TEST_F(ChartTest, WorkerWideningIsCarriedOutByTheNextTick)
-{
-    programState.chartTime = 1;
-    ApplyChartTime();
-    programState.autoScale = 1;
-    programState.chartLower = 0.0f;
-    programState.chartUpper = 48.0f;
-    SetAxisScalingMode(panel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 48.0);
-    programState.monitorState = 2;
-    programState.setValue = 20.0f;
-    programState.processValue = 20.0f;
-    for (int i = 0; i < 3; ++i)
-        PlotOnePoint();
-    ASSERT_EQ(NumPoints(), 3);
-
-    std::thread worker([] {
-        programState.setValue = 45.0f;
-        TrackAutoScale();
-    });
-    worker.join();
-
-    EXPECT_EQ(programState.chartUpper, 73.0f);
-    EXPECT_TRUE(ChartRequestPending());
-    EXPECT_EQ(programState.elapsedTicks, 3);
-    EXPECT_EQ(NumPoints(), 3);
-
-    PlotOnePoint();  // rebuild first, then this tick's point
-    EXPECT_FALSE(ChartRequestPending());
-    EXPECT_EQ(NumPoints(), 1);
-    EXPECT_EQ(programState.elapsedTicks, 1);
-    double min = 0, max = 0;
-    int mode = -1;
-    GetAxisScalingMode(panel, MAIN_CHART, VAL_LEFT_YAXIS, mode, min, max);
-    EXPECT_EQ(min, 0.0);
-    EXPECT_EQ(max, 73.0);
-}
-
-// A run's worker tracking the range while the UI thread ticks (run under
-// TSan): every request is carried out, the chart ends on the final range.
-TEST_F(ChartTest, WorkerTrackingWhileTicking)
-{
-    programState.chartTime = 1;
-    ApplyChartTime();
-    programState.autoScale = 1;
-    programState.chartLower = 0.0f;
-    programState.chartUpper = 48.0f;
-    programState.monitorState = 2;
-    std::atomic<bool> done{false};
-    std::thread worker([&done] {
-        for (int i = 0; i < 400; ++i) {
-            programState.setValue = static_cast<float>(20 + (i % 7) * 8);
-            programState.processValue = static_cast<float>(20 - (i % 5) * 6);
-            TrackAutoScale();
-            std::this_thread::yield();
-        }
-        done = true;
-    });
-    while (!done)
-        Tick();
-    worker.join();
-    Tick();
-    EXPECT_FALSE(ChartRequestPending());
-    double min = 0, max = 0;
-    int mode = -1;
-    GetAxisScalingMode(panel, MAIN_CHART, VAL_LEFT_YAXIS, mode, min, max);
-    EXPECT_EQ(min, programState.chartLower.load());
-    EXPECT_EQ(max, programState.chartUpper.load());
-    EXPECT_LT(programState.chartLower.load(), 0.0f);
-    EXPECT_GT(programState.chartUpper.load(), 48.0f);
-    EXPECT_EQ(NumLabels(), 361);
 }
 
 // ---- settings-panel limit callbacks --------------------------------------------

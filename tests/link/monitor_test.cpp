@@ -73,8 +73,8 @@ TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
     // GO itself shows the set value and sets the automatic range.
     EXPECT_FLOAT_EQ(MainFloat(MAIN_SV_DISPLAY), 30.0f);
     EXPECT_FLOAT_EQ(MainFloat(MAIN_SV_GAUGE), 30.0f);
-    EXPECT_EQ(programState.chartLower.load(), 0.0f);  // 23.4 - 25, raised to 0
-    EXPECT_EQ(programState.chartUpper.load(), 55.0f);
+    EXPECT_EQ(programState.chartLower, 0.0f);  // 23.4 - 25, raised to 0
+    EXPECT_EQ(programState.chartUpper, 55.0f);
     int mode = -1;
     double lo = 0.0, hi = 0.0;
     GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
@@ -91,7 +91,7 @@ TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
     // of the next.
     ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R01") >= 3; }, 15.0));
     EXPECT_FLOAT_EQ(programState.setValue.load(), 30.0f);  // what the controller now holds
-    EXPECT_FLOAT_EQ(programState.processValue.load(), 23.4f);
+    EXPECT_FLOAT_EQ(programState.processValue, 23.4f);
     {
         const std::vector<double> sv = sim->Arrivals("#01R01");
         const std::vector<double> pv = sim->Arrivals("#01R00");
@@ -116,9 +116,9 @@ TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
     const double stoppedAt = SteadyNow();
     EXPECT_EQ(PressGo(), 0);  // STOP
     EXPECT_EQ(programState.monitorState.load(), 1);
-    EXPECT_EQ(programState.elapsedTicks.load(), 0);
-    EXPECT_EQ(programState.axisLabelCounter.load(), 0);
-    EXPECT_EQ(blinkFlags.load() & BLINK_BLINKER, 0);
+    EXPECT_EQ(programState.elapsedTicks, 0);
+    EXPECT_EQ(programState.axisLabelCounter, 0);
+    EXPECT_EQ(blinkFlags & BLINK_BLINKER, 0);
     EXPECT_EQ(ChartPoints(), 0) << "STOP clears the chart";
     testutil::PumpEvents(20);
     int visible = -1;

@@ -2,13 +2,20 @@
 // against the simulated controller.
 #include "tests/common/sim_fixture.h"
 
+#include "link/linkstate.h"
 #include "link/serial.h"
 #include "link/values.h"
 #include "platform/rs232.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
 
+#include <array>
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <ostream>
+#include <thread>
+#include <tuple>
 
 namespace linktest {
 namespace {
@@ -69,12 +76,12 @@ TEST_F(ValuesTest, ParsingTable)
         EXPECT_EQ(ReadControllerValues(), c.count) << c.name;
         EXPECT_FLOAT_EQ(programState.setValue.load(), c.setValue) << c.name;
         EXPECT_EQ(programState.tempUnit.load(), c.tempUnit) << c.name;
-        EXPECT_FLOAT_EQ(programState.processValue.load(), c.processValue) << c.name;
+        EXPECT_FLOAT_EQ(programState.processValue, c.processValue) << c.name;
         const int frames = static_cast<int>(sim->Frames().size());
         EXPECT_EQ(frames - framesBefore, c.frames) << c.name;
         framesBefore = frames;
         // The chart scale step runs only when neither reply was rejected.
-        EXPECT_EQ(firstReading.load(), c.frames == 1 || (c.count == 1 && c.pv != "#\\r")) << c.name;
+        EXPECT_EQ(firstReading, c.frames == 1 || (c.count == 1 && c.pv != "#\\r")) << c.name;
         if (c.count >= 1) {
             testutil::PumpEvents(20);
             for (const int control : {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})
@@ -95,16 +102,178 @@ TEST_F(ValuesTest, ParsingTable)
     EXPECT_TRUE(Popups().empty());
 }
 
+// What the screen and the program state say after a reading.
+// Control values as text, so that a blank display (NaN) compares equal.
+struct Shown {
+    std::string sv[4];
+    std::string pv[2];
+    std::string unitText;
+    float setValue;
+    float processValue;
+    int tempUnit;
+    bool firstReading;
+    int linkState;
+    double chartMin;
+    double chartMax;
+    int chartPoints;
+
+    auto Tie() const
+    {
+        return std::tie(sv[0], sv[1], sv[2], sv[3], pv[0], pv[1], unitText, setValue, processValue,
+                        tempUnit, firstReading, linkState, chartMin, chartMax, chartPoints);
+    }
+    bool operator==(const Shown& o) const { return Tie() == o.Tie(); }
+};
+
+void PrintTo(const Shown& s, std::ostream* os)
+{
+    *os << "SV " << s.sv[0] << "/" << s.sv[1] << "/" << s.sv[2] << "/" << s.sv[3] << " PV " << s.pv[0]
+        << "/" << s.pv[1] << " unit " << s.unitText << " state " << s.setValue << "," << s.processValue
+        << "," << s.tempUnit << " first " << s.firstReading << " link " << s.linkState << " chart "
+        << s.chartMin << ".." << s.chartMax << " points " << s.chartPoints;
+}
+
+std::string FloatText(float v)
+{
+    return std::isnan(v) ? std::string("blank") : std::to_string(v);
+}
+
+Shown TakeShown()
+{
+    Shown s{};
+    const int sv[] = {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB};
+    for (int i = 0; i < 4; ++i)
+        s.sv[i] = FloatText(CtrlFloat(sv[i]));
+    s.pv[0] = FloatText(CtrlFloat(MAIN_PV_GAUGE));
+    s.pv[1] = FloatText(CtrlFloat(MAIN_PV_DISPLAY));
+    GetCtrlVal(mainPanel, MAIN_UNIT_TEXT_1, s.unitText);
+    s.setValue = programState.setValue;
+    s.processValue = programState.processValue;
+    s.tempUnit = programState.tempUnit;
+    s.firstReading = firstReading;
+    s.linkState = GetLinkState();
+    int mode = -1;
+    GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, s.chartMin, s.chartMax);
+    s.chartPoints = ChartPoints();
+    return s;
+}
+
+// The monitoring worker reads and hands the reading to the UI thread, which
+// shows it: the result must be what the same reading made on the UI thread
+// shows, and nothing of it may reach the program state before the UI thread
+// has run the hand-over.
+TEST_F(ValuesTest, AReadingFromAWorkerShowsAsOneMadeOnTheUiThread)
+{
+    struct Case {
+        const char* name;
+        std::string sv;
+        std::string pv;  // empty: not asked for
+        bool first;
+        int count;
+    };
+    const Case cases[] = {
+        {"first reading sets the range", "#01R01= 025.0C\\r", "#01R00= 023.4C\\r", true, 2},
+        {"inside the range", "#01R01= 025.0C\\r", "#01R00= 023.4C\\r", false, 2},
+        {"widens the range", "#01R01= 077.0F\\r", "#01R00= 074.1F\\r", false, 2},
+        {"set value only", "#01R01= 030.0C\\r", "#01R00= 023.4\\r", false, 1},
+        {"empty process value", "#01R01= 030.0C\\r", "#\\r", true, 1},
+        {"set value rejected", "#01R09= 025.0C\\r", "", true, 0},
+    };
+    for (const Case& c : cases) {
+        Shown seen[2];
+        for (const bool onWorker : {false, true}) {
+            programState.setValue = -1.0f;
+            programState.processValue = -1.0f;
+            programState.tempUnit = 7;
+            programState.autoScale = 1;
+            programState.chartLower = 0.0f;
+            programState.chartUpper = 48.0f;
+            SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 48.0);
+            // A widened range restarts the chart: these points go then.
+            ClearStripChart(mainPanel, MAIN_CHART);
+            for (int i = 0; i < 3; ++i)
+                PlotStripChart(mainPanel, MAIN_CHART, std::array<float, 2>{20.0f, 20.0f});
+            SetLinkState(LINK_OPEN);
+            firstReading = c.first;
+            sim->Command("reply " + c.sv);
+            if (!c.pv.empty())
+                sim->Command("reply " + c.pv);
+            testutil::PumpEvents(20);
+            int count = -1;
+            if (onWorker) {
+                std::thread worker([&count] { count = ReadControllerValues(); });
+                worker.join();
+                // Read without a run-time call: any such call on the UI
+                // thread first runs what the worker posted.
+                EXPECT_EQ(programState.setValue, -1.0f) << c.name;
+                EXPECT_EQ(programState.processValue, -1.0f) << c.name;
+                EXPECT_EQ(programState.tempUnit, 7) << c.name;
+                EXPECT_EQ(firstReading, c.first) << c.name;
+                EXPECT_EQ(GetLinkState(), LINK_OPEN) << c.name;
+            } else {
+                count = ReadControllerValues();
+            }
+            testutil::PumpEvents(20);
+            EXPECT_EQ(count, c.count) << c.name;
+            seen[onWorker ? 1 : 0] = TakeShown();
+            sim->Command("fault clear");
+        }
+        EXPECT_EQ(seen[1], seen[0]) << c.name;
+    }
+    EXPECT_TRUE(Popups().empty());
+}
+
+// The set value is read, then the PV exchange fails with a serial error:
+// the set value reaches the screen before the error blanks the displays
+// and raises its popup, whichever thread reads.
+TEST_F(ValuesTest, ASerialErrorAfterTheSetValueLandsAfterItOnScreen)
+{
+    for (const bool onWorker : {false, true}) {
+        Popups().clear();
+        programState.setValue = -1.0f;
+        SetLinkState(LINK_CONNECTED);
+        sim->Command("reply #01R01= 025.0C\\r");
+        // No start byte among the first five: a framing error.
+        sim->Command("reply xxxxxx\\r");
+        testutil::PumpEvents(20);
+        int count = -1;
+        if (onWorker) {
+            std::atomic<bool> done{false};
+            std::thread worker([&count, &done] {
+                count = ReadControllerValues();
+                done = true;
+            });
+            // The worker waits for its popup on this thread.
+            EXPECT_TRUE(WaitFor([&done] { return done.load(); }, 10.0));
+            worker.join();
+        } else {
+            count = ReadControllerValues();
+        }
+        testutil::PumpEvents(20);
+        const char* where = onWorker ? "worker" : "UI thread";
+        EXPECT_EQ(count, 1) << where;
+        EXPECT_EQ(programState.setValue, 25.0f) << where;
+        EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_GAUGE), 25.0f) << where;
+        EXPECT_FLOAT_EQ(CtrlFloat(MAIN_KNOB), 25.0f) << where;
+        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_SV_DISPLAY))) << where;
+        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_PV_DISPLAY))) << where;
+        EXPECT_NE(GetLinkState(), LINK_CONNECTED) << where;
+        ASSERT_EQ(Popups().size(), 1u) << where;
+        EXPECT_EQ(Popups()[0].message, GetRS232ErrorString(RS232_ERR_FRAMING)) << where;
+        sim->Command("fault clear");
+    }
+}
+
 TEST_F(ValuesTest, MissingSetValueWithGoodProcessValueCountsOne)
 {
     programState.setValue = -1.0f;
     sim->Command("fault silence 1");
     EXPECT_EQ(ReadControllerValues(), 1);
     EXPECT_FLOAT_EQ(programState.setValue.load(), -1.0f);
-    EXPECT_FLOAT_EQ(programState.processValue.load(), 23.4f);
+    EXPECT_FLOAT_EQ(programState.processValue, 23.4f);
     const std::vector<std::string> expected{"#01R01\r", "#01R00\r"};
     EXPECT_EQ(sim->Frames(), expected);
-    EXPECT_FALSE(firstReading.load()) << "the chart scale step ran";
+    EXPECT_FALSE(firstReading) << "the chart scale step ran";
     ASSERT_EQ(Popups().size(), 1u);
     EXPECT_EQ(Popups()[0].message, GetRS232ErrorString(RS232_ERR_TIMEOUT));
 }
@@ -123,9 +292,9 @@ TEST_F(ValuesTest, RetrievalReadsIdentifiesAndGetsReady)
     EXPECT_EQ(programState.monitorState.load(), 1);
     EXPECT_STREQ(programState.controllerType, "6200-A1");
     EXPECT_FLOAT_EQ(programState.setValue.load(), 25.0f);
-    EXPECT_FLOAT_EQ(programState.processValue.load(), 23.4f);
+    EXPECT_FLOAT_EQ(programState.processValue, 23.4f);
     EXPECT_EQ(programState.tempUnit.load(), 1);
-    EXPECT_EQ(blinkFlags.load() & BLINK_GO, 0);
+    EXPECT_EQ(blinkFlags & BLINK_GO, 0);
     const std::vector<std::string> expected{"#01R01\r", "#01R00\r", "#01?9\r"};
     EXPECT_EQ(sim->Frames(), expected);
     testutil::PumpEvents(20);

@@ -1,7 +1,7 @@
 // Thread pool: where the end notification runs, with which value, and that
 // waiting on the UI thread does not deadlock a worker that needs the UI.
 #include "platform/threadpool.h"
-#include "platform/util/uiwait.h"
+#include "platform/thread/uithread.h"
 #include "platform/utility.h"
 #include "tests/common/fixtures.h"
 
@@ -148,7 +148,7 @@ int CallsIntoTheUiThread(void* data)
 {
     auto* caller = static_cast<UiCaller*>(data);
     // Blocks this worker until the UI thread runs the call.
-    rtsvc::RunOnUiAndWait([caller] { caller->ranOnUi = CmtGetCurrentThreadID() == caller->uiId; });
+    uithread::RunAndWait([caller] { caller->ranOnUi = CmtGetCurrentThreadID() == caller->uiId; });
     return 5;
 }
 

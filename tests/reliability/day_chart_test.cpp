@@ -120,14 +120,14 @@ TEST_F(DayChartTest, ADayAtTheHourTimeBaseWrapsAtItsEndAndHoldsOneScreen)
             firstScreen = ResidentKiB();
         }
         if (p % 3600 == 0) {
-            ASSERT_EQ(programState.axisLabelCounter.load(), p / 3600) << "point " << p;
+            ASSERT_EQ(programState.axisLabelCounter, p / 3600) << "point " << p;
         }
     }
     EXPECT_EQ(most, POINTS_PER_SCREEN) << "the chart holds one screen, never more";
     EXPECT_EQ(NumPoints(), POINTS_PER_SCREEN);
-    EXPECT_EQ(programState.elapsedTicks.load(), POINTS_PER_DAY - 1);
-    EXPECT_EQ(programState.axisLabelCounter.load(), 23);
-    EXPECT_EQ(blinkFlags.load() & BLINK_BLINKER, 0) << "no wrap-around before the day's end";
+    EXPECT_EQ(programState.elapsedTicks, POINTS_PER_DAY - 1);
+    EXPECT_EQ(programState.axisLabelCounter, 23);
+    EXPECT_EQ(blinkFlags & BLINK_BLINKER, 0) << "no wrap-around before the day's end";
     const long dayEnd = ResidentKiB();
 
     // A stray label that only a rebuild removes.
@@ -136,9 +136,9 @@ TEST_F(DayChartTest, ADayAtTheHourTimeBaseWrapsAtItsEndAndHoldsOneScreen)
 
     PlotPoint();  // point 86 400: the wrap-around
     EXPECT_EQ(NumPoints(), 1) << "the day's last point opens the new frame on an empty chart";
-    EXPECT_EQ(programState.elapsedTicks.load(), 0);
-    EXPECT_EQ(programState.axisLabelCounter.load(), 0);
-    EXPECT_NE(blinkFlags.load() & BLINK_BLINKER, 0);
+    EXPECT_EQ(programState.elapsedTicks, 0);
+    EXPECT_EQ(programState.axisLabelCounter, 0);
+    EXPECT_NE(blinkFlags & BLINK_BLINKER, 0);
     ASSERT_EQ(NumLabels(), 145);
     double position = -1;
     EXPECT_EQ(Label(0, position), "0h");
@@ -161,14 +161,14 @@ TEST_F(DayChartTest, ADayAtTheHourTimeBaseWrapsAtItsEndAndHoldsOneScreen)
     // The new frame counts like the first one, and fills one screen again
     // (its first point was the wrap-around's, point 0).
     most = NumPoints();
-    while (programState.elapsedTicks.load() < POINTS_PER_SCREEN - 1) {
+    while (programState.elapsedTicks < POINTS_PER_SCREEN - 1) {
         PlotPoint();
         most = std::max(most, NumPoints());
     }
     EXPECT_EQ(NumPoints(), POINTS_PER_SCREEN);
     EXPECT_EQ(most, POINTS_PER_SCREEN);
-    EXPECT_EQ(programState.axisLabelCounter.load(), 1);
-    EXPECT_EQ(programState.elapsedTicks.load(), POINTS_PER_SCREEN - 1);
+    EXPECT_EQ(programState.axisLabelCounter, 1);
+    EXPECT_EQ(programState.elapsedTicks, POINTS_PER_SCREEN - 1);
     const long secondScreen = ResidentKiB();
 
     std::printf("resident KiB: first screen %ld, day end %ld, new frame's screen %ld\n", firstScreen,

@@ -110,7 +110,7 @@ TEST_F(DialogTest, UnitChangeTakenOverWhenTheControllerAnswers)
     GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, yName);
     EXPECT_NE(yName.find("F)"), std::string::npos) << yName;
     // InitAutoScale ran with the Fahrenheit margin around 20 and 25.
-    EXPECT_GT(programState.chartUpper.load(), 25.0f);
+    EXPECT_GT(programState.chartUpper, 25.0f);
     EXPECT_TRUE(Popups().empty());
 }
 

@@ -155,10 +155,10 @@ TEST_F(DialogTest, UntouchedOkFromTheMenuChangesNothingAlsoDuringARun)
         EXPECT_EQ(s.tempUnit.load(), 0);
         EXPECT_EQ(s.decimalPoint, 0);
         EXPECT_EQ(s.chartTime, 60);
-        EXPECT_EQ(s.autoScale.load(), 1);
+        EXPECT_EQ(s.autoScale, 1);
         EXPECT_EQ(s.comPort, 3);
         EXPECT_EQ(s.soundEnabled, 0);
-        EXPECT_EQ(s.elapsedTicks.load(), 17) << "the chart must not have been cleared";
+        EXPECT_EQ(s.elapsedTicks, 17) << "the chart must not have been cleared";
         int mode = -1;
         double lo = 0, hi = 0;
         GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
@@ -189,7 +189,7 @@ TEST_F(DialogTest, OkWithNothingChangedAndAutoscaleOnWritesNoLine)
         EXPECT_TRUE(added.empty()) << added.front();
         EXPECT_EQ(PanelVisible(histPanel), showHistory);
         EXPECT_EQ(PanelVisible(statusPanel), 0);
-        EXPECT_EQ(programState.chartLower.load(), 3.0f);
+        EXPECT_EQ(programState.chartLower, 3.0f);
         GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
         EXPECT_EQ(lo, 1.0);
         EXPECT_EQ(hi, 2.0);
@@ -210,8 +210,8 @@ TEST_F(DialogTest, AutoscaleOffWritesItsLineOnEveryOkAndFixesTheRange)
     }
     EXPECT_EQ(programState.enteredLower, 10.0f);
     EXPECT_EQ(programState.enteredUpper, 90.0f);
-    EXPECT_EQ(programState.chartLower.load(), 10.0f);
-    EXPECT_EQ(programState.chartUpper.load(), 90.0f);
+    EXPECT_EQ(programState.chartLower, 10.0f);
+    EXPECT_EQ(programState.chartUpper, 90.0f);
     int mode = -1;
     double lo = 0, hi = 0;
     GetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, mode, lo, hi);
@@ -253,7 +253,7 @@ TEST_F(DialogTest, TimeBaseChangeSetsTheAxisRelabelsAndLogs)
         EXPECT_EQ(xdiv, c.xDivisions);
         EXPECT_EQ("Global chart time change to: " + xname, c.line);
         EXPECT_EQ(label, c.firstLabel);
-        EXPECT_EQ(programState.elapsedTicks.load(), 0) << "the axis must have been rebuilt";
+        EXPECT_EQ(programState.elapsedTicks, 0) << "the axis must have been rebuilt";
     }
 }
 
@@ -285,7 +285,7 @@ TEST_F(DialogTest, InvalidLimitsBlockOkUntilALimitIsCommittedValid)
     EXPECT_EQ(Popups()[0].message, "Please review settings and correct if necessary!");
     EXPECT_EQ(HistoryLines().size(), before);
     EXPECT_TRUE(PanelExists(panel));
-    EXPECT_EQ(programState.autoScale.load(), 0);
+    EXPECT_EQ(programState.autoScale, 0);
 
     // A limit committed invalid: its "PROBLEM" popup writes no line either.
     SetCtrlVal(panel, SETUP_LOWER, 60.0f);
@@ -301,7 +301,7 @@ TEST_F(DialogTest, InvalidLimitsBlockOkUntilALimitIsCommittedValid)
     EXPECT_EQ(programState.limitsInvalid, 0);
     PressOk(panel);
     EXPECT_FALSE(PanelExists(panel));
-    EXPECT_EQ(programState.chartUpper.load(), 50.0f);
+    EXPECT_EQ(programState.chartUpper, 50.0f);
 }
 
 TEST_F(DialogTest, FixedLimitsAreCheckedAsAPairAtOk)
@@ -344,15 +344,15 @@ TEST_F(DialogTest, FixedLimitsAreCheckedAsAPairAtOk)
             EXPECT_EQ(Popups()[0].title, "Settings");
             EXPECT_EQ(Popups()[0].message, "Please review settings and correct if necessary!");
             EXPECT_EQ(HistoryLines().size(), before) << "nothing may be applied";
-            EXPECT_EQ(programState.autoScale.load(), 1);
-            EXPECT_EQ(programState.chartLower.load(), 5.0f);
+            EXPECT_EQ(programState.autoScale, 1);
+            EXPECT_EQ(programState.chartLower, 5.0f);
             EXPECT_EQ(lo, 5.0);
             EXPECT_EQ(hi, 45.0);
             // Corrected, the same dialog is accepted.
             SetCtrlVal(panel, SETUP_UPPER, c.lower + 30.0f);
             PressOk(panel);
             EXPECT_FALSE(PanelExists(panel));
-            EXPECT_EQ(programState.chartUpper.load(), c.lower + 30.0f);
+            EXPECT_EQ(programState.chartUpper, c.lower + 30.0f);
         }
         if (PanelExists(panel))
             MSP430Cancel(panel, SETUP_CANCEL, EVENT_COMMIT, nullptr, 0, 0);

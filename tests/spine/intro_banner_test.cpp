@@ -86,7 +86,7 @@ TEST_F(IntroTest, IntroTicksNeitherBlinkNorPlot)
     programState.monitorState = 2;
     for (int tick = 0; tick < 5; ++tick)
         Tick();
-    EXPECT_EQ(programState.elapsedTicks.load(), 0);
+    EXPECT_EQ(programState.elapsedTicks, 0);
     EXPECT_EQ(introCountdown, 5);
 }
 

@@ -241,7 +241,7 @@ TEST(PanelFiles, StartUpTakesEachSettingsDefaultIntoItsOwnField)
     EXPECT_EQ(s.tempUnit.load(), 3);
     EXPECT_EQ(s.decimalPoint, 4);
     EXPECT_EQ(s.chartTime, 300);
-    EXPECT_EQ(s.autoScale.load(), 6);
+    EXPECT_EQ(s.autoScale, 6);
     EXPECT_EQ(s.showHistory, 7);
     EXPECT_EQ(s.startMaximized, 8);
     ResetProgramState();
