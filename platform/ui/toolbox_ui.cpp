@@ -122,7 +122,6 @@ int PasswordCtrl_ConvertFromString(int panel, int control)
         QLineEdit* edit = editOf(panel, control, c, status);
         if (edit == nullptr)
             return status;
-        c->password = true;
         c->style = CTRL_PASSWORD;
         edit->setEchoMode(QLineEdit::Password);
         return control;

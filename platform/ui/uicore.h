@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,23 +48,52 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+using AttrValue = std::variant<int, double, std::string>;
+using CtrlValue = std::variant<double, std::string>;
+struct Control;
+struct ControlSpec;
+
+// What one kind of control does with its values and its own attributes.
+// controls.cpp keeps what every kind shares (place, visibility, dimming,
+// caption, colours, font) and asks the kind first, so a kind may also take
+// over a shared attribute whose meaning differs for it (a button's caption
+// is its text).
+class ControlKind {
+public:
+    // An attribute the kind leaves to the shared handling; never a status.
+    static constexpr int kShared = 1;
+
+    virtual ~ControlKind() = default;
+    // The widget, made on area from the panel file's keys; nullptr for a
+    // kind that shows nothing (timers).
+    virtual QWidget* create(Control& c, const ControlSpec& s, QWidget* area) = 0;
+    virtual int defaultDataType() const { return VAL_INTEGER; }
+    virtual bool holdsText() const { return true; }
+    // Whether the caption goes in a label above the widget.
+    virtual bool captionAbove() const { return false; }
+    // Ties the widget's signals to the control's events.
+    virtual void connect(Control& /*c*/, int /*panel*/) {}
+    // The value the panel file gives, once the widget stands.
+    virtual void initValue(Control& c, const ControlSpec& s);
+    virtual int setValue(Control& /*c*/, const CtrlValue& /*v*/) { return UIE_BAD_VALUE_TYPE; }
+    virtual int getValue(const Control& /*c*/, CtrlValue& /*v*/) const { return UIE_BAD_VALUE_TYPE; }
+    virtual int setAttr(Control& /*c*/, int /*attribute*/, const AttrValue& /*v*/) { return kShared; }
+    virtual int getAttr(const Control& /*c*/, int /*attribute*/, AttrValue& /*v*/) const { return kShared; }
+    // The kind's colours; the font and the caption are done by the caller.
+    virtual void applyLook(Control& c);
+    virtual void stop(Control& /*c*/) {}
+};
+
 struct Control {
     int id = 0;
     int style = 0;
     int dataType = VAL_DOUBLE;
     std::string constant;
+    std::unique_ptr<ControlKind> kind;
     CtrlCallbackPtr callback = nullptr;
     void* callbackData = nullptr;
     QPointer<QWidget> widget;  // null for timers
     QPointer<QLabel> label;    // caption drawn above the control, if any
-    QPointer<QTimer> timer;    // timers only
-    double minValue = -1e300;
-    double maxValue = 1e300;
-    double increment = 1.0;
-    // false: values outside the range are shown as they are (indicators
-    // that must show a reading unclamped); the range still scales gauges.
-    bool coerceRange = true;
-    int precision = 2;
     int mode = VAL_HOT;
     int labelColor = -1;
     int textColor = -1;
@@ -74,27 +104,13 @@ struct Control {
     QString fontName;
     int pointSize = 0;
     bool bold = false;
-    int shortcut = 0;
-    bool sizeToText = false;
     bool inputEnabled = true;
-    bool inCallback = false;
     bool dimmed = false;
     bool visible = true;
-    // timers
-    double interval = 1.0;
-    bool enabled = true;
-    // strip chart
-    int yScaling = VAL_AUTOSCALE;
-    // animation
+    // picture rings turned into animations
     bool animated = false;
     double animDelay = 0.1;
     bool animOneShot = false;
-    // password
-    bool password = false;
-    // numerics, gauges and knobs: the value at full precision, and the value
-    // of the last commit (leaving an entry commits only a change)
-    double number = 0.0;
-    double committed = 0.0;
 };
 
 struct Panel {
@@ -195,16 +211,9 @@ void PlacePanelArea(Panel& p);
 std::string& LastLoadError();
 
 // ---- controls (controls.cpp) ----------------------------------------------------
-using AttrValue = std::variant<int, double, std::string>;
-using CtrlValue = std::variant<double, std::string>;
-// Creates a control of the kind named in a panel file (or by NewCtrl); its
-// keys are in opts. Returns 0 or a UIE_* code with err filled.
-struct ControlSpec;
+// Creates a control of the kind named in a panel file (or by NewCtrl).
+// Returns 0 or a UIE_* code with err filled.
 int CreateControl(Panel& p, const ControlSpec& spec, std::string& err);
-int SetValueImpl(int panel, int control, const CtrlValue& v);
-int GetValueImpl(int panel, int control, CtrlValue& v);
-int SetAttrImpl(int panel, int control, int attribute, const AttrValue& v);
-int GetAttrImpl(int panel, int control, int attribute, AttrValue& v);
 void ApplyControlLook(Control& c);
 void PlaceLabel(Control& c);
 void StopControl(Control& c);
