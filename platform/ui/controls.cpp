@@ -2,6 +2,7 @@
 // caption, colours, font), typed values and attributes handed on to the
 // control's kind, focus, input and the event hook for tests.
 #include "platform/ui/control_kinds.h"
+#include "platform/userint_testing.h"
 
 #include <QFontMetrics>
 
@@ -137,7 +138,6 @@ int setSharedAttr(Control& c, int attribute, const AttrValue& v)
     case ATTR_TEXT_BGCOLOR: c.textBgColor = i; break;
     case ATTR_BACKCOLOR: c.backColor = i; break;
     case ATTR_TEXT_FONT: c.fontName = FromUtf8(std::get<std::string>(v)); break;
-    case ATTR_TEXT_POINT_SIZE: c.pointSize = i; break;
     default: return UIE_BAD_ATTRIBUTE;
     }
     ApplyControlLook(c);
@@ -165,7 +165,6 @@ int getSharedAttr(const Control& c, int attribute, AttrValue& v)
     case ATTR_TEXT_BGCOLOR: v = colorOr(c.textBgColor, w, QPalette::Base); return 0;
     case ATTR_BACKCOLOR: v = colorOr(c.backColor, w, QPalette::Window); return 0;
     case ATTR_TEXT_FONT: v = ToUtf8(c.fontName.isEmpty() ? w.font().family() : c.fontName); return 0;
-    case ATTR_TEXT_POINT_SIZE: v = w.font().pointSize(); return 0;
     default: return UIE_BAD_ATTRIBUTE;
     }
 }
@@ -212,7 +211,6 @@ int getAttrImpl(int panel, int control, int attribute, AttrValue& v)
     switch (attribute) {
     case ATTR_CONSTANT_NAME: v = c->constant; return 0;
     case ATTR_CTRL_STYLE: v = c->style; return 0;
-    case ATTR_DATA_TYPE: v = c->dataType; return 0;
     case ATTR_DIMMED: v = c->dimmed ? 1 : 0; return 0;
     default: break;
     }
@@ -471,20 +469,6 @@ int SetActiveCtrl(int panel, int control)
         if (!c->widget)
             return UIE_BAD_CONTROL;
         c->widget->setFocus(Qt::OtherFocusReason);
-        return 0;
-    });
-}
-
-int GetActiveCtrl(int panel)
-{
-    return WaitCall([=]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr)
-            return UIE_BAD_PANEL;
-        QWidget* focus = p->area ? p->area->focusWidget() : nullptr;
-        for (const auto& [id, c] : p->controls)
-            if (focus != nullptr && c.widget && (c.widget == focus || c.widget->isAncestorOf(focus)))
-                return id;
         return 0;
     });
 }

@@ -1,6 +1,7 @@
 // The strip chart: its attributes, points, axis scaling and x-axis labels.
 #include "platform/ui/control_kinds.h"
 #include "platform/ui/widgets/stripchart.h"
+#include "platform/userint_testing.h"
 
 namespace rxui {
 
@@ -43,7 +44,6 @@ public:
     {
         switch (attribute) {
         case ATTR_XDIVISIONS: chart->setXDivisions(AttrInt(v)); return 0;
-        case ATTR_YDIVISIONS: chart->setYDivisions(AttrInt(v)); return 0;
         case ATTR_POINTS_PER_SCREEN: chart->setPointsPerScreen(AttrInt(v)); return 0;
         case ATTR_XNAME: chart->setXName(FromUtf8(std::get<std::string>(v))); return 0;
         case ATTR_YNAME: chart->setYName(FromUtf8(std::get<std::string>(v))); return 0;
@@ -54,7 +54,6 @@ public:
     {
         switch (attribute) {
         case ATTR_XDIVISIONS: v = chart->xDivisions(); return 0;
-        case ATTR_YDIVISIONS: v = chart->yDivisions(); return 0;
         case ATTR_POINTS_PER_SCREEN: v = chart->pointsPerScreen(); return 0;
         case ATTR_XNAME: v = ToUtf8(chart->xName()); return 0;
         case ATTR_YNAME: v = ToUtf8(chart->yName()); return 0;

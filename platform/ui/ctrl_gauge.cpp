@@ -2,6 +2,7 @@
 #include "platform/ui/control_kinds.h"
 #include "platform/ui/ctrl_number.h"
 #include "platform/ui/widgets/gauge.h"
+#include "platform/userint_testing.h"
 
 #include <QSignalBlocker>
 

@@ -17,7 +17,7 @@ QLocale NumberLocale()
 
 bool IsIntegerType(int t)
 {
-    return t >= VAL_CHAR && t <= VAL_UNSIGNED_INTEGER;
+    return t >= VAL_UNSIGNED_CHAR && t <= VAL_INTEGER;
 }
 
 double Coerce(int t, double v)
@@ -29,12 +29,9 @@ double Coerce(int t, double v)
     const double r = std::nearbyint(std::clamp(v, -9.0e18, 9.0e18));
     const auto i = static_cast<int64_t>(r);
     switch (t) {
-    case VAL_CHAR: return static_cast<int8_t>(i);
     case VAL_UNSIGNED_CHAR: return static_cast<uint8_t>(i);
-    case VAL_SHORT_INTEGER: return static_cast<int16_t>(i);
     case VAL_UNSIGNED_SHORT_INTEGER: return static_cast<uint16_t>(i);
-    case VAL_INTEGER: return static_cast<int32_t>(i);
-    default: return static_cast<uint32_t>(i);
+    default: return static_cast<int32_t>(i);
     }
 }
 
@@ -43,12 +40,9 @@ namespace {
 void typeRange(int t, double& lo, double& hi)
 {
     switch (t) {
-    case VAL_CHAR: lo = -128; hi = 127; break;
     case VAL_UNSIGNED_CHAR: lo = 0; hi = 255; break;
-    case VAL_SHORT_INTEGER: lo = -32768; hi = 32767; break;
     case VAL_UNSIGNED_SHORT_INTEGER: lo = 0; hi = 65535; break;
     case VAL_INTEGER: lo = -2147483648.0; hi = 2147483647.0; break;
-    case VAL_UNSIGNED_INTEGER: lo = 0; hi = 4294967295.0; break;
     default: lo = -1e12; hi = 1e12; break;
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/uicore.h"
 #include "platform/util/display_check.h"
 #include "platform/util/uiwait.h"
+#include "platform/userint_testing.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -26,10 +26,22 @@
 #include <vector>
 
 class QAction;
+class QJsonArray;
 class QMenu;
 class QKeyEvent;
 
 namespace rxui {
+
+// The data types a control's value is held in (the panel files' "dataType").
+// Integer types wrap to their width when set.
+enum {
+    VAL_UNSIGNED_CHAR = 1,
+    VAL_UNSIGNED_SHORT_INTEGER,
+    VAL_INTEGER,
+    VAL_FLOAT,
+    VAL_DOUBLE,
+    VAL_STRING,
+};
 
 // The window (top-level) or framed child widget that holds a panel; the close
 // box, resizes and an Escape that no control took come back to the run-time
@@ -205,8 +217,19 @@ int KeyCodeFromSequence(const QKeySequence& seq);
 void SendKeyCode(QWidget* target, int code);
 
 // ---- panels (panels.cpp) ----------------------------------------------------------
+int CreatePanel(int parent, const QString& title, int top, int left, int height, int width);
 int DiscardPanelNow(int handle);
 void PlacePanelArea(Panel& p);
+// top/left may be VAL_AUTO_CENTER (within the parent panel or the screen).
+void MovePanel(Panel& p, int top, int left);
+void ApplyFrameStyle(Panel& p);
+void ApplyPanelSize(Panel& p);
+void ApplyWindowFlags(Panel& p);
+void ApplyBackColor(Panel& p);
+
+// ---- menus (menus.cpp) -----------------------------------------------------------
+// The panel's menu bar from the panel file's "menuBar" array.
+int BuildMenuBar(Panel& p, const QJsonArray& items, const QString& file, std::string& err);
 // Last panel-file problem.
 std::string& LastLoadError();
 

@@ -3,6 +3,7 @@
 // through the window system's path (QTest on the QWindow), where Qt drops
 // input for blocked windows, so a stale block shows as a lost click.
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "tests/platform_ui/panel_fixture.h"
 

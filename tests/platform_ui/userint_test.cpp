@@ -1,5 +1,6 @@
 // The user-interface run-time against a panel file with every kind of control.
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "tests/platform_ui/panel_fixture.h"
 
@@ -123,7 +124,7 @@ TEST(PanelFile, ProblemsGiveTheirCodeAndAMessage)
 
 TEST_F(PanelTest, ValuesAreHeldInTheControlsOwnType)
 {
-    // A byte wraps like a C byte assignment, a short like a short.
+    // A byte wraps like a C byte assignment, a ushort like an unsigned short.
     EXPECT_EQ(SetCtrlVal(panel, P_BYTE, 260), 0);
     unsigned char b = 0;
     int i = 0;
