@@ -3,6 +3,8 @@
 #include "platform/userint_testing.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -10,6 +12,35 @@
 #include <malloc.h>
 
 namespace rxui {
+
+void PanelFrame::closeEvent(QCloseEvent* event)
+{
+    // The run-time decides what the close box means (a commit of the panel's
+    // close control, the panel callback, or hiding); Qt never closes a panel.
+    if (allowClose) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (onClose)
+        onClose();
+}
+
+void PanelFrame::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (onResize)
+        onResize();
+}
+
+void PanelFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape && onEscape()) {
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
 
 namespace {
 

@@ -201,7 +201,7 @@ int FireCtrl(int panel, int control, int event, int eventData1, int eventData2);
 int FirePanel(int panel, int event);
 bool RunningOnUI();  // false when the run-time is not up
 
-// ---- text, colours and keys (runtime.cpp) ---------------------------------------
+// ---- text, colours and keys (text_keys.cpp) ---------------------------------------
 // Texts from the program are UTF-8; list labels are kept byte for byte.
 QString FromUtf8(std::string_view s);
 std::string ToUtf8(const QString& s);
@@ -239,6 +239,8 @@ std::string& LastLoadError();
 int CreateControl(Panel& p, const ControlSpec& spec, std::string& err);
 void ApplyControlLook(Control& c);
 void PlaceLabel(Control& c);
+// The current row of a list box; -1 for other kinds.
+int ListRowOf(const Control& c);
 void StopControl(Control& c);
 
 // Everything the panel file can say about a control.
