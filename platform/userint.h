@@ -149,8 +149,6 @@ enum {
     ATTR_PRECISION,           // int decimals
     ATTR_ENABLED,             // int (timer)
     ATTR_INTERVAL,            // double seconds (timer)
-    ATTR_CTRL_MODE,           // int VAL_HOT / VAL_INDICATOR
-    ATTR_MAX_ENTRY_LENGTH,    // int (string controls)
     ATTR_CTRL_STYLE,          // int CTRL_*, read-only
     ATTR_INCREMENT,           // double: step of the arrows, keys and wheel (numeric, knob)
     // strip chart

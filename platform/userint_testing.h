@@ -13,8 +13,6 @@
 const CallbackEntry* FindCallback(std::string_view name);
 // The last panel-file problem in words (which file, which callback name...).
 std::string GetLastPanelLoadError();
-// Hides (hideOnly != 0) or discards the topmost popup.
-int RemovePopup(int hideOnly);
 int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min, double& max);
 int GetNumAxisItems(int panel, int control, int axis, int& count);
 int GetAxisItem(int panel, int control, int axis, int index, std::string& label, double& value);

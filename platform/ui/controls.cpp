@@ -130,9 +130,6 @@ int setSharedAttr(Control& c, int attribute, const AttrValue& v)
     case ATTR_LABEL_TEXT:
         setCaption(c, FromUtf8(std::get<std::string>(v)));
         return 0;
-    case ATTR_CTRL_MODE:
-        c.mode = i == VAL_INDICATOR ? VAL_INDICATOR : VAL_HOT;
-        return 0;
     case ATTR_LABEL_COLOR: c.labelColor = i; break;
     case ATTR_TEXT_COLOR: c.textColor = i; break;
     case ATTR_TEXT_BGCOLOR: c.textBgColor = i; break;
@@ -159,7 +156,6 @@ int getSharedAttr(const Control& c, int attribute, AttrValue& v)
     case ATTR_HEIGHT: v = w.height(); return 0;
     case ATTR_VISIBLE: v = c.visible ? 1 : 0; return 0;
     case ATTR_LABEL_TEXT: v = ToUtf8(c.labelText); return 0;
-    case ATTR_CTRL_MODE: v = c.mode; return 0;
     case ATTR_LABEL_COLOR: v = colorOr(c.labelColor, w, QPalette::ButtonText); return 0;
     case ATTR_TEXT_COLOR: v = colorOr(c.textColor, w, QPalette::Text); return 0;
     case ATTR_TEXT_BGCOLOR: v = colorOr(c.textBgColor, w, QPalette::Base); return 0;

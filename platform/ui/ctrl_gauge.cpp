@@ -32,7 +32,9 @@ public:
         if (!s.colorRamp.empty())
             gauge->setColorRamp(toRamp(s.colorRamp),
                                 ToQColor(s.hiColor >= 0 ? s.hiColor : s.colorRamp.back().color));
-        applyFocus(c);
+        // Only a knob in hot mode takes the keyboard.
+        if (s.style == CTRL_GAUGE || s.mode == VAL_INDICATOR)
+            gauge->setFocusPolicy(Qt::NoFocus);
         return gauge;
     }
 
@@ -56,10 +58,6 @@ public:
     int setAttr(Control& c, int attribute, const AttrValue& v) override
     {
         switch (attribute) {
-        case ATTR_CTRL_MODE:
-            c.mode = AttrInt(v) == VAL_INDICATOR ? VAL_INDICATOR : VAL_HOT;
-            applyFocus(c);
-            return 0;
         case ATTR_LABEL_TEXT:
             c.labelText = FromUtf8(std::get<std::string>(v));
             gauge->setLabel(c.labelText);
@@ -104,13 +102,6 @@ protected:
     double shownNumber() const override { return gauge->value(); }
 
 private:
-    // Only a knob in hot mode takes the keyboard.
-    void applyFocus(const Control& c)
-    {
-        const bool takesKeys = c.style == CTRL_KNOB && c.mode != VAL_INDICATOR;
-        gauge->setFocusPolicy(takesKeys ? Qt::StrongFocus : Qt::NoFocus);
-    }
-
     QPointer<GaugeWidget> gauge;
 };
 

@@ -35,7 +35,7 @@ QListWidgetItem* makeListItem(const QByteArray& bytes, int value)
     return item;
 }
 
-// Ring items carry a number or a text as their value.
+// Ring items carry a number as their value.
 class RingKind : public ControlKind {
 public:
     bool captionAbove() const override { return true; }
@@ -44,7 +44,7 @@ public:
     {
         ring = new QComboBox(area);
         for (const ControlSpec::Item& item : s.items)
-            ring->addItem(item.label, item.isText ? QVariant(item.textValue) : QVariant(item.value));
+            ring->addItem(item.label, item.value);
         return ring;
     }
 
@@ -57,13 +57,10 @@ public:
     int setValue(Control& c, const CtrlValue& v) override
     {
         const double* num = std::get_if<double>(&v);
-        const std::string* text = std::get_if<std::string>(&v);
+        if (num == nullptr)
+            return UIE_BAD_VALUE_TYPE;
         for (int i = 0; i < ring->count(); ++i) {
-            const QVariant d = ring->itemData(i);
-            const bool isText = d.typeId() == QMetaType::QString;
-            const bool match = text != nullptr ? isText && d.toString() == FromUtf8(*text)
-                                               : !isText && Coerce(c.dataType, d.toDouble()) == Coerce(c.dataType, *num);
-            if (match) {
+            if (Coerce(c.dataType, ring->itemData(i).toDouble()) == Coerce(c.dataType, *num)) {
                 const QSignalBlocker block(ring);
                 ring->setCurrentIndex(i);
                 return 0;
@@ -75,11 +72,7 @@ public:
     {
         if (ring->currentIndex() < 0)
             return UIE_INDEX_OUT_OF_RANGE;
-        const QVariant d = ring->currentData();
-        if (d.typeId() == QMetaType::QString)
-            v = ToUtf8(d.toString());
-        else
-            v = Coerce(c.dataType, d.toDouble());
+        v = Coerce(c.dataType, ring->currentData().toDouble());
         return 0;
     }
 

@@ -76,21 +76,17 @@ public:
     }
 };
 
-void setIndicator(NumericBox& box, bool indicator)
-{
-    box.setReadOnly(indicator);
-    box.setButtonSymbols(indicator ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
-    box.setFocusPolicy(indicator ? Qt::NoFocus : Qt::StrongFocus);
-}
-
 class NumericKind : public NumberKind {
 public:
     QWidget* create(Control& c, const ControlSpec& s, QWidget* area) override
     {
         takeRange(c, s, 1.0, 0.0);
         box = new NumericBox(area);
-        if (s.mode == VAL_INDICATOR)
-            setIndicator(*box, true);
+        if (s.mode == VAL_INDICATOR) {
+            box->setReadOnly(true);
+            box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+            box->setFocusPolicy(Qt::NoFocus);
+        }
         if (s.align == QStringLiteral("right"))
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         else if (s.align == QStringLiteral("center"))
@@ -129,15 +125,6 @@ public:
             if (b->hasFocus() || k->number != k->committed)
                 commit();
         });
-    }
-
-    int setAttr(Control& c, int attribute, const AttrValue& v) override
-    {
-        if (attribute != ATTR_CTRL_MODE)
-            return NumberKind::setAttr(c, attribute, v);
-        c.mode = AttrInt(v) == VAL_INDICATOR ? VAL_INDICATOR : VAL_HOT;
-        setIndicator(*box, c.mode == VAL_INDICATOR);
-        return 0;
     }
 
 protected:

@@ -141,28 +141,6 @@ public:
         return 0;
     }
 
-    int setAttr(Control& c, int attribute, const AttrValue& v) override
-    {
-        switch (attribute) {
-        case ATTR_CTRL_MODE:
-            c.mode = AttrInt(v) == VAL_INDICATOR ? VAL_INDICATOR : VAL_HOT;
-            edit->setReadOnly(c.mode == VAL_INDICATOR);
-            return 0;
-        case ATTR_MAX_ENTRY_LENGTH:
-            edit->setMaxLength(AttrInt(v) > 0 ? AttrInt(v) : 32767);
-            return 0;
-        default:
-            return kShared;
-        }
-    }
-    int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override
-    {
-        if (attribute != ATTR_MAX_ENTRY_LENGTH)
-            return kShared;
-        v = edit->maxLength() >= 32767 ? 0 : edit->maxLength();
-        return 0;
-    }
-
 private:
     QPointer<QLineEdit> edit;
 };

@@ -129,13 +129,7 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
         ControlSpec::Item item;
         item.label = io.value(QStringLiteral("label")).toString();
         item.bytes = item.label.toUtf8();
-        const QJsonValue val = io.value(QStringLiteral("value"));
-        if (val.isString()) {
-            item.isText = true;
-            item.textValue = val.toString();
-        } else {
-            item.value = val.toDouble();
-        }
+        item.value = io.value(QStringLiteral("value")).toDouble();
         s.items.push_back(item);
     }
     s.maxLength = o.value(QStringLiteral("maxLength")).toInt(-1);

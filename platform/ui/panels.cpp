@@ -385,23 +385,6 @@ int InstallPopup(int panel)
     });
 }
 
-int RemovePopup(int hideOnly)
-{
-    return PostCall([hideOnly]() -> int {
-        auto& stack = popupStack();
-        if (stack.empty())
-            return 0;
-        const int panel = stack.back();
-        if (hideOnly == 0)
-            return DiscardPanelNow(panel);
-        if (Panel* p = FindPanel(panel))
-            hidePanelFrame(*p);
-        else
-            stack.pop_back();
-        return 0;
-    });
-}
-
 int DiscardPanel(int panel)
 {
     return PostCall([panel] { return DiscardPanelNow(panel); });

@@ -274,8 +274,6 @@ struct ControlSpec {
         QString label;
         QByteArray bytes;
         double value = 0.0;
-        QString textValue;
-        bool isText = false;
     };
     std::vector<Item> items;
     int maxLength = -1;
