@@ -204,7 +204,7 @@ int GetCtrlVal(int panel, int control, std::string& value);
 // ---- creating controls -----------------------------------------------------------
 enum {
     CTRL_COMMAND_BUTTON = 1,
-    CTRL_NUMERIC,          // entry or indicator (ATTR_CTRL_MODE)
+    CTRL_NUMERIC,          // entry or indicator (the panel file's "mode")
     CTRL_GAUGE,
     CTRL_KNOB,
     CTRL_LED,

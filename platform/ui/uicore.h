@@ -194,6 +194,8 @@ Panel* FindPanel(int handle);
 // The control, or nullptr with status set to UIE_BAD_PANEL / UIE_BAD_CONTROL.
 Control* FindControl(int panel, int control, int& status);
 int NewPanelHandle();
+// Last panel-file problem.
+std::string& LastLoadError();
 int NewMenuBarHandle();
 // Sends an event to a control's callback; returns the callback's result
 // (0 when it has none). The records may be gone when it returns.
@@ -230,8 +232,6 @@ void ApplyBackColor(Panel& p);
 // ---- menus (menus.cpp) -----------------------------------------------------------
 // The panel's menu bar from the panel file's "menuBar" array.
 int BuildMenuBar(Panel& p, const QJsonArray& items, const QString& file, std::string& err);
-// Last panel-file problem.
-std::string& LastLoadError();
 
 // ---- controls (controls.cpp) ----------------------------------------------------
 // Creates a control of the kind named in a panel file (or by NewCtrl).
