@@ -194,24 +194,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlKind> MakeCommandButton()
-{
-    return std::make_unique<CommandButtonKind>();
-}
-
-std::unique_ptr<ControlKind> MakeCheckBox()
-{
-    return std::make_unique<CheckBoxKind>();
-}
-
-std::unique_ptr<ControlKind> MakeLed()
-{
-    return std::make_unique<LedKind>();
-}
-
-std::unique_ptr<ControlKind> MakeDecoration()
-{
-    return std::make_unique<DecorationKind>();
-}
+std::unique_ptr<ControlKind> MakeCommandButton() { return std::make_unique<CommandButtonKind>(); }
+std::unique_ptr<ControlKind> MakeCheckBox() { return std::make_unique<CheckBoxKind>(); }
+std::unique_ptr<ControlKind> MakeLed() { return std::make_unique<LedKind>(); }
+std::unique_ptr<ControlKind> MakeDecoration() { return std::make_unique<DecorationKind>(); }
 
 }  // namespace rxui

@@ -82,10 +82,7 @@ int withChart(int panel, int control, F&& fn)
 
 }  // namespace
 
-std::unique_ptr<ControlKind> MakeStripChart()
-{
-    return std::make_unique<StripChartKind>();
-}
+std::unique_ptr<ControlKind> MakeStripChart() { return std::make_unique<StripChartKind>(); }
 
 }  // namespace rxui
 

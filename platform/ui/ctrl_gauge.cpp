@@ -107,10 +107,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlKind> MakeGauge()
-{
-    return std::make_unique<GaugeKind>();
-}
+std::unique_ptr<ControlKind> MakeGauge() { return std::make_unique<GaugeKind>(); }
 
 }  // namespace rxui
 

@@ -152,15 +152,8 @@ int countOf(QListWidget* list, QComboBox* ring) { return list != nullptr ? list-
 
 }  // namespace
 
-std::unique_ptr<ControlKind> MakeRing()
-{
-    return std::make_unique<RingKind>();
-}
-
-std::unique_ptr<ControlKind> MakeListBox()
-{
-    return std::make_unique<ListBoxKind>();
-}
+std::unique_ptr<ControlKind> MakeRing() { return std::make_unique<RingKind>(); }
+std::unique_ptr<ControlKind> MakeListBox() { return std::make_unique<ListBoxKind>(); }
 
 int ListRowOf(const Control& c)
 {

@@ -152,9 +152,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlKind> MakeNumeric()
-{
-    return std::make_unique<NumericKind>();
-}
+std::unique_ptr<ControlKind> MakeNumeric() { return std::make_unique<NumericKind>(); }
 
 }  // namespace rxui

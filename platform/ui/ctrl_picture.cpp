@@ -47,9 +47,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlKind> MakePictureRing()
-{
-    return std::make_unique<PictureRingKind>();
-}
+std::unique_ptr<ControlKind> MakePictureRing() { return std::make_unique<PictureRingKind>(); }
 
 }  // namespace rxui

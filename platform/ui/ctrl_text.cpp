@@ -147,14 +147,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlKind> MakeTextMessage()
-{
-    return std::make_unique<TextMessageKind>();
-}
-
-std::unique_ptr<ControlKind> MakeStringBox()
-{
-    return std::make_unique<StringBoxKind>();
-}
+std::unique_ptr<ControlKind> MakeTextMessage() { return std::make_unique<TextMessageKind>(); }
+std::unique_ptr<ControlKind> MakeStringBox() { return std::make_unique<StringBoxKind>(); }
 
 }  // namespace rxui

@@ -96,9 +96,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ControlKind> MakeTimer()
-{
-    return std::make_unique<TimerKind>();
-}
+std::unique_ptr<ControlKind> MakeTimer() { return std::make_unique<TimerKind>(); }
 
 }  // namespace rxui
