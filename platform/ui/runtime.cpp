@@ -188,9 +188,9 @@ int FireCtrl(int panel, int control, int event, int eventData1, int eventData2)
     Control* c = FindControl(panel, control, status);
     if (c == nullptr || c->callback == nullptr)
         return 0;
+    // Panel files bind no callback data.
     CtrlCallbackPtr cb = c->callback;
-    void* data = c->callbackData;
-    return cb(panel, control, event, data, eventData1, eventData2);
+    return cb(panel, control, event, nullptr, eventData1, eventData2);
 }
 
 int FirePanel(int panel, int event)
@@ -199,7 +199,7 @@ int FirePanel(int panel, int event)
     if (p == nullptr || p->callback == nullptr)
         return 0;
     CtrlCallbackPtr cb = p->callback;
-    return cb(panel, 0, event, p->callbackData, 0, 0);
+    return cb(panel, 0, event, nullptr, 0, 0);
 }
 
 bool RunningOnUI() { return OnUIThread() && rt().app != nullptr; }

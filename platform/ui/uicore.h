@@ -103,7 +103,6 @@ struct Control {
     std::string constant;
     std::unique_ptr<ControlKind> kind;
     CtrlCallbackPtr callback = nullptr;
-    void* callbackData = nullptr;
     QPointer<QWidget> widget;  // null for timers
     QPointer<QLabel> label;    // caption drawn above the control, if any
     int mode = VAL_HOT;
@@ -140,7 +139,6 @@ struct Panel {
     std::map<int, Control> controls;
     std::vector<int> children;
     CtrlCallbackPtr callback = nullptr;
-    void* callbackData = nullptr;
     int closeControl = 0;
     int frameStyle = VAL_OUTLINED_FRAME;
     bool sizable = true;
