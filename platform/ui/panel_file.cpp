@@ -248,7 +248,6 @@ int loadPanelImpl(int parent, const std::string& fileArg, int number)
     if (handle < 0)
         return handle;
     Panel& p = Panels()[handle];
-    p.number = number;
     p.constant = ToUtf8(po.value(QStringLiteral("constant")).toString());
     p.callback = panelCb;
     p.closeControl = po.value(QStringLiteral("closeControl")).toInt(0);

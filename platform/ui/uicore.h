@@ -127,7 +127,6 @@ struct Control {
 struct Panel {
     int handle = 0;
     int parent = 0;
-    int number = 0;
     std::string constant;
     QPointer<PanelFrame> frame;
     QPointer<QWidget> area;  // controls and child panels live here
