@@ -6,6 +6,7 @@
 #include "display/chart.h"
 #include "display/unit.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "ui/launchexe.h"
 
 #include "bench/bench_app.h"

@@ -4,6 +4,7 @@
 #include "app/launchexe.h"
 #include "app/state.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "ui/launchexe.h"
 
 #include "bench/bench_app.h"

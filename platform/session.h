@@ -19,8 +19,6 @@ using QuitRequestPtr = void (*)();
 // signal ends the program at once, by that signal. Returns 0, or negative
 // when the signals cannot be caught.
 int InstallQuitRequest(QuitRequestPtr quit);
-// 1 once an end was asked for from outside, else 0.
-int QuitRequestedFromOutside();
 
 using SessionEndSavePtr = void (*)();
 // `save` runs when the display goes away under the program (the X server

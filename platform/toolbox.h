@@ -9,14 +9,11 @@
 enum {
     ATTR_ANIMATE_DELAY = 1,     // double seconds between pictures
     ATTR_ANIMATE_ONE_SHOT = 2,  // int: stop on the last picture
-    ATTR_ANIMATE_RUNNING = 3,   // int (read): still animating
-    ATTR_ANIMATE_FRAME = 4,     // int (read): index of the picture shown
 };
 // Turns a picture ring into an animation control that starts at once.
 // Returns the control id, or negative.
 int AnimateCtrl_ConvertFromPictRing(int panel, int control);
 int AnimateCtrl_SetAttribute(int panel, int control, int attribute, double value);
-int AnimateCtrl_GetAttribute(int panel, int control, int attribute, double& value);
 
 // Centres a control within the area given, in panel coordinates.
 int CenterCtrl(int panel, int control, int top, int left, int height, int width);
@@ -25,11 +22,9 @@ int CenterCtrl(int panel, int control, int top, int left, int height, int width)
 enum {
     ATTR_PASSWORD_MAX_LENGTH = 1,  // int 0..255; longer input is cut
     ATTR_PASSWORD_VAL = 2,         // text typed
-    ATTR_PASSWORD_MASK_CHARACTER = 3,
 };
 int PasswordCtrl_ConvertFromString(int panel, int control);
 int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value);
-int PasswordCtrl_SetAttribute(int panel, int control, int attribute, std::string_view value);
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, std::string& value);
 
 // Stops any sound started by this program.

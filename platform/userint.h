@@ -34,8 +34,6 @@ struct CallbackEntry {
     MenuCallbackPtr menu;  // set for menu-item callbacks
 };
 void RegisterCallbacks(std::span<const CallbackEntry> table);
-// Looks a name up; nullptr when unknown (used by the panel-file tests).
-const CallbackEntry* FindCallback(std::string_view name);
 
 // ---- events ----------------------------------------------------------------
 enum {
@@ -45,7 +43,6 @@ enum {
     EVENT_KEYPRESS = 3,
     EVENT_TIMER_TICK = 4,
     EVENT_IDLE = 5,
-    EVENT_DISCARD = 6,
     EVENT_CLOSE = 7,  // panel close box; panel callback only
 };
 
@@ -84,8 +81,6 @@ enum {
 };
 // Our own text for a UIE_* code.
 const char* GetUILErrorString(int status);
-// The last panel-file problem in words (which file, which callback name...).
-std::string GetLastPanelLoadError();
 
 // ---- run-time life ----------------------------------------------------------
 // Sets up the application object; 1 on success, 0 on failure.
@@ -117,9 +112,8 @@ int NewPanel(int parent, std::string_view title, int top, int left,
 int DisplayPanel(int panel);
 int HidePanel(int panel);
 // Shows the panel modally: it returns at once; input goes to the popup
-// until RemovePopup or DiscardPanel of it.
+// until it is hidden or discarded.
 int InstallPopup(int panel);
-int RemovePopup(int hideOnly);
 int DiscardPanel(int panel);
 int SetPanelPos(int panel, int top, int left);
 
@@ -150,20 +144,15 @@ enum {
     ATTR_TEXT_COLOR,          // int RGB
     ATTR_TEXT_BGCOLOR,        // int RGB
     ATTR_TEXT_FONT,           // text
-    ATTR_TEXT_POINT_SIZE,     // int
     ATTR_MAX_VALUE,           // number in the control's data type
     ATTR_MIN_VALUE,           // number in the control's data type
     ATTR_PRECISION,           // int decimals
     ATTR_ENABLED,             // int (timer)
     ATTR_INTERVAL,            // double seconds (timer)
-    ATTR_CTRL_MODE,           // int VAL_HOT / VAL_INDICATOR
-    ATTR_MAX_ENTRY_LENGTH,    // int (string controls)
     ATTR_CTRL_STYLE,          // int CTRL_*, read-only
-    ATTR_DATA_TYPE,           // int VAL_*, read-only
     ATTR_INCREMENT,           // double: step of the arrows, keys and wheel (numeric, knob)
     // strip chart
     ATTR_XDIVISIONS = 200,    // int
-    ATTR_YDIVISIONS,          // int
     ATTR_POINTS_PER_SCREEN,   // int
     ATTR_XNAME,               // text
     ATTR_YNAME,               // text
@@ -174,17 +163,6 @@ enum { VAL_AUTO_CENTER = -2147483647 - 1 };
 enum { VAL_NO_ZOOM = 0, VAL_MINIMIZE = 1, VAL_MAXIMIZE = 2 };
 enum { VAL_OUTLINED_FRAME = 0, VAL_STEP_FRAME = 1, VAL_RAISED_FRAME = 2 };
 enum { VAL_HOT = 0, VAL_INDICATOR = 1 };
-enum {
-    VAL_CHAR = 1,          // 8-bit signed
-    VAL_UNSIGNED_CHAR,     // 8-bit unsigned
-    VAL_SHORT_INTEGER,
-    VAL_UNSIGNED_SHORT_INTEGER,
-    VAL_INTEGER,
-    VAL_UNSIGNED_INTEGER,
-    VAL_FLOAT,
-    VAL_DOUBLE,
-    VAL_STRING,
-};
 
 int SetPanelAttribute(int panel, int attribute, int value);
 int SetPanelAttribute(int panel, int attribute, std::string_view value);
@@ -226,7 +204,7 @@ int GetCtrlVal(int panel, int control, std::string& value);
 // ---- creating controls -----------------------------------------------------------
 enum {
     CTRL_COMMAND_BUTTON = 1,
-    CTRL_NUMERIC,          // entry or indicator (ATTR_CTRL_MODE)
+    CTRL_NUMERIC,          // entry or indicator (the panel file's "mode")
     CTRL_GAUGE,
     CTRL_KNOB,
     CTRL_LED,
@@ -243,7 +221,6 @@ enum {
 };
 int NewCtrl(int panel, int style, std::string_view label, int top, int left);
 int SetActiveCtrl(int panel, int control);
-int GetActiveCtrl(int panel);
 // Size in pixels of a text drawn in the named font.
 int GetTextDisplaySize(std::string_view text, std::string_view font,
                        int& height, int& width);
@@ -276,13 +253,10 @@ enum { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
 int PlotStripChart(int panel, int control, std::span<const float> values);
 int ClearStripChart(int panel, int control);
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
-int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min, double& max);
 // index -1 appends; text labels at x positions in points.
 int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label, double value);
 // index -1 with count -1 deletes every item.
 int DeleteAxisItem(int panel, int control, int axis, int index, int count);
-int GetNumAxisItems(int panel, int control, int axis, int& count);
-int GetAxisItem(int panel, int control, int axis, int index, std::string& label, double& value);
 // The points a trace (1 = first) holds now, oldest first: x in points since
 // the last clear, y as plotted. A chart keeps at most one screen of points.
 int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x,
@@ -298,7 +272,7 @@ constexpr int MakeColor(int red, int green, int blue) {
     return ((red & 0xFF) << 16) | ((green & 0xFF) << 8) | (blue & 0xFF);
 }
 enum { VAL_WHITE = 0xFFFFFF, VAL_BLACK = 0x000000, VAL_RED = 0xFF0000,
-       VAL_DK_GREEN = 0x008000, VAL_LT_GRAY = 0xC0C0C0 };
+       VAL_LT_GRAY = 0xC0C0C0 };
 struct ColorMapEntry {
     double dataValue;
     int color;
@@ -328,6 +302,12 @@ int GenericMessagePopup(std::string_view title, std::string_view message,
                         int maxResponseLength, int buttonAlignment,
                         int activeCtrl, int enterButton, int escapeButton);
 
+// Answers the next popups without showing them (tests, and the program when no screen is left to show them on). The hook runs on
+// the UI thread with the popup's title and message and returns the button;
+// for GenericMessagePopup it may fill response. Pass nullptr to restore.
+using PopupHook = int (*)(std::string_view title, std::string_view message,
+                          std::string* response);
+void SetPopupHook(PopupHook hook);
 // The platform's file dialog, modal over the active window, for naming a
 // file to write. fileTypeList is a filter such as "PNG picture (*.png)"; its
 // first extension is added to a name typed without one. Replacing an
@@ -346,31 +326,3 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
 // ---- menus -------------------------------------------------------------------
 // Menu items have ids from the panel file; item attributes: ATTR_DIMMED.
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value);
-int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int& value);
-
-// ---- test hooks ----------------------------------------------------------------
-// Answers the next popups without showing them (tests only). The hook runs on
-// the UI thread with the popup's title and message and returns the button;
-// for GenericMessagePopup it may fill response. Pass nullptr to restore.
-using PopupHook = int (*)(std::string_view title, std::string_view message,
-                          std::string* response);
-void SetPopupHook(PopupHook hook);
-// Answers the next file dialogs without showing them (tests only): called on
-// the UI thread with the dialog's title, folder and proposed name; returns
-// what FileSelectPopup returns and fills pathName unless it returns
-// VAL_NO_FILE_SELECTED. nullptr restores the real dialog.
-using FileSelectHook = int (*)(std::string_view title, std::string_view defaultDirectory,
-                               std::string_view defaultFileName, std::string& pathName);
-void SetFileSelectHook(FileSelectHook hook);
-// Delivers an event to a control's callback as the user would cause it.
-// EVENT_KEYPRESS goes through the control (callback first, then the control's
-// own handling unless the callback swallowed it); other events go straight to
-// the callback, whether or not the control is dimmed.
-int FakeCtrlEvent(int panel, int control, int event, int eventData1, int eventData2);
-// Invokes a menu item's callback.
-int FakeMenuEvent(int menuBar, int menuItem);
-// Writes a picture of a panel (and its children) to a PNG file.
-int SavePanelImage(int panel, std::string_view pngFile);
-// A gauge's or knob's colour ramp as last set, entries sorted by value, and
-// its colour above the ramp.
-int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries, int& hiColor);

@@ -8,6 +8,7 @@
 #include "platform/thread/uithread.h"
 #include "platform/ui/uicore.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Toolbox pieces built on the controls: picture-ring animation, centring and
 // the password control.
-#include "platform/toolbox.h"
+#include "platform/toolbox_testing.h"
 #include "platform/ui/uicore.h"
 #include "platform/ui/widgets/picturering.h"
 
@@ -122,7 +122,6 @@ int PasswordCtrl_ConvertFromString(int panel, int control)
         QLineEdit* edit = editOf(panel, control, c, status);
         if (edit == nullptr)
             return status;
-        c->password = true;
         c->style = CTRL_PASSWORD;
         edit->setEchoMode(QLineEdit::Password);
         return control;
@@ -144,11 +143,6 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value)
             // QLineEdit cuts a longer text to the new limit itself.
             edit->setMaxLength(value == 0 ? 32767 : value);
             return 0;
-        case ATTR_PASSWORD_MASK_CHARACTER:
-            if (value <= 0 || value > 0xFFFF)
-                return UIE_BAD_VALUE_TYPE;
-            edit->setStyleSheet(QStringLiteral("QLineEdit{lineedit-password-character:%1;}").arg(value));
-            return 0;
         default:
             return UIE_BAD_ATTRIBUTE;
         }
@@ -168,13 +162,6 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, std::string
         case ATTR_PASSWORD_VAL:
             edit->setText(FromUtf8(v));
             return 0;
-        case ATTR_PASSWORD_MASK_CHARACTER: {
-            const QString m = FromUtf8(v);
-            if (m.isEmpty())
-                return UIE_BAD_VALUE_TYPE;
-            edit->setStyleSheet(QStringLiteral("QLineEdit{lineedit-password-character:%1;}").arg(m[0].unicode()));
-            return 0;
-        }
         default:
             return UIE_BAD_ATTRIBUTE;
         }

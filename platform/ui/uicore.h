@@ -19,16 +19,29 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 class QAction;
+class QJsonArray;
 class QMenu;
 class QKeyEvent;
 
 namespace rxui {
+
+// The data types a control's value is held in (the panel files' "dataType").
+// Integer types wrap to their width when set.
+enum {
+    VAL_UNSIGNED_CHAR = 1,
+    VAL_UNSIGNED_SHORT_INTEGER,
+    VAL_INTEGER,
+    VAL_FLOAT,
+    VAL_DOUBLE,
+    VAL_STRING,
+};
 
 // The window (top-level) or framed child widget that holds a panel; the close
 // box, resizes and an Escape that no control took come back to the run-time
@@ -47,23 +60,51 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+using AttrValue = std::variant<int, double, std::string>;
+using CtrlValue = std::variant<double, std::string>;
+struct Control;
+struct ControlSpec;
+
+// What one kind of control does with its values and its own attributes.
+// controls.cpp keeps what every kind shares (place, visibility, dimming,
+// caption, colours, font) and asks the kind first, so a kind may also take
+// over a shared attribute whose meaning differs for it (a button's caption
+// is its text).
+class ControlKind {
+public:
+    // An attribute the kind leaves to the shared handling; never a status.
+    static constexpr int kShared = 1;
+
+    virtual ~ControlKind() = default;
+    // The widget, made on area from the panel file's keys; nullptr for a
+    // kind that shows nothing (timers).
+    virtual QWidget* create(Control& c, const ControlSpec& s, QWidget* area) = 0;
+    virtual int defaultDataType() const { return VAL_INTEGER; }
+    virtual bool holdsText() const { return true; }
+    // Whether the caption goes in a label above the widget.
+    virtual bool captionAbove() const { return false; }
+    // Ties the widget's signals to the control's events.
+    virtual void connect(Control& /*c*/, int /*panel*/) {}
+    // The value the panel file gives, once the widget stands.
+    virtual void initValue(Control& c, const ControlSpec& s);
+    virtual int setValue(Control& /*c*/, const CtrlValue& /*v*/) { return UIE_BAD_VALUE_TYPE; }
+    virtual int getValue(const Control& /*c*/, CtrlValue& /*v*/) const { return UIE_BAD_VALUE_TYPE; }
+    virtual int setAttr(Control& /*c*/, int /*attribute*/, const AttrValue& /*v*/) { return kShared; }
+    virtual int getAttr(const Control& /*c*/, int /*attribute*/, AttrValue& /*v*/) const { return kShared; }
+    // The kind's colours; the font and the caption are done by the caller.
+    virtual void applyLook(Control& c);
+    virtual void stop(Control& /*c*/) {}
+};
+
 struct Control {
     int id = 0;
     int style = 0;
     int dataType = VAL_DOUBLE;
     std::string constant;
+    std::unique_ptr<ControlKind> kind;
     CtrlCallbackPtr callback = nullptr;
-    void* callbackData = nullptr;
     QPointer<QWidget> widget;  // null for timers
     QPointer<QLabel> label;    // caption drawn above the control, if any
-    QPointer<QTimer> timer;    // timers only
-    double minValue = -1e300;
-    double maxValue = 1e300;
-    double increment = 1.0;
-    // false: values outside the range are shown as they are (indicators
-    // that must show a reading unclamped); the range still scales gauges.
-    bool coerceRange = true;
-    int precision = 2;
     int mode = VAL_HOT;
     int labelColor = -1;
     int textColor = -1;
@@ -74,33 +115,18 @@ struct Control {
     QString fontName;
     int pointSize = 0;
     bool bold = false;
-    int shortcut = 0;
-    bool sizeToText = false;
     bool inputEnabled = true;
-    bool inCallback = false;
     bool dimmed = false;
     bool visible = true;
-    // timers
-    double interval = 1.0;
-    bool enabled = true;
-    // strip chart
-    int yScaling = VAL_AUTOSCALE;
-    // animation
+    // picture rings turned into animations
     bool animated = false;
     double animDelay = 0.1;
     bool animOneShot = false;
-    // password
-    bool password = false;
-    // numerics, gauges and knobs: the value at full precision, and the value
-    // of the last commit (leaving an entry commits only a change)
-    double number = 0.0;
-    double committed = 0.0;
 };
 
 struct Panel {
     int handle = 0;
     int parent = 0;
-    int number = 0;
     std::string constant;
     QPointer<PanelFrame> frame;
     QPointer<QWidget> area;  // controls and child panels live here
@@ -112,7 +138,6 @@ struct Panel {
     std::map<int, Control> controls;
     std::vector<int> children;
     CtrlCallbackPtr callback = nullptr;
-    void* callbackData = nullptr;
     int closeControl = 0;
     int frameStyle = VAL_OUTLINED_FRAME;
     bool sizable = true;
@@ -169,6 +194,8 @@ Panel* FindPanel(int handle);
 // The control, or nullptr with status set to UIE_BAD_PANEL / UIE_BAD_CONTROL.
 Control* FindControl(int panel, int control, int& status);
 int NewPanelHandle();
+// Last panel-file problem.
+std::string& LastLoadError();
 int NewMenuBarHandle();
 // Sends an event to a control's callback; returns the callback's result
 // (0 when it has none). The records may be gone when it returns.
@@ -176,7 +203,7 @@ int FireCtrl(int panel, int control, int event, int eventData1, int eventData2);
 int FirePanel(int panel, int event);
 bool RunningOnUI();  // false when the run-time is not up
 
-// ---- text, colours and keys (runtime.cpp) ---------------------------------------
+// ---- text, colours and keys (text_keys.cpp) ---------------------------------------
 // Texts from the program are UTF-8; list labels are kept byte for byte.
 QString FromUtf8(std::string_view s);
 std::string ToUtf8(const QString& s);
@@ -192,24 +219,28 @@ int KeyCodeFromSequence(const QKeySequence& seq);
 void SendKeyCode(QWidget* target, int code);
 
 // ---- panels (panels.cpp) ----------------------------------------------------------
+int CreatePanel(int parent, const QString& title, int top, int left, int height, int width);
 int DiscardPanelNow(int handle);
 void PlacePanelArea(Panel& p);
-// Last panel-file problem.
-std::string& LastLoadError();
+// top/left may be VAL_AUTO_CENTER (within the parent panel or the screen).
+void MovePanel(Panel& p, int top, int left);
+void ApplyFrameStyle(Panel& p);
+void ApplyPanelSize(Panel& p);
+void ApplyWindowFlags(Panel& p);
+void ApplyBackColor(Panel& p);
+
+// ---- menus (menus.cpp) -----------------------------------------------------------
+// The panel's menu bar from the panel file's "menuBar" array.
+int BuildMenuBar(Panel& p, const QJsonArray& items, const QString& file, std::string& err);
 
 // ---- controls (controls.cpp) ----------------------------------------------------
-using AttrValue = std::variant<int, double, std::string>;
-using CtrlValue = std::variant<double, std::string>;
-// Creates a control of the kind named in a panel file (or by NewCtrl); its
-// keys are in opts. Returns 0 or a UIE_* code with err filled.
-struct ControlSpec;
+// Creates a control of the kind named in a panel file (or by NewCtrl).
+// Returns 0 or a UIE_* code with err filled.
 int CreateControl(Panel& p, const ControlSpec& spec, std::string& err);
-int SetValueImpl(int panel, int control, const CtrlValue& v);
-int GetValueImpl(int panel, int control, CtrlValue& v);
-int SetAttrImpl(int panel, int control, int attribute, const AttrValue& v);
-int GetAttrImpl(int panel, int control, int attribute, AttrValue& v);
 void ApplyControlLook(Control& c);
 void PlaceLabel(Control& c);
+// The current row of a list box; -1 for other kinds.
+int ListRowOf(const Control& c);
 void StopControl(Control& c);
 
 // Everything the panel file can say about a control.
@@ -243,8 +274,6 @@ struct ControlSpec {
         QString label;
         QByteArray bytes;
         double value = 0.0;
-        QString textValue;
-        bool isText = false;
     };
     std::vector<Item> items;
     int maxLength = -1;

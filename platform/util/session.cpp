@@ -213,11 +213,6 @@ int InstallQuitRequest(QuitRequestPtr quit)
     return rc;
 }
 
-int QuitRequestedFromOutside()
-{
-    return quitRequested ? 1 : 0;
-}
-
 void SetSessionEndSave(SessionEndSavePtr save)
 {
     sessionEndSave = save;

@@ -8,6 +8,7 @@
 #include "platform/utility.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
+#include "platform/userint_testing.h"
 
 #include <cerrno>
 #include <charconv>

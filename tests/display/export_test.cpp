@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/utility.h"
 #include "tests/common/fixtures.h"
+#include "platform/userint_testing.h"
 
 #include <QImage>
 #include <QString>

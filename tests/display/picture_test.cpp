@@ -7,6 +7,7 @@
 #include "display/chart.h"
 #include "display/unit.h"
 #include "monitor/appearance.h"
+#include "platform/userint_testing.h"
 
 #include <gtest/gtest.h>
 

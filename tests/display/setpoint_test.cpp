@@ -4,6 +4,7 @@
 #include "display/unit.h"
 #include "history/Histbuf.h"
 #include "ui/history.h"
+#include "platform/userint_testing.h"
 
 #include <gtest/gtest.h>
 

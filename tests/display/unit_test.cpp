@@ -1,6 +1,7 @@
 #include "tests/display/main_panel_fixture.h"
 
 #include "display/unit.h"
+#include "platform/userint_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,7 @@
 #include "history/Histbuf.h"
 #include "platform/registry.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
 

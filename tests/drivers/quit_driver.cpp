@@ -17,6 +17,7 @@
 #include "history/Histbuf.h"
 #include "monitor/monitor.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
 

@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "history/Histbuf.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "ui/history.h"
 

@@ -2,6 +2,7 @@
 #include "history_fixture.h"
 
 #include "platform/utility.h"
+#include "platform/userint_testing.h"
 
 #include <filesystem>
 #include <iterator>

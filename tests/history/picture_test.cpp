@@ -1,6 +1,7 @@
 // A picture of the viewer with a line of every kind and lit LEDs, written to
 // $RX_SCREENSHOT_DIR when set (for looking at it), else to a temporary folder.
 #include "history_fixture.h"
+#include "platform/userint_testing.h"
 
 #include <cstdlib>
 #include <filesystem>

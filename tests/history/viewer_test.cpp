@@ -1,5 +1,6 @@
 // The viewer's callbacks: erase, search, arrow keys, LED blinking, hiding.
 #include "history_fixture.h"
+#include "platform/userint_testing.h"
 
 namespace {
 

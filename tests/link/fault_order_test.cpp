@@ -10,6 +10,7 @@
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
 

@@ -11,6 +11,7 @@
 #include "monitor/monitor.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
+#include "platform/userint_testing.h"
 
 #include <atomic>
 #include <cmath>

@@ -12,6 +12,7 @@
 #include "platform/utility.h"
 #include "settings/maintenance.h"
 #include "ui/launchexe.h"
+#include "platform/userint_testing.h"
 
 #include <QCursor>
 #include <QGuiApplication>

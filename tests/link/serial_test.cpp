@@ -9,6 +9,7 @@
 #include "link/serial.h"
 #include "platform/rs232.h"
 #include "platform/utility.h"
+#include "platform/userint_testing.h"
 
 #include <fcntl.h>
 #include <chrono>

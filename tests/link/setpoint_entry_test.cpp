@@ -6,6 +6,7 @@
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "ui/launchexe.h"
+#include "platform/userint_testing.h"
 
 #include <string>
 #include <string_view>

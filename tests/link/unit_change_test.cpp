@@ -7,6 +7,7 @@
 #include "link/values.h"
 #include "settings/dialog.h"
 #include "ui/launchexe.h"
+#include "platform/userint_testing.h"
 
 #include <cmath>
 #include <string>

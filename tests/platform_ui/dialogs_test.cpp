@@ -1,6 +1,7 @@
 // The real popups and the close box, driven through Qt as the operator would
 // (these tests look at the widgets, so they include Qt themselves).
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "tests/platform_ui/panel_fixture.h"
 

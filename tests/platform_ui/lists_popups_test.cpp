@@ -1,7 +1,8 @@
 // List boxes with colour codes, popups through the hook, strip charts and the
 // toolbox pieces.
-#include "platform/toolbox.h"
+#include "platform/toolbox_testing.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "tests/platform_ui/panel_fixture.h"
 

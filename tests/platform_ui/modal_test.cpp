@@ -3,6 +3,7 @@
 // through the window system's path (QTest on the QWindow), where Qt drops
 // input for blocked windows, so a stale block shows as a lost click.
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "tests/platform_ui/panel_fixture.h"
 
@@ -248,8 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
         Removal{"DiscardPanel", 2, [](int p, QWidget*) { DiscardPanel(p); }, true},
         Removal{"HidePanel", 2, [](int p, QWidget*) { HidePanel(p); }, false},
         Removal{"VisibleAttribute", 2, [](int p, QWidget*) { SetPanelAttribute(p, ATTR_VISIBLE, 0); }, false},
-        Removal{"RemovePopupDiscards", 2, [](int, QWidget*) { RemovePopup(0); }, true},
-        Removal{"RemovePopupHides", 2, [](int, QWidget*) { RemovePopup(1); }, false},
         Removal{"OkClicked", 2, [](int, QWidget* w) { clickLabelled(w, "OK"); }, true},
         Removal{"CancelClicked", 2, [](int, QWidget* w) { clickLabelled(w, "Cancel"); }, true},
         Removal{"CloseBoxCommitsCancel", 2, [](int, QWidget* w) { w->close(); }, true},

@@ -4,6 +4,7 @@
 #include "app/state.h"
 #include "platform/ui/widgets/stripchart.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "ui/launchexe.h"
 

@@ -108,7 +108,7 @@ std::string AllKindsPanelFile()
         { "id": 18, "constant": "TESTP_BYTE", "kind": "numeric", "top": 100, "left": 130, "width": 60, "height": 24,
           "dataType": "uchar", "value": 1 },
         { "id": 19, "constant": "TESTP_SHORT", "kind": "numeric", "top": 100, "left": 200, "width": 60, "height": 24,
-          "dataType": "short" },
+          "dataType": "ushort" },
         { "id": 20, "constant": "TESTP_DISCARD", "kind": "command", "top": 460, "left": 10, "width": 80, "height": 30,
           "label": "Close", "callback": "DiscardOwnPanelCB" },
         { "id": 21, "constant": "TESTP_STEXT", "kind": "text", "top": 460, "left": 200, "width": 300, "height": 20,

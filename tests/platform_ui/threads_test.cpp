@@ -2,6 +2,7 @@
 // the UI thread, popups block their caller, and nothing deadlocks while the UI
 // thread sits in a popup.
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "tests/platform_ui/panel_fixture.h"
 

@@ -1,5 +1,6 @@
 // The user-interface run-time against a panel file with every kind of control.
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
 #include "tests/platform_ui/panel_fixture.h"
 
@@ -123,7 +124,7 @@ TEST(PanelFile, ProblemsGiveTheirCodeAndAMessage)
 
 TEST_F(PanelTest, ValuesAreHeldInTheControlsOwnType)
 {
-    // A byte wraps like a C byte assignment, a short like a short.
+    // A byte wraps like a C byte assignment, a ushort like an unsigned short.
     EXPECT_EQ(SetCtrlVal(panel, P_BYTE, 260), 0);
     unsigned char b = 0;
     int i = 0;
@@ -210,9 +211,9 @@ TEST_F(PanelTest, AttributesRoundTrip)
         {P_BUTTON, ATTR_DIMMED, 1},         {P_BUTTON, ATTR_VISIBLE, 0},
         {P_BUTTON, ATTR_LABEL_COLOR, 0xFF0000}, {P_BUTTON, ATTR_CMD_BUTTON_COLOR, 0x008000},
         {P_BUTTON, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER | 'S'}, {P_BUTTON, ATTR_LEFT, 77},
-        {P_NUM, ATTR_PRECISION, 3},         {P_NUM, ATTR_CTRL_MODE, VAL_INDICATOR},
+        {P_NUM, ATTR_PRECISION, 3},
         {P_TEXT, ATTR_TEXT_COLOR, 0xFFFFFF}, {P_TEXT, ATTR_TEXT_BGCOLOR, 0x000000},
-        {P_TIMER, ATTR_ENABLED, 1},         {P_STRING, ATTR_MAX_ENTRY_LENGTH, 4},
+        {P_TIMER, ATTR_ENABLED, 1},
         {P_CHART, ATTR_XDIVISIONS, 10},     {P_CHART, ATTR_POINTS_PER_SCREEN, 3601},
     };
     for (const auto& row : ints) {

@@ -6,6 +6,7 @@
 #include "app/state.h"
 #include "display/chart.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "ui/launchexe.h"
 
 #include <gtest/gtest.h>

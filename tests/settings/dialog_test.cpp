@@ -11,6 +11,7 @@
 #include "platform/utility.h"
 #include "settings/dialog.h"
 #include "settings/maintenance.h"
+#include "platform/userint_testing.h"
 
 #include <chrono>
 #include <cstring>

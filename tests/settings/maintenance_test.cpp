@@ -3,8 +3,9 @@
 // hash ever shows up in the history or a popup. Also the help file itself.
 #include "tests/settings/settings_fixture.h"
 
-#include "platform/toolbox.h"
+#include "platform/toolbox_testing.h"
 #include "settings/maintenance.h"
+#include "platform/userint_testing.h"
 
 #include <sodium.h>
 

@@ -7,6 +7,7 @@
 #include "link/serial.h"
 #include "platform/rs232.h"
 #include "settings/dialog.h"
+#include "platform/userint_testing.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -4,6 +4,7 @@
 #include "app/messages.h"
 #include "platform/rs232.h"
 #include "platform/utility.h"
+#include "platform/userint_testing.h"
 
 #include <sodium.h>
 

@@ -53,7 +53,6 @@ public:
     QColor textColor() const;
 
     void setKnobMode(bool knob);
-    bool knobMode() const { return knob_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -56,7 +56,6 @@ public:
     void setXDivisions(int divisions);
     int xDivisions() const;
     void setYDivisions(int divisions);
-    int yDivisions() const { return yDivisions_; }
 
     void setXName(const QString& name);
     QString xName() const;

@@ -1,0 +1,63 @@
+// The kinds of control (one file each) and the few helpers they share.
+#pragma once
+
+#include "platform/ui/uicore.h"
+
+#include <QLocale>
+#include <QPalette>
+
+#include <memory>
+
+namespace rxui {
+
+std::unique_ptr<ControlKind> MakeCommandButton();
+std::unique_ptr<ControlKind> MakeCheckBox();
+std::unique_ptr<ControlKind> MakeLed();
+std::unique_ptr<ControlKind> MakeDecoration();
+std::unique_ptr<ControlKind> MakeNumeric();
+std::unique_ptr<ControlKind> MakeGauge();  // gauges and knobs
+std::unique_ptr<ControlKind> MakeTextMessage();
+std::unique_ptr<ControlKind> MakeStringBox();  // string and password
+std::unique_ptr<ControlKind> MakeRing();
+std::unique_ptr<ControlKind> MakeListBox();
+std::unique_ptr<ControlKind> MakeStripChart();
+std::unique_ptr<ControlKind> MakeTimer();
+std::unique_ptr<ControlKind> MakePictureRing();
+
+// Numbers on the panels are written with a point whatever the user's
+// locale: the program writes them so everywhere else (history, messages,
+// text labels), and one window must not show "25.0" beside "37,0".
+QLocale NumberLocale();
+
+bool IsIntegerType(int dataType);
+// The number as the control's own type would hold it: integer types wrap to
+// their width the way a C assignment of that width does (260 in a byte is 4).
+double Coerce(int dataType, double v);
+
+// An attribute's number (the caller has checked that it is one), and the
+// same as an int, clamped to the int range.
+double AttrNumber(const AttrValue& v);
+int AttrInt(const AttrValue& v);
+
+void SetPaletteColor(QWidget* w, QPalette::ColorRole role, int rgb);
+// Marks a widget as the control's, for the input filter.
+void TagControl(QWidget* w, int panel, int id);
+
+// The control's kind as K; nullptr (status set) when the control is gone or
+// of another kind. Signal handlers look their control up each time, since
+// the control may have been discarded while the signal was on its way.
+template <typename K>
+K* FindKind(int panel, int control, int& status, Control** found = nullptr)
+{
+    Control* c = FindControl(panel, control, status);
+    if (c == nullptr)
+        return nullptr;
+    auto* k = dynamic_cast<K*>(c->kind.get());
+    if (k == nullptr)
+        status = UIE_BAD_CONTROL;
+    if (found != nullptr)
+        *found = c;
+    return k;
+}
+
+}  // namespace rxui

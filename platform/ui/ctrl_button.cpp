@@ -1,0 +1,202 @@
+// Command buttons, check boxes, LEDs and decorations.
+#include "platform/ui/control_kinds.h"
+#include "platform/ui/widgets/led.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace rxui {
+
+namespace {
+
+const double* numberOf(const CtrlValue& v)
+{
+    return std::get_if<double>(&v);
+}
+
+class CommandButtonKind : public ControlKind {
+public:
+    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    {
+        button = new QPushButton(s.label, area);
+        button->setAutoDefault(false);
+        if (!s.shortcut.isEmpty()) {
+            button->setShortcut(s.shortcut);
+            shortcut = KeyCodeFromSequence(s.shortcut);
+        }
+        return button;
+    }
+
+    void connect(Control& c, int panel) override
+    {
+        const int id = c.id;
+        QObject::connect(button, &QPushButton::clicked, button, [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+    }
+
+    int setAttr(Control& c, int attribute, const AttrValue& v) override
+    {
+        switch (attribute) {
+        case ATTR_LABEL_TEXT:
+            c.labelText = FromUtf8(std::get<std::string>(v));
+            // setText would drop the shortcut taken from an "&" mnemonic;
+            // the control's own shortcut key is kept.
+            button->setText(c.labelText);
+            if (shortcut != 0)
+                button->setShortcut(SequenceFromKeyCode(shortcut));
+            return 0;
+        case ATTR_SHORTCUT_KEY:
+            shortcut = AttrInt(v);
+            button->setShortcut(SequenceFromKeyCode(shortcut));
+            return 0;
+        case ATTR_CMD_BUTTON_COLOR:
+            c.buttonColor = AttrInt(v);
+            ApplyControlLook(c);
+            return 0;
+        default:
+            return kShared;
+        }
+    }
+    int getAttr(const Control& c, int attribute, AttrValue& v) const override
+    {
+        switch (attribute) {
+        case ATTR_LABEL_TEXT: v = ToUtf8(button->text()); return 0;
+        case ATTR_SHORTCUT_KEY: v = shortcut; return 0;
+        case ATTR_CMD_BUTTON_COLOR:
+            v = c.buttonColor >= 0 ? c.buttonColor : FromQColor(button->palette().color(QPalette::Button));
+            return 0;
+        default: return kShared;
+        }
+    }
+
+    void applyLook(Control& c) override
+    {
+        // A style sheet, because platform styles may ignore palette colours
+        // on buttons and the GO button's colours are part of its meaning.
+        QString css;
+        if (c.buttonColor >= 0)
+            css += QStringLiteral("QPushButton{background-color:%1;border:1px solid #5a5a5a;border-radius:3px;padding:2px;}"
+                                  "QPushButton:pressed{background-color:%2;}")
+                       .arg(ToQColor(c.buttonColor).name(), ToQColor(c.buttonColor).darker(120).name());
+        if (c.labelColor >= 0)
+            css += QStringLiteral("QPushButton{color:%1;}").arg(ToQColor(c.labelColor).name());
+        if (c.buttonColor >= 0 || c.labelColor >= 0)
+            css += QStringLiteral("QPushButton:disabled{color:#8a8a8a;}");
+        button->setStyleSheet(css);
+    }
+
+private:
+    QPointer<QPushButton> button;
+    int shortcut = 0;
+};
+
+class CheckBoxKind : public ControlKind {
+public:
+    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    {
+        box = new QCheckBox(s.label, area);
+        return box;
+    }
+
+    void connect(Control& c, int panel) override
+    {
+        const int id = c.id;
+        QObject::connect(box, &QCheckBox::clicked, box, [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+    }
+
+    int setValue(Control& c, const CtrlValue& v) override
+    {
+        const double* num = numberOf(v);
+        if (num == nullptr)
+            return UIE_BAD_VALUE_TYPE;
+        const QSignalBlocker block(box);
+        box->setChecked(Coerce(c.dataType, *num) != 0.0);
+        return 0;
+    }
+    int getValue(const Control& /*c*/, CtrlValue& v) const override
+    {
+        v = box->isChecked() ? 1.0 : 0.0;
+        return 0;
+    }
+
+    int setAttr(Control& c, int attribute, const AttrValue& v) override
+    {
+        if (attribute != ATTR_LABEL_TEXT)
+            return kShared;
+        c.labelText = FromUtf8(std::get<std::string>(v));
+        box->setText(c.labelText);
+        return 0;
+    }
+
+    void applyLook(Control& c) override { SetPaletteColor(box, QPalette::WindowText, c.labelColor); }
+
+private:
+    QPointer<QCheckBox> box;
+};
+
+class LedKind : public ControlKind {
+public:
+    bool captionAbove() const override { return true; }
+
+    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    {
+        led = new LedWidget(area);
+        if (s.onColor >= 0 || s.offColor >= 0)
+            led->setColors(s.onColor >= 0 ? ToQColor(s.onColor) : led->onColor(),
+                           s.offColor >= 0 ? ToQColor(s.offColor) : led->offColor());
+        return led;
+    }
+
+    int setValue(Control& c, const CtrlValue& v) override
+    {
+        const double* num = numberOf(v);
+        if (num == nullptr)
+            return UIE_BAD_VALUE_TYPE;
+        led->setOn(Coerce(c.dataType, *num) != 0.0);
+        return 0;
+    }
+    int getValue(const Control& /*c*/, CtrlValue& v) const override
+    {
+        v = led->isOn() ? 1.0 : 0.0;
+        return 0;
+    }
+
+private:
+    QPointer<LedWidget> led;
+};
+
+// A line, frame or raised panel drawn on the panel; it has no value.
+class DecorationKind : public ControlKind {
+public:
+    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    {
+        frame = new QFrame(area);
+        if (s.shape == QStringLiteral("line"))
+            frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+        else if (s.shape == QStringLiteral("frame"))
+            frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        else
+            frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        return frame;
+    }
+
+    void applyLook(Control& c) override
+    {
+        if (c.backColor >= 0) {
+            SetPaletteColor(frame, QPalette::Window, c.backColor);
+            frame->setAutoFillBackground(true);
+        }
+    }
+
+private:
+    QPointer<QFrame> frame;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlKind> MakeCommandButton() { return std::make_unique<CommandButtonKind>(); }
+std::unique_ptr<ControlKind> MakeCheckBox() { return std::make_unique<CheckBoxKind>(); }
+std::unique_ptr<ControlKind> MakeLed() { return std::make_unique<LedKind>(); }
+std::unique_ptr<ControlKind> MakeDecoration() { return std::make_unique<DecorationKind>(); }
+
+}  // namespace rxui

@@ -1,0 +1,203 @@
+// The strip chart: its attributes, points, axis scaling and x-axis labels.
+#include "platform/ui/control_kinds.h"
+#include "platform/ui/widgets/stripchart.h"
+#include "platform/userint_testing.h"
+
+namespace rxui {
+
+namespace {
+
+class StripChartKind : public ControlKind {
+public:
+    bool captionAbove() const override { return true; }
+
+    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    {
+        chart = new StripChartWidget(area);
+        chart->setNumberLocale(NumberLocale());
+        QStringList names;
+        QList<QColor> colours;
+        for (const auto& [name, colour] : s.traces) {
+            names << name;
+            colours << ToQColor(colour);
+        }
+        chart->setTraces(names.isEmpty() ? QStringList{QString()} : names, colours);
+        if (s.pointsPerScreen > 0)
+            chart->setPointsPerScreen(s.pointsPerScreen);
+        if (s.xDivisions > 0)
+            chart->setXDivisions(s.xDivisions);
+        if (s.yDivisions > 0)
+            chart->setYDivisions(s.yDivisions);
+        chart->setXName(s.xName);
+        chart->setYName(s.yName);
+        if (s.hasYRange)
+            chart->setYRange(s.yMin, s.yMax);
+        if (s.plotColor >= 0 || s.gridColor >= 0 || s.textColor >= 0)
+            chart->setColors(s.plotColor >= 0 ? ToQColor(s.plotColor) : QColor(),
+                             s.gridColor >= 0 ? ToQColor(s.gridColor) : QColor(),
+                             s.textColor >= 0 ? ToQColor(s.textColor) : QColor());
+        yScaling = s.hasYRange ? VAL_MANUAL : VAL_AUTOSCALE;
+        return chart;
+    }
+
+    int setAttr(Control& /*c*/, int attribute, const AttrValue& v) override
+    {
+        switch (attribute) {
+        case ATTR_XDIVISIONS: chart->setXDivisions(AttrInt(v)); return 0;
+        case ATTR_POINTS_PER_SCREEN: chart->setPointsPerScreen(AttrInt(v)); return 0;
+        case ATTR_XNAME: chart->setXName(FromUtf8(std::get<std::string>(v))); return 0;
+        case ATTR_YNAME: chart->setYName(FromUtf8(std::get<std::string>(v))); return 0;
+        default: return kShared;
+        }
+    }
+    int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override
+    {
+        switch (attribute) {
+        case ATTR_XDIVISIONS: v = chart->xDivisions(); return 0;
+        case ATTR_POINTS_PER_SCREEN: v = chart->pointsPerScreen(); return 0;
+        case ATTR_XNAME: v = ToUtf8(chart->xName()); return 0;
+        case ATTR_YNAME: v = ToUtf8(chart->yName()); return 0;
+        case ATTR_NUM_TRACES: v = chart->traceCount(); return 0;
+        case ATTR_NUM_POINTS: v = chart->keptPoints(); return 0;
+        default: return kShared;
+        }
+    }
+
+    // The chart draws its own colours.
+    void applyLook(Control& /*c*/) override {}
+
+    QPointer<StripChartWidget> chart;
+    int yScaling = VAL_AUTOSCALE;
+};
+
+template <typename F>
+int withChart(int panel, int control, F&& fn)
+{
+    int status = 0;
+    StripChartKind* k = FindKind<StripChartKind>(panel, control, status);
+    if (k == nullptr)
+        return status;
+    return fn(*k, *k->chart);
+}
+
+}  // namespace
+
+std::unique_ptr<ControlKind> MakeStripChart() { return std::make_unique<StripChartKind>(); }
+
+}  // namespace rxui
+
+using namespace rxui;
+
+int PlotStripChart(int panel, int control, std::span<const float> values)
+{
+    std::vector<float> copy(values.begin(), values.end());
+    return PostCall([=]() -> int {
+        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+            if (static_cast<int>(copy.size()) != chart.traceCount())
+                return UIE_BAD_VALUE_TYPE;
+            chart.plot(copy);
+            return 0;
+        });
+    });
+}
+
+int ClearStripChart(int panel, int control)
+{
+    return PostCall([=]() -> int {
+        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+            chart.clear();
+            return 0;
+        });
+    });
+}
+
+int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max)
+{
+    return PostCall([=]() -> int {
+        return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
+            if (axis != VAL_LEFT_YAXIS)
+                return UIE_BAD_ATTRIBUTE;
+            k.yScaling = mode;
+            if (mode == VAL_MANUAL) {
+                if (!(min < max))
+                    return UIE_BAD_VALUE_TYPE;
+                chart.setYRange(min, max);
+            }
+            return 0;
+        });
+    });
+}
+
+int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min, double& max)
+{
+    return WaitCall([&]() -> int {
+        return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
+            if (axis == VAL_XAXIS) {
+                mode = VAL_AUTOSCALE;
+                chart.xRange(min, max);
+                return 0;
+            }
+            if (axis != VAL_LEFT_YAXIS)
+                return UIE_BAD_ATTRIBUTE;
+            mode = k.yScaling;
+            chart.yRange(min, max);
+            return 0;
+        });
+    });
+}
+
+int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label, double value)
+{
+    std::string l(label);
+    return PostCall([=]() -> int {
+        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+            if (axis != VAL_XAXIS)
+                return UIE_BAD_ATTRIBUTE;
+            if (index > chart.numXLabels())
+                return UIE_INDEX_OUT_OF_RANGE;
+            chart.insertXLabel(index, FromUtf8(l), value);
+            return 0;
+        });
+    });
+}
+
+int DeleteAxisItem(int panel, int control, int axis, int index, int count)
+{
+    return PostCall([=]() -> int {
+        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+            if (axis != VAL_XAXIS)
+                return UIE_BAD_ATTRIBUTE;
+            if (index >= chart.numXLabels() && !(index < 0 && count < 0))
+                return UIE_INDEX_OUT_OF_RANGE;
+            chart.deleteXLabels(index, count);
+            return 0;
+        });
+    });
+}
+
+int GetNumAxisItems(int panel, int control, int axis, int& count)
+{
+    return WaitCall([&]() -> int {
+        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+            if (axis != VAL_XAXIS)
+                return UIE_BAD_ATTRIBUTE;
+            count = chart.numXLabels();
+            return 0;
+        });
+    });
+}
+
+int GetAxisItem(int panel, int control, int axis, int index, std::string& label, double& value)
+{
+    return WaitCall([&]() -> int {
+        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+            if (axis != VAL_XAXIS)
+                return UIE_BAD_ATTRIBUTE;
+            QString text;
+            if (!chart.xLabel(index, text, value))
+                return UIE_INDEX_OUT_OF_RANGE;
+            label = ToUtf8(text);
+            return 0;
+        });
+    });
+}

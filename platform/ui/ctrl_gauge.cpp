@@ -1,0 +1,143 @@
+// Gauges (indicators only) and knobs, and their colour ramps.
+#include "platform/ui/control_kinds.h"
+#include "platform/ui/ctrl_number.h"
+#include "platform/ui/widgets/gauge.h"
+#include "platform/userint_testing.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace rxui {
+
+namespace {
+
+QList<QPair<double, QColor>> toRamp(std::span<const ColorMapEntry> entries)
+{
+    QList<QPair<double, QColor>> ramp;
+    for (const ColorMapEntry& e : entries)
+        ramp.append({e.dataValue, ToQColor(e.color)});
+    return ramp;
+}
+
+class GaugeKind : public NumberKind {
+public:
+    QWidget* create(Control& c, const ControlSpec& s, QWidget* area) override
+    {
+        takeRange(c, s, 0.0, 100.0);
+        gauge = new GaugeWidget(area);
+        gauge->setLocale(NumberLocale());
+        gauge->setKnobMode(s.style == CTRL_KNOB);
+        gauge->setLabel(s.label);
+        if (!s.colorRamp.empty())
+            gauge->setColorRamp(toRamp(s.colorRamp),
+                                ToQColor(s.hiColor >= 0 ? s.hiColor : s.colorRamp.back().color));
+        // Only a knob in hot mode takes the keyboard.
+        if (s.style == CTRL_GAUGE || s.mode == VAL_INDICATOR)
+            gauge->setFocusPolicy(Qt::NoFocus);
+        return gauge;
+    }
+
+    void connect(Control& c, int panel) override
+    {
+        const int id = c.id;
+        auto forward = [panel, id](int event) {
+            return [panel, id, event](double v) {
+                int st = 0;
+                Control* ctl = nullptr;
+                if (auto* k = FindKind<GaugeKind>(panel, id, st, &ctl)) {
+                    k->takeFromWidget(*ctl, v);
+                    FireCtrl(panel, id, event, 0, 0);
+                }
+            };
+        };
+        QObject::connect(gauge, &GaugeWidget::valueChanging, gauge, forward(EVENT_VAL_CHANGED));
+        QObject::connect(gauge, &GaugeWidget::valueCommitted, gauge, forward(EVENT_COMMIT));
+    }
+
+    int setAttr(Control& c, int attribute, const AttrValue& v) override
+    {
+        switch (attribute) {
+        case ATTR_LABEL_TEXT:
+            c.labelText = FromUtf8(std::get<std::string>(v));
+            gauge->setLabel(c.labelText);
+            return 0;
+        default:
+            return NumberKind::setAttr(c, attribute, v);
+        }
+    }
+
+    void applyLook(Control& c) override
+    {
+        if (c.textColor >= 0)
+            gauge->setTextColor(ToQColor(c.textColor));
+    }
+
+    void setRamp(std::span<const ColorMapEntry> entries, int hiColor)
+    {
+        gauge->setColorRamp(toRamp(entries), ToQColor(hiColor));
+    }
+    void ramp(std::vector<ColorMapEntry>& entries, int& hiColor) const
+    {
+        entries.clear();
+        for (const auto& [value, color] : gauge->colorRamp())
+            entries.push_back({value, FromQColor(color)});
+        hiColor = FromQColor(gauge->hiColor());
+    }
+
+protected:
+    void showNumber() override
+    {
+        const QSignalBlocker block(gauge);
+        gauge->setValue(number);
+    }
+    void applyRange(const Control& c) override
+    {
+        const QSignalBlocker block(gauge);
+        gauge->setRange(minValue, maxValue);
+        gauge->setPrecision(shownDecimals(c));
+        gauge->setIncrement(increment);
+        gauge->setValue(number);
+    }
+    double shownNumber() const override { return gauge->value(); }
+
+private:
+    QPointer<GaugeWidget> gauge;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlKind> MakeGauge() { return std::make_unique<GaugeKind>(); }
+
+}  // namespace rxui
+
+using namespace rxui;
+
+int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> entries, int hiColor,
+                        int numEntries, int /*options*/)
+{
+    const size_t n = std::min(entries.size(), static_cast<size_t>(std::max(0, numEntries)));
+    std::vector<ColorMapEntry> sorted(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n));
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ColorMapEntry& a, const ColorMapEntry& b) { return a.dataValue < b.dataValue; });
+    return PostCall([=]() -> int {
+        int status = 0;
+        GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
+        if (k == nullptr)
+            return status;
+        k->setRamp(sorted, hiColor);
+        return 0;
+    });
+}
+
+int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries, int& hiColor)
+{
+    return WaitCall([&]() -> int {
+        int status = 0;
+        const GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
+        if (k == nullptr)
+            return status;
+        k->ramp(entries, hiColor);
+        return 0;
+    });
+}

@@ -1,0 +1,319 @@
+// List boxes and rings: their items, values and the list functions.
+#include "platform/ui/control_kinds.h"
+#include "platform/ui/widgets/colorlist.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace rxui {
+
+namespace {
+
+constexpr int kListBytesRole = Qt::UserRole;
+constexpr int kItemValueRole = Qt::UserRole + 1;
+
+QString decodeLabel(const QByteArray& bytes)
+{
+    // Labels are kept byte for byte; they are shown as UTF-8 when they are
+    // valid UTF-8 and otherwise one character per byte.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = dec(bytes);
+    if (dec.hasError())
+        s = QString::fromLatin1(bytes);
+    return s;
+}
+
+QListWidgetItem* makeListItem(const QByteArray& bytes, int value)
+{
+    auto* item = new QListWidgetItem(decodeLabel(bytes));
+    item->setData(kListBytesRole, bytes);
+    item->setData(kItemValueRole, value);
+    return item;
+}
+
+// Ring items carry a number as their value.
+class RingKind : public ControlKind {
+public:
+    bool captionAbove() const override { return true; }
+
+    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    {
+        ring = new QComboBox(area);
+        for (const ControlSpec::Item& item : s.items)
+            ring->addItem(item.label, item.value);
+        return ring;
+    }
+
+    void connect(Control& c, int panel) override
+    {
+        const int id = c.id;
+        QObject::connect(ring, &QComboBox::activated, ring, [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+    }
+
+    int setValue(Control& c, const CtrlValue& v) override
+    {
+        const double* num = std::get_if<double>(&v);
+        if (num == nullptr)
+            return UIE_BAD_VALUE_TYPE;
+        for (int i = 0; i < ring->count(); ++i) {
+            if (Coerce(c.dataType, ring->itemData(i).toDouble()) == Coerce(c.dataType, *num)) {
+                const QSignalBlocker block(ring);
+                ring->setCurrentIndex(i);
+                return 0;
+            }
+        }
+        return UIE_INDEX_OUT_OF_RANGE;
+    }
+    int getValue(const Control& c, CtrlValue& v) const override
+    {
+        if (ring->currentIndex() < 0)
+            return UIE_INDEX_OUT_OF_RANGE;
+        v = Coerce(c.dataType, ring->currentData().toDouble());
+        return 0;
+    }
+
+    QPointer<QComboBox> ring;
+};
+
+// List items carry an int value and their label's bytes as given.
+class ListBoxKind : public ControlKind {
+public:
+    bool captionAbove() const override { return true; }
+
+    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    {
+        list = new QListWidget(area);
+        list->setItemDelegate(new ColorListDelegate(list));
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setUniformItemSizes(true);
+        for (const ControlSpec::Item& item : s.items)
+            list->addItem(makeListItem(item.bytes, static_cast<int>(item.value)));
+        return list;
+    }
+
+    void connect(Control& c, int panel) override
+    {
+        const int id = c.id;
+        QObject::connect(list, &QListWidget::currentRowChanged, list,
+                         [panel, id] { FireCtrl(panel, id, EVENT_VAL_CHANGED, 0, 0); });
+        QObject::connect(list, &QListWidget::itemActivated, list,
+                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+    }
+
+    int setValue(Control& /*c*/, const CtrlValue& v) override
+    {
+        const double* num = std::get_if<double>(&v);
+        if (num == nullptr)
+            return UIE_BAD_VALUE_TYPE;
+        const int wanted = static_cast<int>(Coerce(VAL_INTEGER, *num));
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(kItemValueRole).toInt() == wanted) {
+                const QSignalBlocker block(list);
+                list->setCurrentRow(i);
+                return 0;
+            }
+        return UIE_INDEX_OUT_OF_RANGE;
+    }
+    int getValue(const Control& /*c*/, CtrlValue& v) const override
+    {
+        if (list->currentRow() < 0)
+            return UIE_INDEX_OUT_OF_RANGE;
+        v = static_cast<double>(list->currentItem()->data(kItemValueRole).toInt());
+        return 0;
+    }
+
+    QPointer<QListWidget> list;
+};
+
+// The list functions take list boxes and rings alike.
+template <typename F>
+int withList(int panel, int control, F&& fn)
+{
+    int status = 0;
+    Control* c = FindControl(panel, control, status);
+    if (c == nullptr)
+        return status;
+    QListWidget* list = nullptr;
+    QComboBox* ring = nullptr;
+    if (auto* l = dynamic_cast<ListBoxKind*>(c->kind.get()))
+        list = l->list;
+    else if (auto* r = dynamic_cast<RingKind*>(c->kind.get()))
+        ring = r->ring;
+    if (list == nullptr && ring == nullptr)
+        return UIE_BAD_CONTROL;
+    return fn(list, ring);
+}
+
+int countOf(QListWidget* list, QComboBox* ring) { return list != nullptr ? list->count() : ring->count(); }
+
+}  // namespace
+
+std::unique_ptr<ControlKind> MakeRing() { return std::make_unique<RingKind>(); }
+std::unique_ptr<ControlKind> MakeListBox() { return std::make_unique<ListBoxKind>(); }
+
+int ListRowOf(const Control& c)
+{
+    if (auto* l = dynamic_cast<const ListBoxKind*>(c.kind.get()))
+        return l->list->currentRow();
+    return -1;
+}
+
+}  // namespace rxui
+
+using namespace rxui;
+
+int InsertListItem(int panel, int control, int index, std::string_view label, int value)
+{
+    QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
+    return PostCall([=]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            const int n = countOf(list, ring);
+            const int at = index < 0 ? n : index;
+            if (at > n)
+                return UIE_INDEX_OUT_OF_RANGE;
+            if (list != nullptr) {
+                const QSignalBlocker block(list);
+                list->insertItem(at, makeListItem(bytes, value));
+            } else {
+                const QSignalBlocker block(ring);
+                ring->insertItem(at, QString::fromUtf8(bytes), value);
+            }
+            return 0;
+        });
+    });
+}
+
+int DeleteListItem(int panel, int control, int index, int count)
+{
+    return PostCall([=]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            const int n = countOf(list, ring);
+            if (index < 0 || index >= n)
+                return UIE_INDEX_OUT_OF_RANGE;
+            const int k = count < 0 ? n - index : std::min(count, n - index);
+            if (list != nullptr) {
+                const QSignalBlocker block(list);
+                for (int j = 0; j < k; ++j)
+                    delete list->takeItem(index);
+            } else {
+                const QSignalBlocker block(ring);
+                for (int j = 0; j < k; ++j)
+                    ring->removeItem(index);
+            }
+            return 0;
+        });
+    });
+}
+
+int GetNumListItems(int panel, int control, int& count)
+{
+    return WaitCall([&]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            count = countOf(list, ring);
+            return 0;
+        });
+    });
+}
+
+int GetLabelFromIndex(int panel, int control, int index, std::string& label)
+{
+    return WaitCall([&]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            if (index < 0 || index >= countOf(list, ring))
+                return UIE_INDEX_OUT_OF_RANGE;
+            const QByteArray b = list != nullptr ? list->item(index)->data(kListBytesRole).toByteArray()
+                                                 : ring->itemText(index).toUtf8();
+            label.assign(b.constData(), static_cast<size_t>(b.size()));
+            return 0;
+        });
+    });
+}
+
+int GetCtrlIndex(int panel, int control, int& index)
+{
+    return WaitCall([&]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            const int n = countOf(list, ring);
+            int cur = list != nullptr ? list->currentRow() : ring->currentIndex();
+            // A non-empty list always has a current item, the first one
+            // until another is chosen.
+            if (cur < 0 && n > 0)
+                cur = 0;
+            index = n == 0 ? -1 : cur;
+            return 0;
+        });
+    });
+}
+
+int SetCtrlIndex(int panel, int control, int index)
+{
+    return PostCall([=]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            if (index < 0 || index >= countOf(list, ring))
+                return UIE_INDEX_OUT_OF_RANGE;
+            if (list != nullptr) {
+                const QSignalBlocker block(list);
+                list->setCurrentRow(index);
+                list->scrollToItem(list->item(index));
+            } else {
+                const QSignalBlocker block(ring);
+                ring->setCurrentIndex(index);
+            }
+            return 0;
+        });
+    });
+}
+
+int ClearListCtrl(int panel, int control)
+{
+    return PostCall([=]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            if (list != nullptr) {
+                const QSignalBlocker block(list);
+                list->clear();
+            } else {
+                const QSignalBlocker block(ring);
+                ring->clear();
+            }
+            return 0;
+        });
+    });
+}
+
+int GetValueFromIndex(int panel, int control, int index, int& value)
+{
+    return WaitCall([&]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            if (index < 0 || index >= countOf(list, ring))
+                return UIE_INDEX_OUT_OF_RANGE;
+            value = list != nullptr ? list->item(index)->data(kItemValueRole).toInt()
+                                    : static_cast<int>(ring->itemData(index).toDouble());
+            return 0;
+        });
+    });
+}
+
+int ReplaceListItem(int panel, int control, int index, std::string_view label, int value)
+{
+    QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
+    return PostCall([=]() -> int {
+        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+            if (index < 0 || index >= countOf(list, ring))
+                return UIE_INDEX_OUT_OF_RANGE;
+            if (list != nullptr) {
+                QListWidgetItem* item = list->item(index);
+                item->setText(decodeLabel(bytes));
+                item->setData(kListBytesRole, bytes);
+                item->setData(kItemValueRole, value);
+            } else {
+                ring->setItemText(index, QString::fromUtf8(bytes));
+                ring->setItemData(index, value);
+            }
+            return 0;
+        });
+    });
+}

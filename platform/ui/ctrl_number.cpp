@@ -1,0 +1,154 @@
+// The number, range, step and decimals of numeric entries, gauges and knobs.
+#include "platform/ui/ctrl_number.h"
+#include "platform/ui/control_kinds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace rxui {
+
+QLocale NumberLocale()
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    return c;
+}
+
+bool IsIntegerType(int t)
+{
+    return t >= VAL_UNSIGNED_CHAR && t <= VAL_INTEGER;
+}
+
+double Coerce(int t, double v)
+{
+    if (!IsIntegerType(t))
+        return t == VAL_FLOAT ? static_cast<double>(static_cast<float>(v)) : v;
+    if (!std::isfinite(v))
+        return 0.0;
+    const double r = std::nearbyint(std::clamp(v, -9.0e18, 9.0e18));
+    const auto i = static_cast<int64_t>(r);
+    switch (t) {
+    case VAL_UNSIGNED_CHAR: return static_cast<uint8_t>(i);
+    case VAL_UNSIGNED_SHORT_INTEGER: return static_cast<uint16_t>(i);
+    default: return static_cast<int32_t>(i);
+    }
+}
+
+namespace {
+
+void typeRange(int t, double& lo, double& hi)
+{
+    switch (t) {
+    case VAL_UNSIGNED_CHAR: lo = 0; hi = 255; break;
+    case VAL_UNSIGNED_SHORT_INTEGER: lo = 0; hi = 65535; break;
+    case VAL_INTEGER: lo = -2147483648.0; hi = 2147483647.0; break;
+    default: lo = -1e12; hi = 1e12; break;
+    }
+}
+
+}  // namespace
+
+void NumberKind::takeRange(const Control& c, const ControlSpec& s, double lo, double hi)
+{
+    if (lo > hi)
+        typeRange(c.dataType, lo, hi);
+    minValue = s.hasMin ? s.minValue : lo;
+    maxValue = s.hasMax ? s.maxValue : hi;
+    if (minValue > maxValue)
+        std::swap(minValue, maxValue);
+    increment = s.increment;
+    coerceRange = s.coerceRange;
+    precision = s.precision >= 0 ? s.precision : (IsIntegerType(c.dataType) ? 0 : 2);
+}
+
+int NumberKind::shownDecimals(const Control& c) const
+{
+    return IsIntegerType(c.dataType) ? 0 : precision;
+}
+
+void NumberKind::setNumber(const Control& c, double v)
+{
+    double x = Coerce(c.dataType, v);
+    if (!std::isnan(x) && coerceRange)
+        x = std::clamp(x, minValue, maxValue);
+    number = x;
+    showNumber();
+}
+
+void NumberKind::takeFromWidget(const Control& c, double v)
+{
+    number = Coerce(c.dataType, v);
+}
+
+void NumberKind::initValue(Control& c, const ControlSpec& s)
+{
+    setNumber(c, s.hasValue ? s.number : 0.0);
+    applyRange(c);
+    committed = number;
+}
+
+int NumberKind::setValue(Control& c, const CtrlValue& v)
+{
+    const double* num = std::get_if<double>(&v);
+    if (num == nullptr)
+        return UIE_BAD_VALUE_TYPE;
+    setNumber(c, *num);
+    return 0;
+}
+
+int NumberKind::getValue(const Control& c, CtrlValue& v) const
+{
+    v = Coerce(c.dataType, shownNumber());
+    return 0;
+}
+
+int NumberKind::setAttr(Control& c, int attribute, const AttrValue& v)
+{
+    const double num = AttrNumber(v);
+    switch (attribute) {
+    case ATTR_MAX_VALUE:
+    case ATTR_MIN_VALUE:
+        if (attribute == ATTR_MAX_VALUE)
+            maxValue = Coerce(c.dataType, num);
+        else
+            minValue = Coerce(c.dataType, num);
+        if (minValue > maxValue) {
+            // A range set one end at a time passes through an empty range;
+            // the other end follows until it is set.
+            if (attribute == ATTR_MAX_VALUE)
+                minValue = maxValue;
+            else
+                maxValue = minValue;
+        }
+        if (coerceRange)
+            number = std::clamp(number, minValue, maxValue);
+        applyRange(c);
+        return 0;
+    case ATTR_PRECISION:
+        precision = std::clamp(AttrInt(v), 0, 15);
+        applyRange(c);
+        return 0;
+    case ATTR_INCREMENT:
+        if (!std::isfinite(num) || num < 0.0)
+            return UIE_BAD_ATTRIBUTE;
+        increment = num;
+        applyRange(c);
+        return 0;
+    default:
+        return kShared;
+    }
+}
+
+int NumberKind::getAttr(const Control& /*c*/, int attribute, AttrValue& v) const
+{
+    switch (attribute) {
+    case ATTR_MAX_VALUE: v = maxValue; return 0;
+    case ATTR_MIN_VALUE: v = minValue; return 0;
+    case ATTR_PRECISION: v = precision; return 0;
+    case ATTR_INCREMENT: v = increment; return 0;
+    default: return kShared;
+    }
+}
+
+}  // namespace rxui

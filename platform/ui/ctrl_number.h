@@ -1,0 +1,47 @@
+// What numeric entries, gauges and knobs share: a number in the control's
+// data type, kept at full precision (the widget may show fewer decimals),
+// within a range that the widget is told of.
+#pragma once
+
+#include "platform/ui/uicore.h"
+
+namespace rxui {
+
+class NumberKind : public ControlKind {
+public:
+    int defaultDataType() const override { return VAL_DOUBLE; }
+    bool holdsText() const override { return false; }
+    void initValue(Control& c, const ControlSpec& s) override;
+    int setValue(Control& c, const CtrlValue& v) override;
+    int getValue(const Control& c, CtrlValue& v) const override;
+    int setAttr(Control& c, int attribute, const AttrValue& v) override;
+    int getAttr(const Control& c, int attribute, AttrValue& v) const override;
+
+    // The number as a signal from the widget gives it.
+    void takeFromWidget(const Control& c, double v);
+    double number = 0.0;
+    // The value of the last commit (leaving an entry commits only a change).
+    double committed = 0.0;
+
+protected:
+    // Range, step and decimals from the panel file; lo..hi where it names no
+    // range (lo > hi: the range of the data type).
+    void takeRange(const Control& c, const ControlSpec& s, double lo, double hi);
+    virtual void showNumber() = 0;
+    virtual void applyRange(const Control& c) = 0;
+    virtual double shownNumber() const { return number; }
+    int shownDecimals(const Control& c) const;
+
+    double minValue = 0.0;
+    double maxValue = 0.0;
+    double increment = 1.0;
+    int precision = 2;
+    // false: values outside the range are shown as they are (indicators
+    // that must show a reading unclamped); the range still scales gauges.
+    bool coerceRange = true;
+
+private:
+    void setNumber(const Control& c, double v);
+};
+
+}  // namespace rxui

@@ -1,0 +1,101 @@
+// The timer control: no widget, a tick to its callback every interval.
+#include "platform/ui/control_kinds.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rxui {
+
+namespace {
+
+class TimerKind : public ControlKind {
+public:
+    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    {
+        timer = new QTimer(area);
+        interval = s.interval;
+        enabled = s.enabled;
+        return nullptr;
+    }
+
+    void connect(Control& c, int panel) override
+    {
+        const int id = c.id;
+        QObject::connect(timer.data(), &QTimer::timeout, timer.data(), [panel, id] { tick(panel, id); });
+        restart();
+    }
+
+    // Timers have no place, look or caption; only these attributes.
+    int setAttr(Control& c, int attribute, const AttrValue& v) override
+    {
+        switch (attribute) {
+        case ATTR_ENABLED:
+            enabled = AttrInt(v) != 0;
+            restart();
+            return 0;
+        case ATTR_INTERVAL:
+            if (AttrNumber(v) <= 0.0)
+                return UIE_BAD_VALUE_TYPE;
+            interval = AttrNumber(v);
+            restart();
+            return 0;
+        case ATTR_DIMMED:
+            c.dimmed = AttrInt(v) != 0;
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
+        }
+    }
+    int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override
+    {
+        switch (attribute) {
+        case ATTR_ENABLED: v = enabled ? 1 : 0; return 0;
+        case ATTR_INTERVAL: v = interval; return 0;
+        default: return UIE_BAD_ATTRIBUTE;
+        }
+    }
+
+    void stop(Control& /*c*/) override
+    {
+        if (timer)
+            timer->stop();
+    }
+
+private:
+    void restart()
+    {
+        timer->setInterval(std::max(1, static_cast<int>(std::lround(interval * 1000.0))));
+        if (enabled)
+            timer->start();
+        else
+            timer->stop();
+    }
+
+    static void tick(int panel, int id)
+    {
+        int status = 0;
+        auto* k = FindKind<TimerKind>(panel, id, status);
+        // A tick that comes while the previous one is still in its callback
+        // (a popup opened from it turns the event loop) is dropped, not nested.
+        if (k == nullptr || k->inCallback)
+            return;
+        k->inCallback = true;
+        FireCtrl(panel, id, EVENT_TIMER_TICK, 0, 0);
+        k = FindKind<TimerKind>(panel, id, status);
+        if (k != nullptr)
+            k->inCallback = false;
+    }
+
+    QPointer<QTimer> timer;
+    double interval = 1.0;
+    bool enabled = true;
+    bool inCallback = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlKind> MakeTimer() { return std::make_unique<TimerKind>(); }
+
+}  // namespace rxui
