@@ -3,7 +3,7 @@
 // rs232.cpp keeps what every port has in common (numbers, time-outs, the
 // lock, "gone" and reopening, cancelling, the last error); a PortIo is the
 // device behind one open port. The device on a tty is TermiosPort; tests put
-// a FakePort in its place (platform/rs232_testing.h) to make any single
+// a FakePort in its place (tests/common/fake_port.h) to make any single
 // operation fail and watch what the program does about it.
 //
 // Closing is the end of the object. Every call is made under the port's

@@ -1,10 +1,10 @@
-// The link on an in-memory controller line (platform/rs232_testing.h)
+// The link on an in-memory controller line (tests/common/fake_port.h)
 // instead of the simulator's pseudo-terminal: the windows loaded as for
 // LinkTest, COM5 open on the fake. Faults are injected by the number of the
 // read, write or reply they hit, and nothing waits out a time-out.
 #pragma once
 
-#include "platform/rs232_testing.h"
+#include "tests/common/fake_port.h"
 #include "tests/common/sim_fixture.h"
 
 #include <functional>

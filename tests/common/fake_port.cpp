@@ -1,7 +1,8 @@
-// The in-memory line of platform/rs232_testing.h behind the port seam.
+// The in-memory line of tests/common/fake_port.h behind the port seam.
+
+#include "tests/common/fake_port.h"
 
 #include "platform/rs232.h"
-#include "platform/rs232_testing.h"
 #include "platform/serial/port_io.h"
 #include "platform/serial/port_table.h"
 
