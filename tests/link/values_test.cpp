@@ -6,6 +6,7 @@
 #include "link/serial.h"
 #include "link/values.h"
 #include "platform/rs232.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
 

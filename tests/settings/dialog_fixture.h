@@ -5,6 +5,7 @@
 #include "tests/settings/settings_fixture.h"
 
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "settings/dialog.h"
 
 #include <algorithm>
