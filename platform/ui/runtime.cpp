@@ -1,10 +1,9 @@
 // Run-time life, the event loop and idle events, the callback table and the
 // records behind the handles.
-#include "platform/ui/dispatch.h"
 #include "platform/ui/uicore.h"
 #include "platform/util/display_check.h"
 #include "platform/util/serial_hooks.h"
-#include "platform/util/uiwait.h"
+#include "platform/thread/uithread.h"
 #include "platform/userint_testing.h"
 
 #include <QApplication>
@@ -203,7 +202,7 @@ int FirePanel(int panel, int event)
     return cb(panel, 0, event, nullptr, 0, 0);
 }
 
-bool RunningOnUI() { return OnUIThread() && rt().app != nullptr; }
+bool RunningOnUI() { return uithread::OnAttachedUiThread() && rt().app != nullptr; }
 
 }  // namespace rxui
 
@@ -247,7 +246,7 @@ const char* GetUILErrorString(int status)
 
 std::string GetLastPanelLoadError()
 {
-    return CallOnUI<std::string>([] { return LastLoadError(); }, std::string{});
+    return uithread::Call<std::string>([] { return LastLoadError(); }, std::string{});
 }
 
 // ---- run-time life -------------------------------------------------------------
@@ -278,7 +277,7 @@ int InitRunTime(int argc, char** argv)
     // again. Drawing those few small pictures each time costs next to
     // nothing.
     QPixmapCache::setCacheLimit(0);
-    AttachDispatcher();
+    uithread::Attach();
     rtsvc::InstallSerialHooks();
     r.inputFilter = std::make_unique<InputFilter>();
     r.app->installEventFilter(r.inputFilter.get());
@@ -325,7 +324,7 @@ void CloseRunTime()
     r.idleTimer.reset();
     r.app->removeEventFilter(r.inputFilter.get());
     r.inputFilter.reset();
-    DetachDispatcher();
+    uithread::Detach();
     r.app.reset();
     r.mainCallback = nullptr;
     r.postIdle = false;
@@ -348,7 +347,7 @@ std::string ResourcePath(std::string_view relative)
 int RunUserInterface()
 {
     RunTime& r = rt();
-    if (!r.app || !OnUIThread())
+    if (!r.app || !uithread::OnAttachedUiThread())
         return UIE_NOT_INITIALIZED;
     if (r.quitPending) {
         r.quitPending = false;
@@ -356,7 +355,7 @@ int RunUserInterface()
     }
     QEventLoop loop;
     r.loops.push_back(&loop);
-    const rtsvc::MainLoopScope top;
+    const uithread::MainLoopScope top;
     const int rc = loop.exec();
     r.loops.pop_back();
     r.quitPending = false;
@@ -365,9 +364,9 @@ int RunUserInterface()
 
 int QuitUserInterface(int returnCode)
 {
-    if (!DispatchReady())
+    if (!uithread::Attached())
         return UIE_NOT_INITIALIZED;
-    PostToUI([returnCode] {
+    uithread::Post([returnCode] {
         RunTime& r = rt();
         r.quitCode = returnCode;
         if (r.loops.empty())
@@ -382,18 +381,18 @@ int ProcessSystemEvents()
 {
     if (!RunningOnUI())
         return 0;
-    const rtsvc::EventTurnScope turning;
+    const uithread::EventTurnScope turning;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 0;
 }
 
-bool IsUIThread() { return OnUIThread(); }
+bool IsUIThread() { return uithread::OnAttachedUiThread(); }
 
 int SetMouseCursor(int cursorStyle)
 {
-    if (!DispatchReady())
+    if (!uithread::Attached())
         return UIE_NOT_INITIALIZED;
-    PostToUI([cursorStyle] {
+    uithread::Post([cursorStyle] {
         RunTime& r = rt();
         if (cursorStyle == VAL_HOUR_GLASS_CURSOR) {
             if (!r.cursorOverridden)
@@ -409,9 +408,9 @@ int SetMouseCursor(int cursorStyle)
 
 int InstallMainCallback(MainCallbackPtr fn, void* callbackData, int postIdle)
 {
-    if (!DispatchReady())
+    if (!uithread::Attached())
         return UIE_NOT_INITIALIZED;
-    PostToUI([fn, callbackData, postIdle] {
+    uithread::Post([fn, callbackData, postIdle] {
         RunTime& r = rt();
         r.mainCallback = fn;
         r.mainCallbackData = callbackData;
@@ -423,9 +422,9 @@ int InstallMainCallback(MainCallbackPtr fn, void* callbackData, int postIdle)
 
 int SetIdleEventRate(int milliseconds)
 {
-    if (!DispatchReady())
+    if (!uithread::Attached())
         return UIE_NOT_INITIALIZED;
-    PostToUI([milliseconds] {
+    uithread::Post([milliseconds] {
         rt().idleRate = milliseconds < 1 ? 1 : milliseconds;
         applyIdleTimer();
     });

@@ -2,7 +2,7 @@
 
 #include "platform/rs232.h"
 #include "platform/serial/hooks.h"
-#include "platform/util/uiwait.h"
+#include "platform/thread/uithread.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,7 +14,7 @@ namespace {
 // input waits, so that no callback starts a second exchange inside it.
 void TurnEventsWithoutInput()
 {
-    const EventTurnScope turning;
+    const uithread::EventTurnScope turning;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -22,7 +22,7 @@ void TurnEventsWithoutInput()
 
 void InstallSerialHooks()
 {
-    SetComWaitHook({&OnUiThread, &TurnEventsWithoutInput});
+    SetComWaitHook({&uithread::OnUiThread, &TurnEventsWithoutInput});
     SetComDeviceLookup(&ComPortDevice);
 }
 
