@@ -64,7 +64,4 @@ constexpr std::array callbackTable{
 
 }  // namespace
 
-void RegisterAppCallbacks()
-{
-    RegisterCallbacks(callbackTable);
-}
+void RegisterAppCallbacks() { RegisterCallbacks(callbackTable); }

@@ -38,9 +38,9 @@ constexpr const char* bannerFont = "NIAppMetaFont";
 
 // The controls that wait, dimmed, until the controller has been read.
 constexpr std::array setpointControls{
-    MAIN_KNOB, MAIN_SETPOINT, MAIN_FINE_UP, MAIN_FINE_DOWN,
-    MAIN_PRESET_15, MAIN_PRESET_14, MAIN_PRESET_13, MAIN_PRESET_12, MAIN_PRESET_11,
-    MAIN_PRESET_10, MAIN_PRESET_9, MAIN_PRESET_8, MAIN_PRESET_7, MAIN_PRESET_6,
+    MAIN_KNOB,      MAIN_SETPOINT,  MAIN_FINE_UP,   MAIN_FINE_DOWN, MAIN_PRESET_15,
+    MAIN_PRESET_14, MAIN_PRESET_13, MAIN_PRESET_12, MAIN_PRESET_11, MAIN_PRESET_10,
+    MAIN_PRESET_9,  MAIN_PRESET_8,  MAIN_PRESET_7,  MAIN_PRESET_6,
 };
 
 bool mainWindowBuilt = false;
@@ -140,7 +140,8 @@ int LaunchMain(int argc, char** argv)
     if (InitRunTime(argc, argv) == 0)
         return -1;
     // A portable install or a test may keep its panel files elsewhere.
-    if (const char* dataDir = std::getenv("RX7300_DATA_DIR"); dataDir != nullptr && *dataDir != '\0')
+    if (const char* dataDir = std::getenv("RX7300_DATA_DIR");
+        dataDir != nullptr && *dataDir != '\0')
         SetResourceDir(dataDir);
     RegisterAppCallbacks();
     // A logout, kill or Ctrl+C quits as the Quit button does.
@@ -259,8 +260,8 @@ void BuildMainWindow()
     SetActiveCtrl(mainPanel, MAIN_GO);
 }
 
-int AppTimer(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
-             int /*eventData1*/, int /*eventData2*/)
+int AppTimer(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+             int /*eventData2*/)
 {
     if (event != EVENT_TIMER_TICK)
         return 0;
@@ -290,8 +291,8 @@ int MainCallback(int /*panel*/, int /*control*/, int event, void* /*callbackData
     return 0;
 }
 
-int QuitCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
-           int /*eventData1*/, int /*eventData2*/)
+int QuitCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+           int /*eventData2*/)
 {
     if (event == EVENT_COMMIT)
         QuitProgram();

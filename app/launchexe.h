@@ -18,11 +18,13 @@ void RegisterAppCallbacks();
 void TakeSettingsPanelDefaults(int panel);
 void BuildMainWindow();
 int AppTimer(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int MainCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int MainCallback(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
 int QuitCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 void MenuQuit(int menuBar, int menuItem, void* callbackData, int panel);
 void QuitProgram();
-int16_t PlayWaveFile(const char* waveFile, int16_t async, int16_t loop, int16_t useDefault, int16_t interrupt);
+int16_t PlayWaveFile(const char* waveFile, int16_t async, int16_t loop, int16_t useDefault,
+                     int16_t interrupt);
 
 // Banner state (tests read it).
 extern int bannerText;

@@ -1,6 +1,3 @@
 #include "app/launchexe.h"
 
-int main(int argc, char** argv)
-{
-    return LaunchMain(argc, argv);
-}
+int main(int argc, char** argv) { return LaunchMain(argc, argv); }

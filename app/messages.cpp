@@ -50,10 +50,7 @@ void ShowStatusOverlay(std::string_view text)
     DisplayPanel(statusPanel);
 }
 
-void HideStatusOverlay()
-{
-    HidePanel(statusPanel);
-}
+void HideStatusOverlay() { HidePanel(statusPanel); }
 
 void ShowAboutBox()
 {
@@ -65,10 +62,10 @@ void ShowAboutBox()
     aboutPanel = panel;
 
     const std::string controller =
-        std::string("Controller type 6200 (")
-        + std::string(programState.controllerType,
-                      strnlen(programState.controllerType, sizeof programState.controllerType))
-        + ")";
+        std::string("Controller type 6200 (") +
+        std::string(programState.controllerType,
+                    strnlen(programState.controllerType, sizeof programState.controllerType)) +
+        ")";
     const std::string version = std::string("Software version ") + versionText;
     struct AboutLine {
         int control;

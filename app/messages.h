@@ -13,7 +13,8 @@ void ShowStatusOverlay(std::string_view text);
 void HideStatusOverlay();
 void ShowAboutBox();
 void MenuAbout(int menuBar, int menuItem, void* callbackData, int panel);
-int VersionCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int VersionCB(int panel, int control, int event, void* callbackData, int eventData1,
+              int eventData2);
 int OkAbout(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // Handle of the About box while it is open, 0 otherwise (tests read it).

@@ -38,7 +38,8 @@ int SaveAtSetpointSettings()
     } values[] = {
         {"BAND", static_cast<unsigned>(std::lround(AtSetpointBandCelsius() * 1000.0f)),
          static_cast<unsigned>(std::lround(AT_DEFAULT_BAND_C * 1000.0f))},
-        {"HOLD", static_cast<unsigned>(AtSetpointHoldSeconds()), static_cast<unsigned>(AT_DEFAULT_HOLD_S)},
+        {"HOLD", static_cast<unsigned>(AtSetpointHoldSeconds()),
+         static_cast<unsigned>(AT_DEFAULT_HOLD_S)},
     };
     int firstFailure = 0;
     for (const auto& v : values) {
@@ -73,13 +74,14 @@ void GetRegistrySettings()
 
     unsigned subkeys = 0;
     unsigned values = 0;
-    const int status = RegQueryInfoOnKey(REGISTRY_ROOT, REGISTRY_KEY, &subkeys, &values,
-                                         nullptr, nullptr, nullptr);
+    const int status = RegQueryInfoOnKey(REGISTRY_ROOT, REGISTRY_KEY, &subkeys, &values, nullptr,
+                                         nullptr, nullptr);
     // A hand-edited key with an extra or a missing value is not trusted at
     // all: every setting falls back to the panel's defaults for this run.
     if (status < 0 || values != 6) {
-        NotifyUser("WARNING", "Some program information could not be retrieved. Defaults will be used.",
-                   1, HIST_WARN);
+        NotifyUser("WARNING",
+                   "Some program information could not be retrieved. Defaults will be used.", 1,
+                   HIST_WARN);
         return;
     }
 
@@ -90,7 +92,8 @@ void GetRegistrySettings()
     s.chartTime = static_cast<uint16_t>(ReadOver("CHRTT", s.chartTime));
     s.showHistory = static_cast<int32_t>(ReadOver("HIST", static_cast<unsigned>(s.showHistory)));
     s.soundEnabled = static_cast<int32_t>(ReadOver("INTRO", static_cast<unsigned>(s.soundEnabled)));
-    s.startMaximized = static_cast<int32_t>(ReadOver("MAXIMIZE", static_cast<unsigned>(s.startMaximized)));
+    s.startMaximized =
+        static_cast<int32_t>(ReadOver("MAXIMIZE", static_cast<unsigned>(s.startMaximized)));
 }
 
 void SaveRegistrySettings()

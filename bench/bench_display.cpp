@@ -87,14 +87,24 @@ void BM_RebuildTimeAxis(benchmark::State& state)
     GetNumAxisItems(panel, MAIN_CHART, VAL_XAXIS, labels);
     state.counters["labels"] = labels;
 }
-BENCHMARK(BM_RebuildTimeAxis)->ArgName("chartTime")->Arg(1)->Arg(10)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RebuildTimeAxis)
+    ->ArgName("chartTime")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(60)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_TimeAxisLabels(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(TimeAxisLabels(static_cast<uint16_t>(state.range(0))));
 }
-BENCHMARK(BM_TimeAxisLabels)->ArgName("chartTime")->Arg(1)->Arg(10)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TimeAxisLabels)
+    ->ArgName("chartTime")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(60)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyTemperatureUnit(benchmark::State& state)
 {
@@ -109,7 +119,11 @@ void BM_ApplyTemperatureUnit(benchmark::State& state)
             celsius = celsius != 0 ? 0 : 1;
     }
 }
-BENCHMARK(BM_ApplyTemperatureUnit)->ArgName("alternate")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyTemperatureUnit)
+    ->ArgName("alternate")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

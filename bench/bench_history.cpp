@@ -22,8 +22,9 @@ std::vector<std::string> FiveThousandLines()
 {
     std::vector<std::string> lines;
     for (int i = 0; i < 5000; ++i)
-        lines.push_back(BuildHistLine(HIST_INFO + i % 4, "Global chart time base 10 minutes, event " + std::to_string(i),
-                                      0, nullptr));
+        lines.push_back(BuildHistLine(
+            HIST_INFO + i % 4, "Global chart time base 10 minutes, event " + std::to_string(i), 0,
+            nullptr));
     return lines;
 }
 
@@ -36,7 +37,8 @@ void BM_BuildHistLine(benchmark::State& state)
 {
     const HistStamp stamp{12, 31, 23, 59};
     for (auto _ : state) {
-        std::string line = BuildHistLine(HIST_ERR, "Could not open the selected COM port.", -305, &stamp);
+        std::string line =
+            BuildHistLine(HIST_ERR, "Could not open the selected COM port.", -305, &stamp);
         benchmark::DoNotOptimize(line);
     }
 }

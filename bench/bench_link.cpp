@@ -148,7 +148,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string store = (std::filesystem::temp_directory_path() /
-                               ("rx7300-bench-link-" + std::to_string(::getpid()) + ".ini")).string();
+                               ("rx7300-bench-link-" + std::to_string(::getpid()) + ".ini"))
+                                  .string();
     setenv("RX7300_SETTINGS_FILE", store.c_str(), 1);
     benchmark::Initialize(&argc, argv);
     if (InitRunTime(argc, argv) == 0)

@@ -37,8 +37,9 @@ void BM_WriteAndReadHistoryFile(benchmark::State& state)
 {
     const std::string dir = ScratchDir();
     const std::string path = dir + "/hist.dat";
-    const std::string line =
-        "\x1b" "fg00FFFF12/15 10:00:00 \x1b" "fgFFFFFFGlobal setting changed: time base 10 min 0x00000000";
+    const std::string line = "\x1b"
+                             "fg00FFFF12/15 10:00:00 \x1b"
+                             "fgFFFFFFGlobal setting changed: time base 10 min 0x00000000";
     const int lines = static_cast<int>(state.range(0));
     std::string back;
     for (auto _ : state) {
@@ -66,7 +67,8 @@ void BM_RegistryWrite(benchmark::State& state)
     setenv("RX7300_SETTINGS_FILE", file.c_str(), 1);
     unsigned value = 0;
     for (auto _ : state) {
-        if (RegWriteULong(REGKEY_HKLM, "SOFTWARE\\Vantor\\RX7300 Programmer", "COM", ++value, 0) != 0)
+        if (RegWriteULong(REGKEY_HKLM, "SOFTWARE\\Vantor\\RX7300 Programmer", "COM", ++value, 0) !=
+            0)
             state.SkipWithError("write failed");
     }
     unsetenv("RX7300_SETTINGS_FILE");

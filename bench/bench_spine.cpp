@@ -21,7 +21,8 @@ void BM_BannerIdleEvent(benchmark::State& state)
     ResetLaunchState();
     mainPanel = LoadPanel(0, "launchexe.uir", MAIN);
     bannerPanel = NewPanel(mainPanel, "", 0, 0, 25, 850);
-    bannerText = NewCtrl(bannerPanel, CTRL_TEXT_MSG, "VIRIRAVIZU RX7300 Programmer  Version 1.04", 5, 50);
+    bannerText =
+        NewCtrl(bannerPanel, CTRL_TEXT_MSG, "VIRIRAVIZU RX7300 Programmer  Version 1.04", 5, 50);
     bannerTextWidth = 700;
     for (auto _ : state)
         MainCallback(0, 0, EVENT_IDLE, nullptr, 0, 0);

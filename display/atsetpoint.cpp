@@ -75,10 +75,7 @@ bool FitSlope(const AtSetpointTracker& tr, double& slope, double& fittedNow)
 
 }  // namespace
 
-void ResetTracker(AtSetpointTracker& tr)
-{
-    tr = AtSetpointTracker{};
-}
+void ResetTracker(AtSetpointTracker& tr) { tr = AtSetpointTracker{}; }
 
 AtSetpointStatus TrackSample(AtSetpointTracker& tr, double t, float setValue, float processValue,
                              uint8_t celsius, float band, double hold)
@@ -130,7 +127,8 @@ std::string EtaText(double seconds)
         // Ten-second steps: the estimate is not better than that.
         const long r = (s + 5) / 10 * 10;
         const long sec = r % 60;
-        return "about " + std::to_string(r / 60) + " min" + (sec != 0 ? " " + std::to_string(sec) + " s" : "");
+        return "about " + std::to_string(r / 60) + " min" +
+               (sec != 0 ? " " + std::to_string(sec) + " s" : "");
     }
     const long m = (s + 30) / 60;
     if (m >= 24 * 60)
@@ -138,28 +136,23 @@ std::string EtaText(double seconds)
     return "about " + std::to_string(m / 60) + " h " + std::to_string(m % 60) + " min";
 }
 
-std::string AtSetpointText(const AtSetpointStatus& status, float setValue, uint8_t celsius, float band,
-                           double hold)
+std::string AtSetpointText(const AtSetpointStatus& status, float setValue, uint8_t celsius,
+                           float band, double hold)
 {
     const std::string target = Degrees(setValue, celsius);
     switch (status.state) {
-    case AT_APPROACHING:
-        return "Approaching " + target + ": " + EtaText(status.etaSeconds);
+    case AT_APPROACHING: return "Approaching " + target + ": " + EtaText(status.etaSeconds);
     case AT_SETTLING:
         return "Within \u00b1" + Degrees(band, celsius) + " of " + target + " for " +
                std::to_string(static_cast<long>(status.heldSeconds)) + " s of " +
                std::to_string(static_cast<long>(hold)) + " s";
     case AT_STABLE:
         return "Stable at setpoint " + target + " (\u00b1" + Degrees(band, celsius) + ")";
-    default:
-        return "";
+    default: return "";
     }
 }
 
-float BandInUnit(float band, uint8_t celsius)
-{
-    return celsius != 0 ? band : band * 1.8f;
-}
+float BandInUnit(float band, uint8_t celsius) { return celsius != 0 ? band : band * 1.8f; }
 
 void SetAtSetpointSettings(float band, int hold)
 {
@@ -169,20 +162,11 @@ void SetAtSetpointSettings(float band, int hold)
     holdSeconds = std::clamp(hold, 0, AT_MAX_HOLD_S);
 }
 
-float AtSetpointBandCelsius()
-{
-    return bandCelsius;
-}
+float AtSetpointBandCelsius() { return bandCelsius; }
 
-int AtSetpointHoldSeconds()
-{
-    return holdSeconds;
-}
+int AtSetpointHoldSeconds() { return holdSeconds; }
 
-void FollowSoundSwitch(int soundEnabled)
-{
-    soundOn = soundEnabled == 1;
-}
+void FollowSoundSwitch(int soundEnabled) { soundOn = soundEnabled == 1; }
 
 void StartAtSetpointRun()
 {
@@ -195,12 +179,13 @@ void UpdateAtSetpoint(float setValue, float processValue, uint8_t celsius)
 {
     const float band = BandInUnit(bandCelsius, celsius);
     const double hold = holdSeconds;
-    const AtSetpointStatus status = TrackSample(tracker, Timer(), setValue, processValue, celsius, band, hold);
+    const AtSetpointStatus status =
+        TrackSample(tracker, Timer(), setValue, processValue, celsius, band, hold);
     const int before = std::exchange(shownState, status.state);
     if (mainPanel <= 0)
         return;
     SetCtrlVal(mainPanel, MAIN_AT_SETPOINT, AtSetpointText(status, setValue, celsius, band, hold));
-    const int color = status.state == AT_STABLE    ? COLOR_STABLE
+    const int color = status.state == AT_STABLE     ? COLOR_STABLE
                       : status.state == AT_SETTLING ? COLOR_SETTLING
                                                     : COLOR_APPROACHING;
     SetCtrlAttribute(mainPanel, MAIN_AT_SETPOINT, ATTR_TEXT_COLOR, color);
@@ -215,7 +200,4 @@ void ClearAtSetpointIndicator()
         SetCtrlVal(mainPanel, MAIN_AT_SETPOINT, std::string_view(""));
 }
 
-int AtSetpointState()
-{
-    return shownState;
-}
+int AtSetpointState() { return shownState; }

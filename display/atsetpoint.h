@@ -54,13 +54,13 @@ struct AtSetpointStatus {
 void ResetTracker(AtSetpointTracker& tracker);
 // One reading at time t (seconds, any origin, increasing). band is in the
 // reading's unit. A new set value or unit starts the tracking afresh.
-AtSetpointStatus TrackSample(AtSetpointTracker& tracker, double t, float setValue, float processValue,
-                             uint8_t celsius, float band, double holdSeconds);
+AtSetpointStatus TrackSample(AtSetpointTracker& tracker, double t, float setValue,
+                             float processValue, uint8_t celsius, float band, double holdSeconds);
 // "about 2 min 10 s".
 std::string EtaText(double seconds);
 // The indicator's words for a status.
-std::string AtSetpointText(const AtSetpointStatus& status, float setValue, uint8_t celsius, float band,
-                           double holdSeconds);
+std::string AtSetpointText(const AtSetpointStatus& status, float setValue, uint8_t celsius,
+                           float band, double holdSeconds);
 // The band in a unit: degrees Celsius as set, 1.8 times that in Fahrenheit.
 float BandInUnit(float bandCelsius, uint8_t celsius);
 

@@ -101,8 +101,7 @@ std::vector<AxisLabel> TimeAxisLabels(uint16_t chartTime)
             add(h, 'h', 3600 * h);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return labels;
 }
@@ -130,15 +129,9 @@ void ApplyChartTime()
         RebuildTimeAxis();
 }
 
-void RebuildTimeAxis()
-{
-    Rebuild();
-}
+void RebuildTimeAxis() { Rebuild(); }
 
-void SetChartSampling(bool on)
-{
-    chartSampling = on;
-}
+void SetChartSampling(bool on) { chartSampling = on; }
 
 void ChartTimerTick()
 {
@@ -160,7 +153,8 @@ void ChartTimerTick()
 
     const float lower = programState.chartLower;
     const float upper = programState.chartUpper;
-    const bool outside = sample[0] < lower || sample[0] > upper || sample[1] < lower || sample[1] > upper;
+    const bool outside =
+        sample[0] < lower || sample[0] > upper || sample[1] < lower || sample[1] > upper;
     SetCtrlAttribute(mainPanel, MAIN_RANGE_WARNING, ATTR_VISIBLE, outside ? 1 : 0);
 
     if (const TimeBase* tb = FindTimeBase(programState.chartTime)) {
@@ -218,7 +212,8 @@ void TrackAutoScale()
     Rebuild();
 }
 
-int AutoScaleCheck(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+int AutoScaleCheck(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                   int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -229,14 +224,16 @@ int AutoScaleCheck(int panel, int control, int event, void* /*callbackData*/, in
     return 0;
 }
 
-int ChartLowerVal(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+int ChartLowerVal(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                  int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;
     return CheckLimits(panel, "Lower value must be lower than the upper value!");
 }
 
-int ChartUpperVal(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+int ChartUpperVal(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                  int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;

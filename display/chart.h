@@ -27,9 +27,12 @@ void TrackAutoScale();
 // never carries values that are no longer read (the link's state turns it
 // on and off; on at program load).
 void SetChartSampling(bool on);
-int AutoScaleCheck(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int ChartLowerVal(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int ChartUpperVal(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int AutoScaleCheck(int panel, int control, int event, void* callbackData, int eventData1,
+                   int eventData2);
+int ChartLowerVal(int panel, int control, int event, void* callbackData, int eventData1,
+                  int eventData2);
+int ChartUpperVal(int panel, int control, int event, void* callbackData, int eventData1,
+                  int eventData2);
 
 // One text label of the time axis at its position in plotted points.
 struct AxisLabel {

@@ -50,8 +50,8 @@ std::string DefaultFileName(const char* extension)
     GetSystemDate(month, day, year);
     CVI_GetSystemTime(hours, minutes, seconds);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "rx7300-chart-%04d-%02d-%02d-%02d%02d%02d.", year, month, day, hours,
-                  minutes, seconds);
+    std::snprintf(buf, sizeof buf, "rx7300-chart-%04d-%02d-%02d-%02d%02d%02d.", year, month, day,
+                  hours, minutes, seconds);
     return buf + std::string(extension);
 }
 
@@ -96,18 +96,17 @@ std::string LastExportFolder()
     return lastFolder;
 }
 
-void ForgetExportFolderForTest()
-{
-    lastFolder.clear();
-}
+void ForgetExportFolderForTest() { lastFolder.clear(); }
 
-std::vector<std::string> ChartCsvLines(const std::vector<double>& x, const std::vector<double>& setValues,
+std::vector<std::string> ChartCsvLines(const std::vector<double>& x,
+                                       const std::vector<double>& setValues,
                                        const std::vector<double>& xProcess,
                                        const std::vector<double>& processValues, bool celsius)
 {
     const char* unit = celsius ? "\u00B0C" : "\u00B0F";
     std::vector<std::string> lines;
-    lines.push_back(std::string("seconds,time,set value (") + unit + "),process value (" + unit + ")");
+    lines.push_back(std::string("seconds,time,set value (") + unit + "),process value (" + unit +
+                    ")");
     // Both traces get a point at every position, so this is a merge of two
     // equal key lists; a map keeps it right for any input.
     std::map<double, std::pair<std::string, std::string>> rows;
@@ -116,7 +115,8 @@ std::vector<std::string> ChartCsvLines(const std::vector<double>& x, const std::
     for (size_t i = 0; i < xProcess.size() && i < processValues.size(); ++i)
         rows[xProcess[i]].second = Number(processValues[i]);
     for (const auto& [position, values] : rows)
-        lines.push_back(Number(position) + "," + Elapsed(position) + "," + values.first + "," + values.second);
+        lines.push_back(Number(position) + "," + Elapsed(position) + "," + values.first + "," +
+                        values.second);
     return lines;
 }
 
@@ -174,7 +174,9 @@ void MenuOpenRunsFolder(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
     if (status >= 0)
         status = OpenFolderOnDesktop(folder);
     if (status < 0)
-        NotifyUser("ERROR", "The folder of the run files could not be opened: " +
-                                std::string(GetFileErrorString(status)) + (folder.empty() ? "" : " (" + folder + ")"),
+        NotifyUser("ERROR",
+                   "The folder of the run files could not be opened: " +
+                       std::string(GetFileErrorString(status)) +
+                       (folder.empty() ? "" : " (" + folder + ")"),
                    1, HIST_WARN);
 }

@@ -22,7 +22,8 @@ void MenuOpenRunsFolder(int menuBar, int menuItem, void* callbackData, int panel
 // Numbers are written with "." whatever the locale; values as the shortest
 // text that reads back as the same float. Points are paired by position; a
 // position only one trace has leaves the other's column empty.
-std::vector<std::string> ChartCsvLines(const std::vector<double>& x, const std::vector<double>& setValues,
+std::vector<std::string> ChartCsvLines(const std::vector<double>& x,
+                                       const std::vector<double>& setValues,
                                        const std::vector<double>& xProcess,
                                        const std::vector<double>& processValues, bool celsius);
 // Writes the main chart's points to path as CSV; 0 or a negative file status.

@@ -26,7 +26,8 @@ void StoreSetpoint(int panel, float v)
 // becomes the setpoint. Both controls then show the value stored, so that
 // what the window shows is what GO sends (a field showing 23.7 rounded to
 // "24" while 23 goes out would not be).
-int ChangeKnob(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+int ChangeKnob(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+               int /*eventData2*/)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED)
         return 0;
@@ -35,14 +36,16 @@ int ChangeKnob(int panel, int control, int event, void* /*callbackData*/, int /*
     if (programState.decimalPoint == 0)
         v = std::floor(v);
     const bool celsius = programState.tempUnit != 0;
-    v = std::clamp(v, celsius ? CELSIUS_MIN : FAHRENHEIT_MIN, celsius ? CELSIUS_MAX : FAHRENHEIT_MAX);
+    v = std::clamp(v, celsius ? CELSIUS_MIN : FAHRENHEIT_MIN,
+                   celsius ? CELSIUS_MAX : FAHRENHEIT_MAX);
     StoreSetpoint(panel, v);
     return 0;
 }
 
 // The tenth step is summed in double and stored back as a float, not rounded
 // to the tenth: repeated steps keep the float's rounding.
-int UpArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+int UpArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*/,
+                    int /*eventData1*/, int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -59,7 +62,8 @@ int UpArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*
     return 0;
 }
 
-int DnArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+int DnArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*/,
+                    int /*eventData1*/, int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -77,7 +81,8 @@ int DnArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*
 }
 
 // The column is chosen by the unit, never by the label: "50" is in both.
-int Presets(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+int Presets(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+            int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;

@@ -44,10 +44,16 @@ struct UnitPresentation {
     std::string_view yAxisName;
 };
 
-const UnitPresentation celsiusLook{CELSIUS_MAX, CELSIUS_MIN, 0.0, 100.0,
-                                   "Preset Setpoints (\u00B0C)", "C", "Process Value (\u00B0C)"};
-const UnitPresentation fahrenheitLook{FAHRENHEIT_MAX, FAHRENHEIT_MIN, 32.0, 212.0,
-                                      "Preset Setpoints (\u00B0F)", "F", "Process Value (\u00B0F)"};
+const UnitPresentation celsiusLook{CELSIUS_MAX,
+                                   CELSIUS_MIN,
+                                   0.0,
+                                   100.0,
+                                   "Preset Setpoints (\u00B0C)",
+                                   "C",
+                                   "Process Value (\u00B0C)"};
+const UnitPresentation fahrenheitLook{
+    FAHRENHEIT_MAX,           FAHRENHEIT_MIN, 32.0, 212.0, "Preset Setpoints (\u00B0F)", "F",
+    "Process Value (\u00B0F)"};
 
 constexpr int RAMP_HI_COLOR = 0xFF0000;
 

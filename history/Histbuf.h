@@ -75,11 +75,16 @@ int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lin
 
 int ShowHistoryPanel();
 void DisableHistTimer();
-int HideHistory(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int EraseHistory(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int FindInHistory(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int StatusCenterTimer(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int MsgBoxEvents(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int HideHistory(int panel, int control, int event, void* callbackData, int eventData1,
+                int eventData2);
+int EraseHistory(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
+int FindInHistory(int panel, int control, int event, void* callbackData, int eventData1,
+                  int eventData2);
+int StatusCenterTimer(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+int MsgBoxEvents(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
 
 // Module state, readable by tests (take no lock: read only when no other
 // thread logs).

@@ -46,10 +46,7 @@ void AppendNumber(std::string& line, unsigned value, int base, int minDigits)
         line += static_cast<char>(*p >= 'a' && *p <= 'f' ? *p - 'a' + 'A' : *p);
 }
 
-void SetLed(int led, int on)
-{
-    SetCtrlVal(histPanel, led, on);
-}
+void SetLed(int led, int on) { SetCtrlVal(histPanel, led, on); }
 
 }  // namespace
 
@@ -83,8 +80,9 @@ std::string BuildHistLine(int kind, std::string_view text, int value, const Hist
     const size_t textStart = line.size();
     line += text;
     // A line break would split the label into two lines of hist.dat.
-    std::replace_if(line.begin() + static_cast<std::ptrdiff_t>(textStart), line.end(),
-                    [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        line.begin() + static_cast<std::ptrdiff_t>(textStart), line.end(),
+        [](char c) { return c == '\r' || c == '\n'; }, ' ');
     if (value != 0)
         AppendNumber(line, static_cast<unsigned>(value), 16, 1);
     if (line.size() > static_cast<size_t>(HIST_MAX_LINE))
@@ -117,8 +115,8 @@ void SendStatLocked(int kind, std::string_view text, int value, int blink)
     HistStamp stamp{};
     int year = 0;
     int seconds = 0;
-    const bool haveStamp = GetSystemDate(stamp.month, stamp.day, year) == 0
-                           && CVI_GetSystemTime(stamp.hour, stamp.minute, seconds) == 0;
+    const bool haveStamp = GetSystemDate(stamp.month, stamp.day, year) == 0 &&
+                           CVI_GetSystemTime(stamp.hour, stamp.minute, seconds) == 0;
     const HistStamp* when = haveStamp ? &stamp : nullptr;
 
     switch (kind) {
@@ -143,9 +141,7 @@ void SendStatLocked(int kind, std::string_view text, int value, int blink)
         AppendLineLocked(line);
         break;
     }
-    case HIST_STAT:
-        AppendLineLocked(BuildHistLine(kind, text, value, when));
-        break;
+    case HIST_STAT: AppendLineLocked(BuildHistLine(kind, text, value, when)); break;
     case HIST_RESET:
         if (!text.empty())
             AppendLineLocked(BuildHistLine(kind, text, value, when));
@@ -156,8 +152,7 @@ void SendStatLocked(int kind, std::string_view text, int value, int blink)
         BLINK_REG = 0;
         blink = 0;
         break;
-    default:
-        break;
+    default: break;
     }
 
     SelectNewestLineLocked();

@@ -36,8 +36,10 @@ void KeepOnOneLine(std::string& label)
 // spelled out.
 void ReportUnreadHistory(int status)
 {
-    const std::string text = std::string(GetFileErrorString(status)) + ". The history file " + histFileName +
-                             " could not be read at start-up and was left as it is; this session's history was not saved.";
+    const std::string text = std::string(GetFileErrorString(status)) + ". The history file " +
+                             histFileName +
+                             " could not be read at start-up and was left as it is; this session's "
+                             "history was not saved.";
     CVI_Beep();
     SendStat(HIST_ERR, text, 0, 0);
     MessagePopup("ERROR", text);

@@ -29,15 +29,9 @@ constexpr BlinkLed kBlinkOrder[] = {
 
 }  // namespace
 
-int ShowHistoryPanel()
-{
-    return DisplayPanel(histPanel);
-}
+int ShowHistoryPanel() { return DisplayPanel(histPanel); }
 
-void DisableHistTimer()
-{
-    SetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, 0);
-}
+void DisableHistTimer() { SetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, 0); }
 
 int HideHistory(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                 int /*eventData2*/)
@@ -47,8 +41,8 @@ int HideHistory(int panel, int /*control*/, int event, void* /*callbackData*/, i
     return 0;
 }
 
-int EraseHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                 int /*eventData2*/)
+int EraseHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+                 int /*eventData1*/, int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -63,8 +57,8 @@ int EraseHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData
     return 0;
 }
 
-int FindInHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                  int /*eventData2*/)
+int FindInHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+                  int /*eventData1*/, int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -75,10 +69,9 @@ int FindInHistory(int /*panel*/, int /*control*/, int event, void* /*callbackDat
 
     // The popup runs an event loop: the lock is not held across it.
     std::string wanted;
-    const int button = GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", "",
-                                           &wanted, kSearchTextLength, 0,
-                                           VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN1,
-                                           VAL_GENERIC_POPUP_BTN2);
+    const int button = GenericMessagePopup(
+        "Search History", "Search for:", "Search", "Forget it", "", &wanted, kSearchTextLength, 0,
+        VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN2);
     if (button != VAL_GENERIC_POPUP_BTN1)
         return 0;
     if (wanted.size() > static_cast<size_t>(kSearchTextLength))
@@ -113,8 +106,8 @@ int FindInHistory(int /*panel*/, int /*control*/, int event, void* /*callbackDat
     return 0;
 }
 
-int StatusCenterTimer(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                      int /*eventData2*/)
+int StatusCenterTimer(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+                      int /*eventData1*/, int /*eventData2*/)
 {
     if (event != EVENT_TIMER_TICK)
         return 0;

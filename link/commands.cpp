@@ -33,9 +33,8 @@ bool AppendField(std::span<char, MAX_FRAME> out, int& pos, double v)
     if (!std::isfinite(v))
         return false;
     char digits[32];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits,
-                                         std::fabs(v),
-                                         std::chars_format::fixed, 1);
+    const auto [end, ec] =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(v), std::chars_format::fixed, 1);
     if (ec != std::errc())
         return false;
     const std::string_view magnitude(digits, static_cast<size_t>(end - digits));
@@ -55,7 +54,8 @@ float UnitChangeSetValue(float v, uint8_t fromCelsius, uint8_t toCelsius)
     const bool toC = toCelsius != 0;
     double converted = v;
     if ((fromCelsius != 0) != toC)
-        converted = toC ? (static_cast<double>(v) - 32.0) / 1.8 : static_cast<double>(v) * 1.8 + 32.0;
+        converted =
+            toC ? (static_cast<double>(v) - 32.0) / 1.8 : static_cast<double>(v) * 1.8 + 32.0;
     const double lower = toC ? CELSIUS_MIN : FAHRENHEIT_MIN;
     const double upper = toC ? CELSIUS_MAX : FAHRENHEIT_MAX;
     if (converted > upper)
@@ -101,7 +101,8 @@ int SendControllerCommand(int commandIndex, int value)
     std::array<char, MAX_FRAME> frame{};
     const float v = commandIndex == CMD_SET_UNIT ? programState.controllerSetValue.load()
                                                  : programState.setValue.load();
-    const int count = BuildControllerFrame(commandIndex, value, v, programState.tempUnit.load(), frame);
+    const int count =
+        BuildControllerFrame(commandIndex, value, v, programState.tempUnit.load(), frame);
     if (count == 0)
         return 0;
     const int written = WriteComBytes(std::span<const unsigned char>(

@@ -28,8 +28,8 @@ float UnitChangeSetValue(float v, uint8_t fromCelsius, uint8_t toCelsius);
 // CMD_WRITE_SETPOINT; for CMD_SET_UNIT (value 1 Celsius, any other
 // Fahrenheit) the controller's set value, which goes out converted by
 // UnitChangeSetValue under the new unit's letter.
-int BuildControllerFrame(int commandIndex, int value, float v,
-                         uint8_t tempUnit, std::span<char, MAX_FRAME> out);
+int BuildControllerFrame(int commandIndex, int value, float v, uint8_t tempUnit,
+                         std::span<char, MAX_FRAME> out);
 // 1 when the whole frame was written, else 0 (0 without writing for an index
 // without a frame). CMD_WRITE_SETPOINT writes setValue; CMD_SET_UNIT writes
 // controllerSetValue converted, never setValue, which may hold a choice the

@@ -36,17 +36,14 @@ void BlankDisplays()
 int LinkStateForError(int rs232Error)
 {
     switch (rs232Error) {
-    case RS232_ERR_DEVICE_GONE:
-        return LINK_GONE;
+    case RS232_ERR_DEVICE_GONE: return LINK_GONE;
     case RS232_ERR_OPEN_FAILED:
     case RS232_ERR_PORT_NOT_OPEN:
     case RS232_ERR_BAD_PORT:
     case RS232_ERR_DEVICE_NOT_FOUND:
     case RS232_ERR_CONFIG_FAILED:
-    case RS232_ERR_PORT_IN_USE:
-        return LINK_NOT_OPEN;
-    default:
-        return LINK_NO_REPLY;
+    case RS232_ERR_PORT_IN_USE: return LINK_NOT_OPEN;
+    default: return LINK_NO_REPLY;
     }
 }
 
@@ -79,15 +76,9 @@ std::string LinkStatusText(int port, std::string_view device, std::string_view c
     return text;
 }
 
-int GetLinkState()
-{
-    return linkState;
-}
+int GetLinkState() { return linkState; }
 
-void SetLinkPort(int port)
-{
-    linkPort = port;
-}
+void SetLinkPort(int port) { linkPort = port; }
 
 void ShowLinkStatus()
 {
@@ -98,7 +89,8 @@ void ShowLinkStatus()
     const char* type = programState.controllerType;
     const char* typeEnd = std::find(type, type + sizeof programState.controllerType, '\0');
     const std::string_view typeText(type, static_cast<size_t>(typeEnd - type));
-    SetCtrlVal(mainPanel, MAIN_LINK_STATUS, LinkStatusText(port, ComPortDevice(port), typeText, state));
+    SetCtrlVal(mainPanel, MAIN_LINK_STATUS,
+               LinkStatusText(port, ComPortDevice(port), typeText, state));
     SetCtrlAttribute(mainPanel, MAIN_LINK_STATUS, ATTR_TEXT_COLOR,
                      STATE_COLORS[state >= 0 && state <= LINK_GONE ? state : 0]);
 }

@@ -56,8 +56,7 @@ constexpr unsigned char END_BYTE = '\r';
 // is reported and ComRd's result comes back (0 or negative).
 int ReadOneByte(int at, bool& ok)
 {
-    const int got = ComRd(programState.comPort,
-                          std::span<unsigned char>(replyBuffer + at, 1));
+    const int got = ComRd(programState.comPort, std::span<unsigned char>(replyBuffer + at, 1));
     ok = got == 1;
     // A read cut short by the quit is no fault of the controller's.
     if (!ok && got != RS232_ERR_CANCELLED)
@@ -80,19 +79,14 @@ std::unique_lock<std::recursive_mutex> LockControllerExchange()
         lock.lock();
         return lock;
     }
-    uithread::WaitFor(-1, [&lock] { return lock.try_lock(); }, 0.005);
+    uithread::WaitFor(
+        -1, [&lock] { return lock.try_lock(); }, 0.005);
     return lock;
 }
 
-void CancelControllerExchanges()
-{
-    CancelComWaits(programState.comPort);
-}
+void CancelControllerExchanges() { CancelComWaits(programState.comPort); }
 
-bool ControllerExchangesCancelled()
-{
-    return ComWaitsCancelled(programState.comPort) != 0;
-}
+bool ControllerExchangesCancelled() { return ComWaitsCancelled(programState.comPort) != 0; }
 
 int OpenComPort(int port)
 {
@@ -166,10 +160,7 @@ int ReadComReply(int maxCount)
     return RS232_ERR_FRAMING;
 }
 
-int ReadControllerReply()
-{
-    return ReadComReply(REPLY_BUFFER_SIZE) >= 1 ? 1 : 0;
-}
+int ReadControllerReply() { return ReadComReply(REPLY_BUFFER_SIZE) >= 1 ? 1 : 0; }
 
 void ReportComError(std::string_view title, int errorCode, int log)
 {
@@ -182,10 +173,7 @@ ShowBeforeComError::ShowBeforeComError(std::function<void()> show)
     pendingShow = this;
 }
 
-ShowBeforeComError::~ShowBeforeComError()
-{
-    pendingShow = outer_;
-}
+ShowBeforeComError::~ShowBeforeComError() { pendingShow = outer_; }
 
 void ShowBeforeComError::ShowNow()
 {

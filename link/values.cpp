@@ -27,9 +27,9 @@ bool firstReading = true;
 
 namespace {
 
-constexpr int VALUE_START = 6;      // after the echo "01R01="
+constexpr int VALUE_START = 6;  // after the echo "01R01="
 constexpr int MAX_VALUE_CHARS = 11;
-constexpr int TYPE_START = 4;       // identification: characters 5 to 11
+constexpr int TYPE_START = 4;  // identification: characters 5 to 11
 constexpr int TYPE_CHARS = 7;
 
 using Reply = std::array<unsigned char, REPLY_BUFFER_SIZE>;
@@ -46,9 +46,8 @@ int FindNoCase(std::string_view text, std::string_view pattern)
         return -1;
     for (size_t i = 0; i + pattern.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < pattern.size() &&
-               Lower(static_cast<unsigned char>(text[i + k])) ==
-                   Lower(static_cast<unsigned char>(pattern[k])))
+        while (k < pattern.size() && Lower(static_cast<unsigned char>(text[i + k])) ==
+                                         Lower(static_cast<unsigned char>(pattern[k])))
             ++k;
         if (k == pattern.size())
             return static_cast<int>(i);
@@ -86,7 +85,8 @@ double ReadNumber(std::string_view text)
         // As strtod: too large is infinity, too small is zero.
         const std::string_view number(first, static_cast<size_t>(end - first));
         const size_t e = number.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        const bool tiny =
+            e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
         v = tiny ? 0.0 : HUGE_VAL;
     }
     return negative ? -v : v;
@@ -135,7 +135,8 @@ bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo, 
         letter = FindNoCase(reply, "C");
     if (letter < VALUE_START || letter > VALUE_START + MAX_VALUE_CHARS)
         return false;
-    const double v = ReadNumber(reply.substr(VALUE_START, static_cast<size_t>(letter - VALUE_START)));
+    const double v =
+        ReadNumber(reply.substr(VALUE_START, static_cast<size_t>(letter - VALUE_START)));
     if (std::isnan(v))
         return false;
     value = static_cast<float>(v);

@@ -31,8 +31,8 @@ extern bool firstReading;
 // returns true. Rejects a reply without its echo or letter, a reply whose
 // letter lies before position 6 or more than 11 characters after it, and a
 // value that is not a number (NaN). Reads only inside buf.
-bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo,
-                     float& value, uint8_t& celsius);
+bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo, float& value,
+                     uint8_t& celsius);
 
 // One poll of the controller, as the read step hands it to the show step.
 struct Reading {

@@ -62,8 +62,8 @@ void FeedAtSetpoint(const Reading& reading)
 std::string OneDecimal(float v)
 {
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v),
-                                         std::chars_format::fixed, 1);
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 1);
     return ec == std::errc() ? std::string(buf, end) : std::string("?");
 }
 
@@ -143,12 +143,8 @@ int GoCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*ev
         // button keeps its STOP look until the end notification.
         Stop(panel);
         break;
-    case 0:
-        RetrieveParameters();
-        break;
-    default:
-        Go(panel);
-        break;
+    case 0: RetrieveParameters(); break;
+    default: Go(panel); break;
     }
     return 0;
 }
@@ -178,8 +174,9 @@ void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned even
         return;
     ClearAtSetpointIndicator();
     if (value == 0) {
-        NotifyUser("ERROR", "Could not retrieve some or all of the parameters.\nMonitoring stopped!",
-                   1, HIST_ERR);
+        NotifyUser("ERROR",
+                   "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 1,
+                   HIST_ERR);
         programState.monitorState = 1;
         SetGoAppearance();
     } else {
@@ -209,7 +206,8 @@ void EndMonitoringRun()
     // the events keep turning while we wait for it.
     CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, workerFunctionId.load(),
                                            OPT_TP_PROCESS_EVENTS_WHILE_WAITING);
-    uithread::WaitFor(Timer() + NOTIFICATION_WAIT_S, [] { return !workerAlive.load(); }, 0.005);
+    uithread::WaitFor(
+        Timer() + NOTIFICATION_WAIT_S, [] { return !workerAlive.load(); }, 0.005);
     SetMouseCursor(VAL_DEFAULT_CURSOR);
 }
 
@@ -226,7 +224,4 @@ bool EndMonitoringRunWithoutEvents(double seconds)
     return !workerRunning.load();
 }
 
-bool MonitorWorkerAlive()
-{
-    return workerAlive.load();
-}
+bool MonitorWorkerAlive() { return workerAlive.load(); }

@@ -12,8 +12,10 @@
 
 int GoCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int MonitorThread(void* data);
-void MonitorThreadCallback(int poolHandle, int functionId, unsigned event, int value, void* callbackData);
-int LedPro12CB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+void MonitorThreadCallback(int poolHandle, int functionId, unsigned event, int value,
+                           void* callbackData);
+int LedPro12CB(int panel, int control, int event, void* callbackData, int eventData1,
+               int eventData2);
 // Ends a running run for the quit and waits for its worker while events
 // keep turning, with the busy cursor. The exchange in progress is cut short
 // (CancelControllerExchanges), so the wait is about a second at most

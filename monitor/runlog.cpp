@@ -52,7 +52,8 @@ void AppendDateTime(std::string& out, const LocalDateTime& when, char timeSepara
 void AppendFixed(std::string& out, double value, int decimals)
 {
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     out.append(buf, ec == std::errc() ? end : buf);
 }
 
@@ -166,8 +167,8 @@ int StartRunLog(std::string_view controllerType, int port, std::string_view devi
 
 std::string RunLogFailureText(int status)
 {
-    return std::string("The data file of this run could not be created (") + GetFileErrorString(status) +
-           "). Monitoring goes on without it.";
+    return std::string("The data file of this run could not be created (") +
+           GetFileErrorString(status) + "). Monitoring goes on without it.";
 }
 
 void LogRunReading(float setValue, float processValue, uint8_t celsius)
@@ -184,8 +185,9 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
         runFile = 0;
         CVI_CloseFile(handle);
         uithread::PostOrRunHere([] {
-            SendStat(HIST_WARN, "Writing the run's data file failed; the rest of the run is not recorded.",
-                     0, 0);
+            SendStat(HIST_WARN,
+                     "Writing the run's data file failed; the rest of the run is not recorded.", 0,
+                     0);
         });
     }
 }

@@ -30,18 +30,16 @@ enum {
 };
 
 // How many direct subkeys and values the key holds. Outputs may be null.
-int RegQueryInfoOnKey(int rootKey, std::string_view key, unsigned* subkeys,
-                      unsigned* values, unsigned* maxSubkeyLen,
-                      unsigned* maxValueNameLen, unsigned* maxValueLen);
+int RegQueryInfoOnKey(int rootKey, std::string_view key, unsigned* subkeys, unsigned* values,
+                      unsigned* maxSubkeyLen, unsigned* maxValueNameLen, unsigned* maxValueLen);
 // Stores the value only when it exists and is a 32-bit number; otherwise
 // leaves `value` untouched and returns a negative status.
-int RegReadULong(int rootKey, std::string_view key, std::string_view name,
-                 unsigned& value, int bigEndian);
+int RegReadULong(int rootKey, std::string_view key, std::string_view name, unsigned& value,
+                 int bigEndian);
 // Creates the key when missing.
-int RegWriteULong(int rootKey, std::string_view key, std::string_view name,
-                  unsigned value, int bigEndian);
-int RegReadString(int rootKey, std::string_view key, std::string_view name,
-                  std::string& value);
+int RegWriteULong(int rootKey, std::string_view key, std::string_view name, unsigned value,
+                  int bigEndian);
+int RegReadString(int rootKey, std::string_view key, std::string_view name, std::string& value);
 int RegWriteString(int rootKey, std::string_view key, std::string_view name,
                    std::string_view value);
 // Our own text for a negative status of any run-time module.

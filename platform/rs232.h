@@ -12,28 +12,27 @@
 enum { NO_PARITY = 0, ODD_PARITY = 1, EVEN_PARITY = 2 };
 enum {
     RS232_NO_ERROR = 0,
-    RS232_ERR_OPEN_FAILED = -2,        // device cannot be opened
+    RS232_ERR_OPEN_FAILED = -2,  // device cannot be opened
     RS232_ERR_PORT_NOT_OPEN = -3,
-    RS232_ERR_BAD_PORT = -4,           // number out of range
+    RS232_ERR_BAD_PORT = -4,  // number out of range
     RS232_ERR_DEVICE_NOT_FOUND = -6,
     RS232_ERR_BAD_PARAMETER = -7,
     RS232_ERR_WRITE_FAILED = -8,
     RS232_ERR_READ_FAILED = -9,
-    RS232_ERR_DEVICE_GONE = -10,       // unplugged or hung up during I/O
+    RS232_ERR_DEVICE_GONE = -10,  // unplugged or hung up during I/O
     RS232_ERR_CONFIG_FAILED = -11,
-    RS232_ERR_CANCELLED = -12,         // ended by CancelComWaits (quit)
-    RS232_ERR_PORT_IN_USE = -13,       // another program holds the device
+    RS232_ERR_CANCELLED = -12,    // ended by CancelComWaits (quit)
+    RS232_ERR_PORT_IN_USE = -13,  // another program holds the device
     RS232_ERR_TIMEOUT = -99,
-    RS232_ERR_FRAMING = -305,          // framing error / unexpected data
+    RS232_ERR_FRAMING = -305,  // framing error / unexpected data
 };
 enum { RS232_MAX_PORT = 255 };
 
 // Opens and configures the port. The device is locked for this process
 // (flock): a device that another instance holds gives RS232_ERR_PORT_IN_USE,
 // and the lock goes with the process however it ends.
-int OpenComConfig(int port, std::string_view deviceName, long baudRate,
-                  int parity, int dataBits, int stopBits, int inputQueueSize,
-                  int outputQueueSize);
+int OpenComConfig(int port, std::string_view deviceName, long baudRate, int parity, int dataBits,
+                  int stopBits, int inputQueueSize, int outputQueueSize);
 int CloseCom(int port);
 int SetCTSMode(int port, int mode);
 int SetComTime(int port, double timeoutSeconds);

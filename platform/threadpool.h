@@ -5,9 +5,8 @@
 #include <cstdint>
 
 using ThreadFunctionPtr = int (*)(void* functionData);
-using ThreadFunctionCallbackPtr = void (*)(int poolHandle, int functionId,
-                                           unsigned event, int value,
-                                           void* callbackData);
+using ThreadFunctionCallbackPtr = void (*)(int poolHandle, int functionId, unsigned event,
+                                           int value, void* callbackData);
 
 enum { DEFAULT_THREAD_POOL_HANDLE = 1 };
 enum : unsigned {
@@ -33,11 +32,10 @@ enum {
 // which `callback` runs (a CmtGetCurrentThreadID() value; the UI thread's id
 // queues it there, any other id runs it on the worker). Writes the
 // function's id to *functionId when non-null. Returns 0 or a negative error.
-int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn,
-                                     void* data, int priority,
-                                     ThreadFunctionCallbackPtr callback,
-                                     unsigned eventMask, void* callbackData,
-                                     unsigned callbackThreadId, int* functionId);
+int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void* data, int priority,
+                                     ThreadFunctionCallbackPtr callback, unsigned eventMask,
+                                     void* callbackData, unsigned callbackThreadId,
+                                     int* functionId);
 unsigned CmtGetCurrentThreadID();
 // Ends the calling thread function at once with `result`, as if it had
 // returned it. Only valid inside a thread function of the pool.

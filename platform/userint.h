@@ -18,11 +18,9 @@
 #include <vector>
 
 // ---- callbacks -------------------------------------------------------------
-using CtrlCallbackPtr = int (*)(int panel, int control, int event,
-                                void* callbackData, int eventData1,
-                                int eventData2);
-using MenuCallbackPtr = void (*)(int menuBar, int menuItem,
-                                 void* callbackData, int panel);
+using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbackData,
+                                int eventData1, int eventData2);
+using MenuCallbackPtr = void (*)(int menuBar, int menuItem, void* callbackData, int panel);
 // The main callback receives the idle event with panel and control 0.
 using MainCallbackPtr = CtrlCallbackPtr;
 
@@ -107,8 +105,7 @@ int SetIdleEventRate(int milliseconds);
 // parent 0 = top-level panel. file is relative to the resource dir
 // ("launchexe.uir" finds ui/launchexe.uir) unless it is an absolute path.
 int LoadPanel(int parent, std::string_view file, int panelNumber);
-int NewPanel(int parent, std::string_view title, int top, int left,
-             int height, int width);
+int NewPanel(int parent, std::string_view title, int top, int left, int height, int width);
 int DisplayPanel(int panel);
 int HidePanel(int panel);
 // Shows the panel modally: it returns at once; input goes to the popup
@@ -120,44 +117,44 @@ int SetPanelPos(int panel, int top, int left);
 // ---- attributes ----------------------------------------------------------
 enum {
     // panels and controls
-    ATTR_TOP = 1,             // int; for panels VAL_AUTO_CENTER centres
-    ATTR_LEFT,                // int
-    ATTR_WIDTH,               // int
-    ATTR_HEIGHT,              // int
-    ATTR_VISIBLE,             // int 0/1
-    ATTR_DIMMED,              // int 0/1
-    ATTR_TITLE,               // text (panel)
-    ATTR_CONSTANT_NAME,       // text, read-only (panel and control)
-    ATTR_SIZABLE,             // int (panel)
-    ATTR_CAN_MINIMIZE,        // int (panel)
-    ATTR_CAN_MAXIMIZE,        // int (panel)
-    ATTR_TITLEBAR_VISIBLE,    // int (panel)
-    ATTR_FRAME_STYLE,         // int VAL_*_FRAME (panel)
-    ATTR_WINDOW_ZOOM,         // int VAL_NO_ZOOM / VAL_MAXIMIZE (panel)
-    ATTR_BACKCOLOR,           // int RGB (panel and control)
-    ATTR_PANEL_MENU_BAR,      // int, read-only: menu bar handle of the panel
+    ATTR_TOP = 1,           // int; for panels VAL_AUTO_CENTER centres
+    ATTR_LEFT,              // int
+    ATTR_WIDTH,             // int
+    ATTR_HEIGHT,            // int
+    ATTR_VISIBLE,           // int 0/1
+    ATTR_DIMMED,            // int 0/1
+    ATTR_TITLE,             // text (panel)
+    ATTR_CONSTANT_NAME,     // text, read-only (panel and control)
+    ATTR_SIZABLE,           // int (panel)
+    ATTR_CAN_MINIMIZE,      // int (panel)
+    ATTR_CAN_MAXIMIZE,      // int (panel)
+    ATTR_TITLEBAR_VISIBLE,  // int (panel)
+    ATTR_FRAME_STYLE,       // int VAL_*_FRAME (panel)
+    ATTR_WINDOW_ZOOM,       // int VAL_NO_ZOOM / VAL_MAXIMIZE (panel)
+    ATTR_BACKCOLOR,         // int RGB (panel and control)
+    ATTR_PANEL_MENU_BAR,    // int, read-only: menu bar handle of the panel
     // controls
-    ATTR_LABEL_TEXT = 100,    // text
-    ATTR_LABEL_COLOR,         // int RGB
-    ATTR_SHORTCUT_KEY,        // int key code with modifiers
-    ATTR_CMD_BUTTON_COLOR,    // int RGB
-    ATTR_TEXT_COLOR,          // int RGB
-    ATTR_TEXT_BGCOLOR,        // int RGB
-    ATTR_TEXT_FONT,           // text
-    ATTR_MAX_VALUE,           // number in the control's data type
-    ATTR_MIN_VALUE,           // number in the control's data type
-    ATTR_PRECISION,           // int decimals
-    ATTR_ENABLED,             // int (timer)
-    ATTR_INTERVAL,            // double seconds (timer)
-    ATTR_CTRL_STYLE,          // int CTRL_*, read-only
-    ATTR_INCREMENT,           // double: step of the arrows, keys and wheel (numeric, knob)
+    ATTR_LABEL_TEXT = 100,  // text
+    ATTR_LABEL_COLOR,       // int RGB
+    ATTR_SHORTCUT_KEY,      // int key code with modifiers
+    ATTR_CMD_BUTTON_COLOR,  // int RGB
+    ATTR_TEXT_COLOR,        // int RGB
+    ATTR_TEXT_BGCOLOR,      // int RGB
+    ATTR_TEXT_FONT,         // text
+    ATTR_MAX_VALUE,         // number in the control's data type
+    ATTR_MIN_VALUE,         // number in the control's data type
+    ATTR_PRECISION,         // int decimals
+    ATTR_ENABLED,           // int (timer)
+    ATTR_INTERVAL,          // double seconds (timer)
+    ATTR_CTRL_STYLE,        // int CTRL_*, read-only
+    ATTR_INCREMENT,         // double: step of the arrows, keys and wheel (numeric, knob)
     // strip chart
-    ATTR_XDIVISIONS = 200,    // int
-    ATTR_POINTS_PER_SCREEN,   // int
-    ATTR_XNAME,               // text
-    ATTR_YNAME,               // text
-    ATTR_NUM_TRACES,          // int, read-only
-    ATTR_NUM_POINTS,          // int, read-only: points held per trace (tests)
+    ATTR_XDIVISIONS = 200,   // int
+    ATTR_POINTS_PER_SCREEN,  // int
+    ATTR_XNAME,              // text
+    ATTR_YNAME,              // text
+    ATTR_NUM_TRACES,         // int, read-only
+    ATTR_NUM_POINTS,         // int, read-only: points held per trace (tests)
 };
 enum { VAL_AUTO_CENTER = -2147483647 - 1 };
 enum { VAL_NO_ZOOM = 0, VAL_MINIMIZE = 1, VAL_MAXIMIZE = 2 };
@@ -172,7 +169,8 @@ int GetPanelAttribute(int panel, int attribute, std::string& value);
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, std::string_view value);
-inline int SetCtrlAttribute(int panel, int control, int attribute, const char* value) {
+inline int SetCtrlAttribute(int panel, int control, int attribute, const char* value)
+{
     return SetCtrlAttribute(panel, control, attribute, std::string_view(value));
 }
 int GetCtrlAttribute(int panel, int control, int attribute, int& value);
@@ -190,7 +188,8 @@ int SetCtrlVal(int panel, int control, unsigned short value);
 int SetCtrlVal(int panel, int control, float value);
 int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, std::string_view value);
-inline int SetCtrlVal(int panel, int control, const char* value) {
+inline int SetCtrlVal(int panel, int control, const char* value)
+{
     return SetCtrlVal(panel, control, std::string_view(value));
 }
 int GetCtrlVal(int panel, int control, int& value);
@@ -204,7 +203,7 @@ int GetCtrlVal(int panel, int control, std::string& value);
 // ---- creating controls -----------------------------------------------------------
 enum {
     CTRL_COMMAND_BUTTON = 1,
-    CTRL_NUMERIC,          // entry or indicator (the panel file's "mode")
+    CTRL_NUMERIC,  // entry or indicator (the panel file's "mode")
     CTRL_GAUGE,
     CTRL_KNOB,
     CTRL_LED,
@@ -222,8 +221,7 @@ enum {
 int NewCtrl(int panel, int style, std::string_view label, int top, int left);
 int SetActiveCtrl(int panel, int control);
 // Size in pixels of a text drawn in the named font.
-int GetTextDisplaySize(std::string_view text, std::string_view font,
-                       int& height, int& width);
+int GetTextDisplaySize(std::string_view text, std::string_view font, int& height, int& width);
 
 enum { VAL_ALL_OBJECTS = -1 };
 // mode 0 switches input off, 1 on; control VAL_ALL_OBJECTS = every control.
@@ -254,7 +252,8 @@ int PlotStripChart(int panel, int control, std::span<const float> values);
 int ClearStripChart(int panel, int control);
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
 // index -1 appends; text labels at x positions in points.
-int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label, double value);
+int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label,
+                   double value);
 // index -1 with count -1 deletes every item.
 int DeleteAxisItem(int panel, int control, int axis, int index, int count);
 // The points a trace (1 = first) holds now, oldest first: x in points since
@@ -268,18 +267,18 @@ enum { VAL_PNG = 1, VAL_PDF = 2 };
 int SaveChartToFile(int panel, int control, std::string_view path, int format);
 
 // ---- colours -----------------------------------------------------------------
-constexpr int MakeColor(int red, int green, int blue) {
+constexpr int MakeColor(int red, int green, int blue)
+{
     return ((red & 0xFF) << 16) | ((green & 0xFF) << 8) | (blue & 0xFF);
 }
-enum { VAL_WHITE = 0xFFFFFF, VAL_BLACK = 0x000000, VAL_RED = 0xFF0000,
-       VAL_LT_GRAY = 0xC0C0C0 };
+enum { VAL_WHITE = 0xFFFFFF, VAL_BLACK = 0x000000, VAL_RED = 0xFF0000, VAL_LT_GRAY = 0xC0C0C0 };
 struct ColorMapEntry {
     double dataValue;
     int color;
 };
 // Gauges and knobs: colour by value; above the last entry hiColor.
-int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> entries,
-                        int hiColor, int numEntries, int options);
+int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> entries, int hiColor,
+                        int numEntries, int options);
 
 // ---- popups ------------------------------------------------------------------
 // Modal popup with one OK button; returns when closed.
@@ -296,17 +295,15 @@ enum {
 // escapeButton name the buttons that Enter and Escape press (BTN1..BTN3);
 // activeCtrl names what has the focus (INPUT_STRING or a button).
 // Returns the button pressed (VAL_GENERIC_POPUP_BTN1..3).
-int GenericMessagePopup(std::string_view title, std::string_view message,
-                        std::string_view button1, std::string_view button2,
-                        std::string_view button3, std::string* response,
-                        int maxResponseLength, int buttonAlignment,
-                        int activeCtrl, int enterButton, int escapeButton);
+int GenericMessagePopup(std::string_view title, std::string_view message, std::string_view button1,
+                        std::string_view button2, std::string_view button3, std::string* response,
+                        int maxResponseLength, int buttonAlignment, int activeCtrl, int enterButton,
+                        int escapeButton);
 
 // Answers the next popups without showing them (tests, and the program when no screen is left to show them on). The hook runs on
 // the UI thread with the popup's title and message and returns the button;
 // for GenericMessagePopup it may fill response. Pass nullptr to restore.
-using PopupHook = int (*)(std::string_view title, std::string_view message,
-                          std::string* response);
+using PopupHook = int (*)(std::string_view title, std::string_view message, std::string* response);
 void SetPopupHook(PopupHook hook);
 // The platform's file dialog, modal over the active window, for naming a
 // file to write. fileTypeList is a filter such as "PNG picture (*.png)"; its
@@ -320,8 +317,7 @@ enum {
     VAL_NEW_FILE_SELECTED = 2,
 };
 int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFileName,
-                    std::string_view fileTypeList, std::string_view title,
-                    std::string& pathName);
+                    std::string_view fileTypeList, std::string_view title, std::string& pathName);
 
 // ---- menus -------------------------------------------------------------------
 // Menu items have ids from the panel file; item attributes: ATTR_DIMMED.

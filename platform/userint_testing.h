@@ -36,4 +36,5 @@ int FakeMenuEvent(int menuBar, int menuItem);
 int SavePanelImage(int panel, std::string_view pngFile);
 // A gauge's or knob's colour ramp as last set, entries sorted by value, and
 // its colour above the ramp.
-int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries, int& hiColor);
+int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries,
+                               int& hiColor);

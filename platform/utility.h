@@ -32,8 +32,8 @@ int GetLocalDateTime(LocalDateTime& out);
 // a start or count reaching past the end is cut to it; a negative start finds
 // nothing. Case-insensitive search folds ASCII letters only. An empty
 // pattern returns the (cut) start.
-int FindPattern(std::string_view buffer, int start, int count,
-                std::string_view pattern, int caseSensitive, int fromRight);
+int FindPattern(std::string_view buffer, int start, int count, std::string_view pattern,
+                int caseSensitive, int fromRight);
 
 // ---- files -----------------------------------------------------------------
 // Bytes are kept exactly (text is Latin-1, one byte per character).

@@ -37,10 +37,7 @@ const char* ChartTimeText(uint16_t minutes)
     }
 }
 
-void LogInfo(const std::string& text)
-{
-    SendStat(HIST_INFO, text, 0, 0);
-}
+void LogInfo(const std::string& text) { SendStat(HIST_INFO, text, 0, 0); }
 
 // The open dialog's port choices: the devices its list shows (by item
 // value) and the device picked from it for each port number. Nothing reaches
@@ -140,7 +137,8 @@ void FillPortList(int panel, int port, const std::vector<SerialPortInfo>& presen
         const int value = static_cast<int>(listedDevices.size());
         // libserialport describes a built-in port by its own name ("ttyS0").
         const bool plain = note.empty() || device.ends_with("/" + note);
-        InsertListItem(panel, SETUP_PORT_LIST, -1, plain ? device : device + "  (" + note + ")", value);
+        InsertListItem(panel, SETUP_PORT_LIST, -1, plain ? device : device + "  (" + note + ")",
+                       value);
         listedDevices.push_back(device);
     };
     for (const SerialPortInfo& p : present)
@@ -159,10 +157,7 @@ void ShowPort(int panel, const std::vector<SerialPortInfo>& present)
     FillPortList(panel, port, present);
 }
 
-void ShowPortInfo(int panel)
-{
-    ShowPort(panel, ListSerialPorts());
-}
+void ShowPortInfo(int panel) { ShowPort(panel, ListSerialPorts()); }
 
 // Writes the devices picked in the dialog into the store's port map; true
 // when `port` now reaches another device than before.
@@ -222,8 +217,8 @@ void FillSettingsPanel(int panel)
 std::string TwoDecimals(float v)
 {
     char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v),
-                                         std::chars_format::fixed, 2);
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 2);
     return ec == std::errc() ? std::string(buf, end) : std::string("?");
 }
 
@@ -245,9 +240,11 @@ void ApplyAtSetpointFields(int panel, uint8_t shownCelsius)
         return;
     SetAtSetpointSettings(bandUntouched ? oldBand : bandCelsius, hold);
     if (AtSetpointBandCelsius() != oldBand)
-        LogInfo("Global at-setpoint band change to: " + TwoDecimals(AtSetpointBandCelsius()) + " C");
+        LogInfo("Global at-setpoint band change to: " + TwoDecimals(AtSetpointBandCelsius()) +
+                " C");
     if (AtSetpointHoldSeconds() != oldHold)
-        LogInfo("Global at-setpoint hold time change to: " + std::to_string(AtSetpointHoldSeconds()) + " s");
+        LogInfo("Global at-setpoint hold time change to: " +
+                std::to_string(AtSetpointHoldSeconds()) + " s");
 }
 
 // Fixed limits are checked as a pair here as well: the limit callbacks only
@@ -278,13 +275,10 @@ void PresentSettingsPanel(int panel)
 
 }  // namespace
 
-std::string PortInfoText(int port)
-{
-    return PortInfoText(port, ListSerialPorts());
-}
+std::string PortInfoText(int port) { return PortInfoText(port, ListSerialPorts()); }
 
-int SettingsCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-               int /*eventData2*/)
+int SettingsCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+               int /*eventData1*/, int /*eventData2*/)
 {
     if (event != EVENT_COMMIT)
         return 0;
@@ -376,7 +370,8 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         float written = 0.0f;
         {
             const auto lock = LockControllerExchange();
-            written = UnitChangeSetValue(s.controllerSetValue.load(), s.tempUnit.load(), newUnit == 1 ? 1 : 0);
+            written = UnitChangeSetValue(s.controllerSetValue.load(), s.tempUnit.load(),
+                                         newUnit == 1 ? 1 : 0);
             SendControllerCommand(CMD_SET_UNIT, newUnit);
             replied = ReadControllerReply();
         }
@@ -388,7 +383,8 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
             // must not send an old-unit number under the new letter.
             s.controllerSetValue = written;
             s.setValue = written;
-            LogInfo(std::string("Global temperature unit change to: ") + (newUnit != 0 ? "Celsius" : "Fahrenheit"));
+            LogInfo(std::string("Global temperature unit change to: ") +
+                    (newUnit != 0 ? "Celsius" : "Fahrenheit"));
             const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
             ApplyTemperatureUnit(celsius);
             InitAutoScale(celsius);
@@ -409,7 +405,8 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
     }
 
     if (s.autoScale == 0) {
-        SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, s.enteredLower, s.enteredUpper);
+        SetAxisScalingMode(mainPanel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, s.enteredLower,
+                           s.enteredUpper);
         s.chartLower = s.enteredLower;
         s.chartUpper = s.enteredUpper;
         LogInfo("AutoScale is OFF!");
@@ -472,8 +469,8 @@ int PortListCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
     return 0;
 }
 
-int Op430OkCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/,
-              int /*eventData2*/)
+int Op430OkCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
+              int /*eventData1*/, int /*eventData2*/)
 {
     return 0;
 }

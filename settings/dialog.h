@@ -14,19 +14,26 @@
 
 #include <string>
 
-int SettingsCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int SettingsCB(int panel, int control, int event, void* callbackData, int eventData1,
+               int eventData2);
 void MenuMsp430(int menuBar, int menuItem, void* callbackData, int panel);
-int MSP430OkCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int MSP430Cancel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int MSP430OkCB(int panel, int control, int event, void* callbackData, int eventData1,
+               int eventData2);
+int MSP430Cancel(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
 // Does nothing to the settings; refreshes the port's device line under the
 // ring (display only).
-int AdcComSelect(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int AdcComSelect(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
 // The list of serial devices beside the port ring: picking one maps the
 // selected port number to it (written to the store's port map by OK).
-int PortListCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int Op430OkCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int PortListCB(int panel, int control, int event, void* callbackData, int eventData1,
+               int eventData2);
+int Op430OkCB(int panel, int control, int event, void* callbackData, int eventData1,
+              int eventData2);
 void MenuOp430(int menuBar, int menuItem, void* callbackData, int panel);
-int Op430Cancel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int Op430Cancel(int panel, int control, int event, void* callbackData, int eventData1,
+                int eventData2);
 
 // "COM3 → /dev/ttyUSB0 (FT232R USB UART), present": the device that a port
 // number maps to (or, while the dialog is open, was picked for it) and

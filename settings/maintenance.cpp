@@ -53,7 +53,8 @@ void MenuEnableDebug(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, 
     if (passPanel < 0)
         return;
     PasswordCtrl_ConvertFromString(passPanel, PASS_PASSWORD);
-    PasswordCtrl_SetAttribute(passPanel, PASS_PASSWORD, ATTR_PASSWORD_MAX_LENGTH, MAINTENANCE_PASSWORD_LENGTH);
+    PasswordCtrl_SetAttribute(passPanel, PASS_PASSWORD, ATTR_PASSWORD_MAX_LENGTH,
+                              MAINTENANCE_PASSWORD_LENGTH);
     InstallPopup(passPanel);
 }
 
@@ -117,20 +118,20 @@ void MenuViewHistory(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, 
     ShowHistoryPanel();
 }
 
-int BrowseCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/,
-             int /*eventData2*/)
+int BrowseCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
+             int /*eventData1*/, int /*eventData2*/)
 {
     return 0;
 }
 
-int ClrBrowseCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/,
-                int /*eventData2*/)
+int ClrBrowseCB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
+                int /*eventData1*/, int /*eventData2*/)
 {
     return 0;
 }
 
-int HistoryButtonCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                    int /*eventData2*/)
+int HistoryButtonCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+                    int /*eventData1*/, int /*eventData2*/)
 {
     if (event == EVENT_COMMIT)
         ShowHistoryPanel();

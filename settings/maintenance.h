@@ -18,14 +18,18 @@ constexpr int MAINTENANCE_PASSWORD_LENGTH = 6;
 
 void MenuEnableDebug(int menuBar, int menuItem, void* callbackData, int panel);
 int PassOkCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int PassCancelCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int PassCancelCB(int panel, int control, int event, void* callbackData, int eventData1,
+                 int eventData2);
 void DisplayHelpTopics(int menuBar, int menuItem, void* callbackData, int panel);
-int CentralHelp(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int CentralHelp(int panel, int control, int event, void* callbackData, int eventData1,
+                int eventData2);
 void MenuViewHistory(int menuBar, int menuItem, void* callbackData, int panel);
 int BrowseCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int ClrBrowseCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int ClrBrowseCB(int panel, int control, int event, void* callbackData, int eventData1,
+                int eventData2);
 // The main window's history button: shows the history viewer.
-int HistoryButtonCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int HistoryButtonCB(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
 
 // Whether `typed` is the provisioned maintenance password (false when none is
 // provisioned or the hash cannot be read).

@@ -11,7 +11,9 @@ void ApplyFault(Sim& s, const std::vector<std::string>& w)
 {
     if (w.empty())
         return;
-    const auto arg = [&](size_t i, int fallback) { return i < w.size() ? ToInt(w[i], fallback) : fallback; };
+    const auto arg = [&](size_t i, int fallback) {
+        return i < w.size() ? ToInt(w[i], fallback) : fallback;
+    };
     Faults& f = s.faults;
     const std::string& kind = w[0];
     if (kind == "silence") {

@@ -53,10 +53,7 @@ std::vector<std::string> Words(std::string_view line)
 
 namespace {
 
-void OnSignal(int)
-{
-    stopRequested = 1;
-}
+void OnSignal(int) { stopRequested = 1; }
 
 // \r \n \\ and \xHH escapes.
 std::string Unescape(std::string_view text)
@@ -72,9 +69,11 @@ std::string Unescape(std::string_view text)
             out.push_back('\r');
         } else if (c == 'n') {
             out.push_back('\n');
-        } else if (c == 'x' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        } else if (c == 'x' && i + 2 < text.size() &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
                    std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
             i += 2;
         } else {
             out.push_back(c);
@@ -109,7 +108,8 @@ void Command(Sim& s, std::string_view line)
             s.celsius = w[2] != "F";
         WriteState(s);
     } else {
-        std::fprintf(stderr, "rx7300-sim: unknown command %.*s\n", static_cast<int>(line.size()), line.data());
+        std::fprintf(stderr, "rx7300-sim: unknown command %.*s\n", static_cast<int>(line.size()),
+                     line.data());
     }
 }
 
@@ -133,7 +133,8 @@ void ReadControl(Sim& s)
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: rx7300-sim [--link PATH] [--log FILE] [--stamps FILE] [--state FILE] [--control FIFO]\n"
+                 "usage: rx7300-sim [--link PATH] [--log FILE] [--stamps FILE] [--state FILE] "
+                 "[--control FIFO]\n"
                  "                  [--pv V] [--sv V]\n"
                  "                  [--unit C|F] [--type TEXT] [--tau S] [--noise D] [--seed N]\n"
                  "                  [--pace] [--fault FAULT]... [--stdin-exit]\n");
@@ -157,19 +158,32 @@ bool ParseArgs(int argc, char** argv, Options& o)
                 Usage();
                 return false;
             }
-            if (a == "--link") o.link = v;
-            else if (a == "--log") o.logFile = v;
-            else if (a == "--stamps") o.stampFile = v;
-            else if (a == "--state") o.stateFile = v;
-            else if (a == "--control") o.control = v;
-            else if (a == "--type") o.type = v;
-            else if (a == "--pv") o.pv = ToDouble(v, o.pv);
-            else if (a == "--sv") o.sv = ToDouble(v, o.sv);
-            else if (a == "--unit") o.celsius = std::string_view(v) != "F";
-            else if (a == "--tau") o.tau = ToDouble(v, o.tau);
-            else if (a == "--noise") o.noise = ToDouble(v, o.noise);
-            else if (a == "--seed") o.seed = static_cast<unsigned>(ToInt(v, 1));
-            else if (a == "--fault") o.faults.emplace_back(v);
+            if (a == "--link")
+                o.link = v;
+            else if (a == "--log")
+                o.logFile = v;
+            else if (a == "--stamps")
+                o.stampFile = v;
+            else if (a == "--state")
+                o.stateFile = v;
+            else if (a == "--control")
+                o.control = v;
+            else if (a == "--type")
+                o.type = v;
+            else if (a == "--pv")
+                o.pv = ToDouble(v, o.pv);
+            else if (a == "--sv")
+                o.sv = ToDouble(v, o.sv);
+            else if (a == "--unit")
+                o.celsius = std::string_view(v) != "F";
+            else if (a == "--tau")
+                o.tau = ToDouble(v, o.tau);
+            else if (a == "--noise")
+                o.noise = ToDouble(v, o.noise);
+            else if (a == "--seed")
+                o.seed = static_cast<unsigned>(ToInt(v, 1));
+            else if (a == "--fault")
+                o.faults.emplace_back(v);
             else {
                 Usage();
                 return false;
@@ -254,8 +268,11 @@ int Run(int argc, char** argv)
         }
         int timeoutMs = 200;
         if (s.reopenAt)
-            timeoutMs = std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       *s.reopenAt - Clock::now()).count()), 0, 200);
+            timeoutMs =
+                std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                *s.reopenAt - Clock::now())
+                                                .count()),
+                           0, 200);
         const int rc = ::poll(fds, static_cast<nfds_t>(n), timeoutMs);
         if (rc < 0) {
             if (errno == EINTR)
@@ -294,7 +311,4 @@ int Run(int argc, char** argv)
 
 }  // namespace rxsim
 
-int main(int argc, char** argv)
-{
-    return rxsim::Run(argc, argv);
-}
+int main(int argc, char** argv) { return rxsim::Run(argc, argv); }

@@ -63,7 +63,8 @@ void Send(Sim& s, const std::string& reply, size_t requestBytes)
     // request's last byte would have arrived, and each byte is handed over
     // when it would have been received whole.
     const auto byteTime = std::chrono::nanoseconds(1'041'667);
-    auto next = Clock::now() + (s.opt.pace ? byteTime * static_cast<long>(requestBytes + 1) : Clock::duration::zero());
+    auto next = Clock::now() + (s.opt.pace ? byteTime * static_cast<long>(requestBytes + 1)
+                                           : Clock::duration::zero());
     for (const char c : reply) {
         std::this_thread::sleep_until(next);
         WriteAll(s.master, std::string_view(&c, 1));

@@ -51,8 +51,8 @@ struct Faults {
     int nounit = 0;
     int empty = 0;
     bool stall = false;
-    int hangupAfter = -1;   // replies left before the hang-up; -1 none
-    int reopenMs = -1;      // -1: stay hung up
+    int hangupAfter = -1;  // replies left before the hang-up; -1 none
+    int reopenMs = -1;     // -1: stay hung up
     std::deque<std::string> scripted;
 };
 
@@ -67,7 +67,7 @@ struct Sim {
     int controlFd = -1;
     int controlKeeper = -1;
     std::string controlBuf;
-    std::string frame;       // request bytes since the last CR
+    std::string frame;  // request bytes since the last CR
     double pv = 0;
     double sv = 0;
     bool celsius = true;

@@ -180,15 +180,16 @@ int main(int argc, char** argv)
     }
 
     if (!IsValidPassword(first.view())) {
-        std::cerr << "rx7300-set-password: the password must be exactly six lower-case letters (a-z); "
-                     "nothing stored\n";
+        std::cerr
+            << "rx7300-set-password: the password must be exactly six lower-case letters (a-z); "
+               "nothing stored\n";
         return 1;
     }
 
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, first.buffer.data(), first.length, crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0) {
+    if (crypto_pwhash_str(hash, first.buffer.data(), first.length,
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         std::cerr << "rx7300-set-password: out of memory while hashing\n";
         return 1;
     }

@@ -27,7 +27,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!reported_ && event->type() == QEvent::Expose) {
-            if (auto* window = qobject_cast<QWindow*>(watched); window != nullptr && window->isExposed()) {
+            if (auto* window = qobject_cast<QWindow*>(watched);
+                window != nullptr && window->isExposed()) {
                 reported_ = true;
                 std::printf("shown %.6f bare\n", Monotonic());
                 std::fflush(stdout);
@@ -52,9 +53,10 @@ int main(int argc, char** argv)
     window.resize(1100, 690);
 
     QWidget strip(&window);
-    QLabel line(QStringLiteral("RX7300 Programmer  Version 1.04  -  Hot/cold blocks for the laboratory  -  "
-                               "steady temperatures, day and night  -"),
-                &strip);
+    QLabel line(
+        QStringLiteral("RX7300 Programmer  Version 1.04  -  Hot/cold blocks for the laboratory  -  "
+                       "steady temperatures, day and night  -"),
+        &strip);
     QTimer scroll;
     int x = 0;
     if (QCoreApplication::arguments().contains(QStringLiteral("--banner"))) {

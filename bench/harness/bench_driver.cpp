@@ -43,10 +43,7 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-int AnswerPopup(std::string_view, std::string_view, std::string*)
-{
-    return VAL_GENERIC_POPUP_BTN1;
-}
+int AnswerPopup(std::string_view, std::string_view, std::string*) { return VAL_GENERIC_POPUP_BTN1; }
 
 class WindowWatcher : public QObject {
 protected:
@@ -55,7 +52,8 @@ protected:
         auto* window = qobject_cast<QWindow*>(watched);
         if (window == nullptr)
             return false;
-        if (event->type() == QEvent::Expose && window->isExposed() && shown_.insert(window).second) {
+        if (event->type() == QEvent::Expose && window->isExposed() &&
+            shown_.insert(window).second) {
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "%.6f", Monotonic());
             Say(std::string("shown ") + stamp + " " + window->title().toStdString());

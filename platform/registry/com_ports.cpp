@@ -13,15 +13,9 @@ constexpr const char* PORTS_KEY = "SOFTWARE\\Vantor\\RX7300 Programmer\\Ports";
 // The ports whose mapped devices the settings dialog lists as well.
 constexpr int LISTED_PORTS = 16;
 
-bool ValidPort(int port)
-{
-    return port >= 1 && port <= RS232_MAX_PORT;
-}
+bool ValidPort(int port) { return port >= 1 && port <= RS232_MAX_PORT; }
 
-std::string PortName(int port)
-{
-    return "COM" + std::to_string(port);
-}
+std::string PortName(int port) { return "COM" + std::to_string(port); }
 
 }  // namespace
 

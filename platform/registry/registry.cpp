@@ -7,8 +7,8 @@
 #include "platform/registry.h"
 
 #include "platform/registry/settings_file.h"
-#include "platform/utility.h"
 #include "platform/util/replace_hook.h"
+#include "platform/utility.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -171,9 +171,8 @@ int ReplaceFile(const std::string& configuredPath, std::string_view text)
 
 bool ValidName(std::string_view name)
 {
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 int WriteValue(std::string_view key, rtsvc::SettingValue value)
@@ -197,8 +196,7 @@ int WriteValue(std::string_view key, rtsvc::SettingValue value)
             return REG_ERR_WRITE_FAILED;
         break;
     case Loaded::Ok:
-    case Loaded::Missing:
-        break;
+    case Loaded::Missing: break;
     }
     rtsvc::SetValue(model, key, std::move(value));
     return ReplaceFile(path, rtsvc::FormatSettings(model));
@@ -338,7 +336,8 @@ int RegReadString(int /*rootKey*/, std::string_view key, std::string_view name, 
     return 0;
 }
 
-int RegWriteString(int /*rootKey*/, std::string_view key, std::string_view name, std::string_view value)
+int RegWriteString(int /*rootKey*/, std::string_view key, std::string_view name,
+                   std::string_view value)
 {
     rtsvc::SettingValue v;
     v.name.assign(name);

@@ -7,10 +7,7 @@ namespace rtsvc {
 
 namespace {
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Folded(std::string_view s)
 {
@@ -20,10 +17,7 @@ std::string Folded(std::string_view s)
     return out;
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s)
 {
@@ -67,11 +61,26 @@ bool TakeQuoted(std::string_view& s, std::string& out)
             return false;
         const char e = s[i + 1];
         switch (e) {
-        case '\\': out.push_back('\\'); i += 2; break;
-        case '"': out.push_back('"'); i += 2; break;
-        case 'n': out.push_back('\n'); i += 2; break;
-        case 'r': out.push_back('\r'); i += 2; break;
-        case 't': out.push_back('\t'); i += 2; break;
+        case '\\':
+            out.push_back('\\');
+            i += 2;
+            break;
+        case '"':
+            out.push_back('"');
+            i += 2;
+            break;
+        case 'n':
+            out.push_back('\n');
+            i += 2;
+            break;
+        case 'r':
+            out.push_back('\r');
+            i += 2;
+            break;
+        case 't':
+            out.push_back('\t');
+            i += 2;
+            break;
         case 'x': {
             if (i + 3 >= s.size())
                 return false;
@@ -83,8 +92,7 @@ bool TakeQuoted(std::string_view& s, std::string& out)
             i += 4;
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
     return false;
@@ -308,7 +316,8 @@ void SetValue(SettingsModel& model, std::string_view key, SettingValue value)
     std::vector<LineRole> roles;
     Index(model, &roles);
     const SettingKey* target = FindKey(model, key);
-    const auto keyAt = static_cast<std::size_t>(target != nullptr ? target - model.keys.data() : -1);
+    const auto keyAt =
+        static_cast<std::size_t>(target != nullptr ? target - model.keys.data() : -1);
     // The line that holds the value now (for a name given twice the later,
     // which is the one read), and the line after which a new value of the
     // key goes: the header or the last value line of its last section.
@@ -326,7 +335,8 @@ void SetValue(SettingsModel& model, std::string_view key, SettingValue value)
         }
     }
     // New lines follow the file's own line ends.
-    const std::string_view eol = !model.lines.empty() && LineEnd(model.lines.front()) == "\r\n" ? "\r\n" : "\n";
+    const std::string_view eol =
+        !model.lines.empty() && LineEnd(model.lines.front()) == "\r\n" ? "\r\n" : "\n";
     const auto endLine = [&](std::size_t i) {
         if (LineEnd(model.lines[i]).empty())
             model.lines[i] += eol;
@@ -336,12 +346,14 @@ void SetValue(SettingsModel& model, std::string_view key, SettingValue value)
         model.lines[holder] = line + std::string(LineEnd(model.lines[holder]));
     } else if (anchor < model.lines.size()) {
         endLine(anchor);
-        model.lines.insert(model.lines.begin() + static_cast<std::ptrdiff_t>(anchor) + 1, line + std::string(eol));
+        model.lines.insert(model.lines.begin() + static_cast<std::ptrdiff_t>(anchor) + 1,
+                           line + std::string(eol));
     } else {
         if (model.lines.empty()) {
+            model.lines.push_back("# RX7300 Programmer settings. Each [section] is a key; "
+                                  "\"name\"=dword:<8 hex digits>\n");
             model.lines.push_back(
-                "# RX7300 Programmer settings. Each [section] is a key; \"name\"=dword:<8 hex digits>\n");
-            model.lines.push_back("# is a 32-bit number, \"name\"=\"text\" a text (escapes \\\\ \\\" \\xHH).\n");
+                "# is a 32-bit number, \"name\"=\"text\" a text (escapes \\\\ \\\" \\xHH).\n");
         } else {
             endLine(model.lines.size() - 1);
         }
@@ -374,9 +386,6 @@ std::string FormatSettings(const SettingsModel& model)
     return out;
 }
 
-bool IsSettingsText(std::string_view text)
-{
-    return text.find('\0') == std::string_view::npos;
-}
+bool IsSettingsText(std::string_view text) { return text.find('\0') == std::string_view::npos; }
 
 }  // namespace rtsvc

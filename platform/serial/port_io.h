@@ -48,8 +48,8 @@ public:
     virtual IoResult Write(std::span<const unsigned char> bytes, double deadline) = 0;
     // Until the buffer is full or the deadline has passed; turn, when given,
     // is called every sliceMs of waiting.
-    virtual IoResult Read(std::span<unsigned char> buffer, double deadline,
-                          const WaitTurn* turn, int sliceMs) = 0;
+    virtual IoResult Read(std::span<unsigned char> buffer, double deadline, const WaitTurn* turn,
+                          int sliceMs) = 0;
     // 0, or RS232_ERR_DEVICE_GONE / RS232_ERR_CONFIG_FAILED.
     virtual int FlushInput() = 0;
     virtual int FlushOutput() = 0;

@@ -65,15 +65,9 @@ int Fail(int code)
     return code;
 }
 
-bool ValidPort(int port)
-{
-    return port >= 1 && port <= RS232_MAX_PORT;
-}
+bool ValidPort(int port) { return port >= 1 && port <= RS232_MAX_PORT; }
 
-Port& At(int port)
-{
-    return ports[static_cast<size_t>(port)];
-}
+Port& At(int port) { return ports[static_cast<size_t>(port)]; }
 
 std::string LookedUp(int port)
 {
@@ -99,10 +93,7 @@ void CloseLocked(Port& p)
     p.cancel.Clear();
 }
 
-bool GoneLocked(const Port& p)
-{
-    return p.open && !p.io;
-}
+bool GoneLocked(const Port& p) { return p.open && !p.io; }
 
 // After the device went away, one attempt to open it again with the same
 // line settings: a port opened by its number follows the map as it is now.
@@ -147,10 +138,7 @@ void SetComWaitHook(ComWaitHook hook)
     turnsEventsHook = hook.turnsEvents;
 }
 
-void SetComDeviceLookup(ComDeviceLookup lookup)
-{
-    deviceLookup = lookup;
-}
+void SetComDeviceLookup(ComDeviceLookup lookup) { deviceLookup = lookup; }
 
 void CancelAllComWaits()
 {
@@ -173,8 +161,8 @@ void SetPortOpener(int port, PortOpener opener)
 
 }  // namespace rs232io
 
-int OpenComConfig(int port, std::string_view deviceName, long baudRate, int parity,
-                  int dataBits, int stopBits, int inputQueueSize, int outputQueueSize)
+int OpenComConfig(int port, std::string_view deviceName, long baudRate, int parity, int dataBits,
+                  int stopBits, int inputQueueSize, int outputQueueSize)
 {
     if (!ValidPort(port))
         return Fail(RS232_ERR_BAD_PORT);
@@ -257,15 +245,9 @@ static int Flush(int port, bool input)
     return Fail(input ? p.io->FlushInput() : p.io->FlushOutput());
 }
 
-int FlushInQ(int port)
-{
-    return Flush(port, true);
-}
+int FlushInQ(int port) { return Flush(port, true); }
 
-int FlushOutQ(int port)
-{
-    return Flush(port, false);
-}
+int FlushOutQ(int port) { return Flush(port, false); }
 
 int ComWrt(int port, std::span<const unsigned char> bytes)
 {
@@ -352,10 +334,7 @@ int ComPortInUse(int port)
     return !device.empty() && rs232io::DeviceHeld(device) ? 1 : 0;
 }
 
-int ReturnRS232Err()
-{
-    return lastError;
-}
+int ReturnRS232Err() { return lastError; }
 
 const char* GetRS232ErrorString(int code)
 {

@@ -68,10 +68,7 @@ termios Config(const LineSettings& line)
     return config;
 }
 
-bool GoneErrno(int e)
-{
-    return e == EIO || e == ENXIO || e == ENODEV;
-}
+bool GoneErrno(int e) { return e == EIO || e == ENXIO || e == ENODEV; }
 
 int WaitMs(double deadline, int sliceMs)
 {
@@ -82,8 +79,7 @@ class TermiosPort final : public PortIo {
 public:
     TermiosPort(int fd, const termios& config, const CancelSignal& cancel)
         : fd_(fd), config_(config), cancel_(cancel)
-    {
-    }
+    {}
     ~TermiosPort() override { ::close(fd_); }
     TermiosPort(const TermiosPort&) = delete;
     TermiosPort& operator=(const TermiosPort&) = delete;
@@ -171,7 +167,8 @@ IoResult TermiosPort::Read(std::span<unsigned char> buffer, double deadline, con
                 if (n < 0 && (errno == EAGAIN || errno == EINTR))
                     continue;
                 // Readable but nothing to read: the far end is gone.
-                return end(n == 0 || GoneErrno(errno) ? RS232_ERR_DEVICE_GONE : RS232_ERR_READ_FAILED);
+                return end(n == 0 || GoneErrno(errno) ? RS232_ERR_DEVICE_GONE
+                                                      : RS232_ERR_READ_FAILED);
             }
             if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
                 return end(RS232_ERR_DEVICE_GONE);
@@ -191,7 +188,7 @@ int OpenLocked(const std::string& device, int& fdOut)
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENXIO || errno == ENODEV ? RS232_ERR_DEVICE_NOT_FOUND
-                                                                     : RS232_ERR_OPEN_FAILED;
+                                                                    : RS232_ERR_OPEN_FAILED;
     // Two instances polling one controller would interleave their frames.
     // A lock on the open device keeps a second one off; a file system
     // without locks (ENOLCK) is no reason to refuse the port.
@@ -207,8 +204,9 @@ int OpenLocked(const std::string& device, int& fdOut)
 
 bool ValidLine(const LineSettings& line)
 {
-    return BaudConstant(line.baud) != B0 && line.parity >= NO_PARITY && line.parity <= EVEN_PARITY &&
-           line.dataBits >= 5 && line.dataBits <= 8 && (line.stopBits == 1 || line.stopBits == 2);
+    return BaudConstant(line.baud) != B0 && line.parity >= NO_PARITY &&
+           line.parity <= EVEN_PARITY && line.dataBits >= 5 && line.dataBits <= 8 &&
+           (line.stopBits == 1 || line.stopBits == 2);
 }
 
 std::unique_ptr<PortIo> OpenTermiosPort(const std::string& device, const LineSettings& line,

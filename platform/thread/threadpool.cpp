@@ -44,8 +44,8 @@ struct ThreadPoolExit {
 struct Function {
     int id = 0;
     std::thread thread;
-    bool returned = false;   // the thread function is over
-    bool notified = false;   // ... and its end notification was delivered
+    bool returned = false;  // the thread function is over
+    bool notified = false;  // ... and its end notification was delivered
     bool joined = false;
     int result = 0;
 };
@@ -151,7 +151,8 @@ void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* dat
     if (callback != nullptr && (eventMask & EVENT_TP_THREAD_FUNCTION_BEGIN) != 0) {
         const int id = fn->id;
         const auto begin = [callback, callbackData, id] {
-            callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_BEGIN, 0, callbackData);
+            callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_BEGIN, 0,
+                     callbackData);
         };
         if (!notifyOnUi || !uithread::Post(begin))
             begin();
@@ -183,7 +184,8 @@ void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* dat
     if (notifyOnUi) {
         const int id = fn->id;
         const bool posted = uithread::Post([fn, callback, callbackData, id, result] {
-            callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_END, result, callbackData);
+            callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_END, result,
+                     callbackData);
             MarkNotified(fn);
             ThePool().Join(*fn);
         });
@@ -196,7 +198,8 @@ void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* dat
         MarkNotified(fn);
         return;
     }
-    callback(DEFAULT_THREAD_POOL_HANDLE, fn->id, EVENT_TP_THREAD_FUNCTION_END, result, callbackData);
+    callback(DEFAULT_THREAD_POOL_HANDLE, fn->id, EVENT_TP_THREAD_FUNCTION_END, result,
+             callbackData);
     MarkNotified(fn);
 }
 
@@ -247,10 +250,7 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void*
     return 0;
 }
 
-void SetThreadPoolRefusesWorkForTest(bool refuse)
-{
-    refuseWork.store(refuse);
-}
+void SetThreadPoolRefusesWorkForTest(bool refuse) { refuseWork.store(refuse); }
 
 [[noreturn]] void CmtExitThreadPoolThread(int result)
 {
@@ -280,7 +280,8 @@ int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int o
             return TP_ERR_BAD_FUNCTION_ID;  // a function cannot wait for itself
     }
 
-    const bool pumpEvents = (options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && uithread::OnUiThread();
+    const bool pumpEvents =
+        (options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && uithread::OnUiThread();
     if (pumpEvents) {
         // The notification may be queued to this very thread; waiting for it
         // too means the caller sees the run completely over.
@@ -303,7 +304,8 @@ int CmtRunningThreadPoolFunctions()
 {
     Pool& pool = ThePool();
     const std::lock_guard lock(pool.mutex);
-    return static_cast<int>(std::count_if(pool.functions.begin(), pool.functions.end(), [](const auto& item) {
-        return !(item.second->returned && item.second->notified);
-    }));
+    return static_cast<int>(
+        std::count_if(pool.functions.begin(), pool.functions.end(), [](const auto& item) {
+            return !(item.second->returned && item.second->notified);
+        }));
 }

@@ -115,10 +115,8 @@ bool IsOperatorInput(QEvent::Type type)
     case QEvent::TouchCancel:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
-    case QEvent::InputMethod:
-        return true;
-    default:
-        return false;
+    case QEvent::InputMethod: return true;
+    default: return false;
     }
 }
 
@@ -208,10 +206,7 @@ bool OnUiThread()
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-bool Attached()
-{
-    return target.load() != nullptr;
-}
+bool Attached() { return target.load() != nullptr; }
 
 bool OnAttachedUiThread()
 {
@@ -317,20 +312,11 @@ void WaitUntil(double deadline)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-EventTurnScope::EventTurnScope()
-{
-    ++nestedTurns;
-}
+EventTurnScope::EventTurnScope() { ++nestedTurns; }
 
-EventTurnScope::~EventTurnScope()
-{
-    --nestedTurns;
-}
+EventTurnScope::~EventTurnScope() { --nestedTurns; }
 
-int NestedEventTurns()
-{
-    return nestedTurns;
-}
+int NestedEventTurns() { return nestedTurns; }
 
 MainLoopScope::MainLoopScope()
 {
@@ -338,10 +324,7 @@ MainLoopScope::MainLoopScope()
     mainLoopLevels.push_back(QThread::currentThread()->loopLevel() + 1);
 }
 
-MainLoopScope::~MainLoopScope()
-{
-    mainLoopLevels.pop_back();
-}
+MainLoopScope::~MainLoopScope() { mainLoopLevels.pop_back(); }
 
 bool AtMainLoopTop()
 {

@@ -114,9 +114,7 @@ int setSharedAttr(Control& c, int attribute, const AttrValue& v)
     case ATTR_TOP:
     case ATTR_LEFT:
     case ATTR_WIDTH:
-    case ATTR_HEIGHT:
-        setGeometryPart(c, attribute, i);
-        return 0;
+    case ATTR_HEIGHT: setGeometryPart(c, attribute, i); return 0;
     case ATTR_VISIBLE:
         c.visible = i != 0;
         w->setVisible(c.visible);
@@ -127,9 +125,7 @@ int setSharedAttr(Control& c, int attribute, const AttrValue& v)
         w->setEnabled(!c.dimmed);
         PlaceLabel(c);
         return 0;
-    case ATTR_LABEL_TEXT:
-        setCaption(c, FromUtf8(std::get<std::string>(v)));
-        return 0;
+    case ATTR_LABEL_TEXT: setCaption(c, FromUtf8(std::get<std::string>(v))); return 0;
     case ATTR_LABEL_COLOR: c.labelColor = i; break;
     case ATTR_TEXT_COLOR: c.textColor = i; break;
     case ATTR_TEXT_BGCOLOR: c.textBgColor = i; break;
@@ -160,7 +156,9 @@ int getSharedAttr(const Control& c, int attribute, AttrValue& v)
     case ATTR_TEXT_COLOR: v = colorOr(c.textColor, w, QPalette::Text); return 0;
     case ATTR_TEXT_BGCOLOR: v = colorOr(c.textBgColor, w, QPalette::Base); return 0;
     case ATTR_BACKCOLOR: v = colorOr(c.backColor, w, QPalette::Window); return 0;
-    case ATTR_TEXT_FONT: v = ToUtf8(c.fontName.isEmpty() ? w.font().family() : c.fontName); return 0;
+    case ATTR_TEXT_FONT:
+        v = ToUtf8(c.fontName.isEmpty() ? w.font().family() : c.fontName);
+        return 0;
     default: return UIE_BAD_ATTRIBUTE;
     }
 }
@@ -185,9 +183,9 @@ int setAttrImpl(int panel, int control, int attribute, const AttrValue& v)
     Control* c = FindControl(panel, control, status);
     if (c == nullptr)
         return status;
-    const bool textAttr = attribute == ATTR_LABEL_TEXT || attribute == ATTR_TEXT_FONT
-                          || attribute == ATTR_XNAME || attribute == ATTR_YNAME
-                          || attribute == ATTR_CONSTANT_NAME;
+    const bool textAttr = attribute == ATTR_LABEL_TEXT || attribute == ATTR_TEXT_FONT ||
+                          attribute == ATTR_XNAME || attribute == ATTR_YNAME ||
+                          attribute == ATTR_CONSTANT_NAME;
     if (textAttr != std::holds_alternative<std::string>(v))
         return UIE_BAD_VALUE_TYPE;
     const int rc = c->kind->setAttr(*c, attribute, v);
@@ -226,8 +224,8 @@ void PlaceLabel(Control& c)
         return;
     const QRect body = c.widget->geometry();
     const QSize hint = c.label->sizeHint();
-    c.label->setGeometry(body.left(), body.top() - hint.height() - 2, std::max(body.width(), hint.width()),
-                         hint.height());
+    c.label->setGeometry(body.left(), body.top() - hint.height() - 2,
+                         std::max(body.width(), hint.width()), hint.height());
     c.label->setVisible(c.visible && !c.labelText.isEmpty());
     c.label->setEnabled(!c.dimmed);
 }
@@ -245,10 +243,7 @@ void ApplyControlLook(Control& c)
     }
 }
 
-void StopControl(Control& c)
-{
-    c.kind->stop(c);
-}
+void StopControl(Control& c) { c.kind->stop(c); }
 
 int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
 {
@@ -294,7 +289,8 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
     }
     TagControl(w, panel, s.id);
     const QSize hint = w->sizeHint();
-    w->setGeometry(s.left, s.top, s.width >= 0 ? s.width : hint.width(), s.height >= 0 ? s.height : hint.height());
+    w->setGeometry(s.left, s.top, s.width >= 0 ? s.width : hint.width(),
+                   s.height >= 0 ? s.height : hint.height());
     if (c.kind->captionAbove()) {
         c.label = new QLabel(p.area.data());
         c.label->setTextFormat(Qt::PlainText);
@@ -334,7 +330,8 @@ int getNum(int panel, int control, T& out)
             out = static_cast<T>(*d);
         } else {
             // Read into a field of another width the way C would store it.
-            const double r = std::isfinite(*d) ? std::nearbyint(std::clamp(*d, -9.0e18, 9.0e18)) : 0.0;
+            const double r =
+                std::isfinite(*d) ? std::nearbyint(std::clamp(*d, -9.0e18, 9.0e18)) : 0.0;
             out = static_cast<T>(static_cast<int64_t>(r));
         }
         return 0;
@@ -352,8 +349,9 @@ int getAttrNum(int panel, int control, int attribute, T& out)
         if (const int* i = std::get_if<int>(&v))
             out = static_cast<T>(*i);
         else if (const double* d = std::get_if<double>(&v))
-            out = std::is_integral_v<T> ? static_cast<T>(std::clamp(*d, -2147483648.0, 2147483647.0))
-                                        : static_cast<T>(*d);
+            out = std::is_integral_v<T>
+                      ? static_cast<T>(std::clamp(*d, -2147483648.0, 2147483647.0))
+                      : static_cast<T>(*d);
         else
             return UIE_BAD_VALUE_TYPE;
         return 0;
@@ -364,8 +362,14 @@ int getAttrNum(int panel, int control, int attribute, T& out)
 
 int SetCtrlVal(int panel, int control, int value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, unsigned value) { return setNum(panel, control, value); }
-int SetCtrlVal(int panel, int control, unsigned char value) { return setNum(panel, control, value); }
-int SetCtrlVal(int panel, int control, unsigned short value) { return setNum(panel, control, value); }
+int SetCtrlVal(int panel, int control, unsigned char value)
+{
+    return setNum(panel, control, value);
+}
+int SetCtrlVal(int panel, int control, unsigned short value)
+{
+    return setNum(panel, control, value);
+}
 int SetCtrlVal(int panel, int control, float value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, double value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, std::string_view value)
@@ -376,8 +380,14 @@ int SetCtrlVal(int panel, int control, std::string_view value)
 
 int GetCtrlVal(int panel, int control, int& value) { return getNum(panel, control, value); }
 int GetCtrlVal(int panel, int control, unsigned& value) { return getNum(panel, control, value); }
-int GetCtrlVal(int panel, int control, unsigned char& value) { return getNum(panel, control, value); }
-int GetCtrlVal(int panel, int control, unsigned short& value) { return getNum(panel, control, value); }
+int GetCtrlVal(int panel, int control, unsigned char& value)
+{
+    return getNum(panel, control, value);
+}
+int GetCtrlVal(int panel, int control, unsigned short& value)
+{
+    return getNum(panel, control, value);
+}
 int GetCtrlVal(int panel, int control, float& value) { return getNum(panel, control, value); }
 int GetCtrlVal(int panel, int control, double& value) { return getNum(panel, control, value); }
 int GetCtrlVal(int panel, int control, std::string& value)

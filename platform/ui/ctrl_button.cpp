@@ -10,10 +10,7 @@ namespace rxui {
 
 namespace {
 
-const double* numberOf(const CtrlValue& v)
-{
-    return std::get_if<double>(&v);
-}
+const double* numberOf(const CtrlValue& v) { return std::get_if<double>(&v); }
 
 class CommandButtonKind : public ControlKind {
 public:
@@ -31,7 +28,8 @@ public:
     void connect(Control& c, int panel) override
     {
         const int id = c.id;
-        QObject::connect(button, &QPushButton::clicked, button, [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
     }
 
     int setAttr(Control& c, int attribute, const AttrValue& v) override
@@ -53,8 +51,7 @@ public:
             c.buttonColor = AttrInt(v);
             ApplyControlLook(c);
             return 0;
-        default:
-            return kShared;
+        default: return kShared;
         }
     }
     int getAttr(const Control& c, int attribute, AttrValue& v) const override
@@ -63,7 +60,8 @@ public:
         case ATTR_LABEL_TEXT: v = ToUtf8(button->text()); return 0;
         case ATTR_SHORTCUT_KEY: v = shortcut; return 0;
         case ATTR_CMD_BUTTON_COLOR:
-            v = c.buttonColor >= 0 ? c.buttonColor : FromQColor(button->palette().color(QPalette::Button));
+            v = c.buttonColor >= 0 ? c.buttonColor
+                                   : FromQColor(button->palette().color(QPalette::Button));
             return 0;
         default: return kShared;
         }
@@ -75,9 +73,11 @@ public:
         // on buttons and the GO button's colours are part of its meaning.
         QString css;
         if (c.buttonColor >= 0)
-            css += QStringLiteral("QPushButton{background-color:%1;border:1px solid #5a5a5a;border-radius:3px;padding:2px;}"
+            css += QStringLiteral("QPushButton{background-color:%1;border:1px solid "
+                                  "#5a5a5a;border-radius:3px;padding:2px;}"
                                   "QPushButton:pressed{background-color:%2;}")
-                       .arg(ToQColor(c.buttonColor).name(), ToQColor(c.buttonColor).darker(120).name());
+                       .arg(ToQColor(c.buttonColor).name(),
+                            ToQColor(c.buttonColor).darker(120).name());
         if (c.labelColor >= 0)
             css += QStringLiteral("QPushButton{color:%1;}").arg(ToQColor(c.labelColor).name());
         if (c.buttonColor >= 0 || c.labelColor >= 0)
@@ -101,7 +101,8 @@ public:
     void connect(Control& c, int panel) override
     {
         const int id = c.id;
-        QObject::connect(box, &QCheckBox::clicked, box, [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(box, &QCheckBox::clicked, box,
+                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
     }
 
     int setValue(Control& c, const CtrlValue& v) override
@@ -128,7 +129,10 @@ public:
         return 0;
     }
 
-    void applyLook(Control& c) override { SetPaletteColor(box, QPalette::WindowText, c.labelColor); }
+    void applyLook(Control& c) override
+    {
+        SetPaletteColor(box, QPalette::WindowText, c.labelColor);
+    }
 
 private:
     QPointer<QCheckBox> box;

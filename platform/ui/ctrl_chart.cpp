@@ -146,7 +146,8 @@ int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min,
     });
 }
 
-int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label, double value)
+int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label,
+                   double value)
 {
     std::string l(label);
     return PostCall([=]() -> int {

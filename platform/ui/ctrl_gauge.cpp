@@ -62,8 +62,7 @@ public:
             c.labelText = FromUtf8(std::get<std::string>(v));
             gauge->setLabel(c.labelText);
             return 0;
-        default:
-            return NumberKind::setAttr(c, attribute, v);
+        default: return NumberKind::setAttr(c, attribute, v);
         }
     }
 
@@ -117,9 +116,11 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
                         int numEntries, int /*options*/)
 {
     const size_t n = std::min(entries.size(), static_cast<size_t>(std::max(0, numEntries)));
-    std::vector<ColorMapEntry> sorted(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n));
-    std::sort(sorted.begin(), sorted.end(),
-              [](const ColorMapEntry& a, const ColorMapEntry& b) { return a.dataValue < b.dataValue; });
+    std::vector<ColorMapEntry> sorted(entries.begin(),
+                                      entries.begin() + static_cast<std::ptrdiff_t>(n));
+    std::sort(sorted.begin(), sorted.end(), [](const ColorMapEntry& a, const ColorMapEntry& b) {
+        return a.dataValue < b.dataValue;
+    });
     return PostCall([=]() -> int {
         int status = 0;
         GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
@@ -130,7 +131,8 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
     });
 }
 
-int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries, int& hiColor)
+int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries,
+                               int& hiColor)
 {
     return WaitCall([&]() -> int {
         int status = 0;

@@ -51,7 +51,8 @@ public:
     void connect(Control& c, int panel) override
     {
         const int id = c.id;
-        QObject::connect(ring, &QComboBox::activated, ring, [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(ring, &QComboBox::activated, ring,
+                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
     }
 
     int setValue(Control& c, const CtrlValue& v) override
@@ -148,7 +149,10 @@ int withList(int panel, int control, F&& fn)
     return fn(list, ring);
 }
 
-int countOf(QListWidget* list, QComboBox* ring) { return list != nullptr ? list->count() : ring->count(); }
+int countOf(QListWidget* list, QComboBox* ring)
+{
+    return list != nullptr ? list->count() : ring->count();
+}
 
 }  // namespace
 
@@ -225,8 +229,9 @@ int GetLabelFromIndex(int panel, int control, int index, std::string& label)
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             if (index < 0 || index >= countOf(list, ring))
                 return UIE_INDEX_OUT_OF_RANGE;
-            const QByteArray b = list != nullptr ? list->item(index)->data(kListBytesRole).toByteArray()
-                                                 : ring->itemText(index).toUtf8();
+            const QByteArray b = list != nullptr
+                                     ? list->item(index)->data(kListBytesRole).toByteArray()
+                                     : ring->itemText(index).toUtf8();
             label.assign(b.constData(), static_cast<size_t>(b.size()));
             return 0;
         });

@@ -15,10 +15,7 @@ QLocale NumberLocale()
     return c;
 }
 
-bool IsIntegerType(int t)
-{
-    return t >= VAL_UNSIGNED_CHAR && t <= VAL_INTEGER;
-}
+bool IsIntegerType(int t) { return t >= VAL_UNSIGNED_CHAR && t <= VAL_INTEGER; }
 
 double Coerce(int t, double v)
 {
@@ -40,10 +37,22 @@ namespace {
 void typeRange(int t, double& lo, double& hi)
 {
     switch (t) {
-    case VAL_UNSIGNED_CHAR: lo = 0; hi = 255; break;
-    case VAL_UNSIGNED_SHORT_INTEGER: lo = 0; hi = 65535; break;
-    case VAL_INTEGER: lo = -2147483648.0; hi = 2147483647.0; break;
-    default: lo = -1e12; hi = 1e12; break;
+    case VAL_UNSIGNED_CHAR:
+        lo = 0;
+        hi = 255;
+        break;
+    case VAL_UNSIGNED_SHORT_INTEGER:
+        lo = 0;
+        hi = 65535;
+        break;
+    case VAL_INTEGER:
+        lo = -2147483648.0;
+        hi = 2147483647.0;
+        break;
+    default:
+        lo = -1e12;
+        hi = 1e12;
+        break;
     }
 }
 
@@ -76,10 +85,7 @@ void NumberKind::setNumber(const Control& c, double v)
     showNumber();
 }
 
-void NumberKind::takeFromWidget(const Control& c, double v)
-{
-    number = Coerce(c.dataType, v);
-}
+void NumberKind::takeFromWidget(const Control& c, double v) { number = Coerce(c.dataType, v); }
 
 void NumberKind::initValue(Control& c, const ControlSpec& s)
 {
@@ -135,8 +141,7 @@ int NumberKind::setAttr(Control& c, int attribute, const AttrValue& v)
         increment = num;
         applyRange(c);
         return 0;
-    default:
-        return kShared;
+    default: return kShared;
     }
 }
 

@@ -58,7 +58,8 @@ public:
     void fixup(QString& input) const override
     {
         bool isNumber = false;
-        const double v = locale().toDouble(QString(input).replace(QLatin1Char(','), QLatin1Char('.')), &isNumber);
+        const double v = locale().toDouble(
+            QString(input).replace(QLatin1Char(','), QLatin1Char('.')), &isNumber);
         if (isNumber && std::isfinite(v))
             input = textFromValue(std::clamp(v, minimum(), maximum()));
         else
@@ -66,7 +67,8 @@ public:
     }
     double valueFromText(const QString& text) const override
     {
-        return QDoubleSpinBox::valueFromText(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
+        return QDoubleSpinBox::valueFromText(
+            QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
     }
     void stepBy(int steps) override
     {

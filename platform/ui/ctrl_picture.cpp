@@ -15,7 +15,8 @@ public:
         ring = new PictureRing(area);
         QStringList files;
         for (const QString& f : s.pictures)
-            files << (QFileInfo(f).isAbsolute() ? f : FromUtf8(ResourcePath("assets/" + ToUtf8(f))));
+            files << (QFileInfo(f).isAbsolute() ? f
+                                                : FromUtf8(ResourcePath("assets/" + ToUtf8(f))));
         ring->setPictures(files);
         ring->setIndex(s.hasValue ? static_cast<int>(s.number) : 0);
         return ring;

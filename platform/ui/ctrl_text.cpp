@@ -10,10 +10,7 @@ namespace rxui {
 
 namespace {
 
-const std::string* textOf(const CtrlValue& v)
-{
-    return std::get_if<std::string>(&v);
-}
+const std::string* textOf(const CtrlValue& v) { return std::get_if<std::string>(&v); }
 
 class TextMessageKind : public ControlKind {
 public:
@@ -51,16 +48,13 @@ public:
     int setAttr(Control& c, int attribute, const AttrValue& v) override
     {
         switch (attribute) {
-        case ATTR_LABEL_TEXT:
-            setText(c, FromUtf8(std::get<std::string>(v)));
-            return 0;
+        case ATTR_LABEL_TEXT: setText(c, FromUtf8(std::get<std::string>(v))); return 0;
         case ATTR_WIDTH:
         case ATTR_HEIGHT:
             // A size given by the program holds from then on.
             sizeToText = false;
             return kShared;
-        default:
-            return kShared;
+        default: return kShared;
         }
     }
     int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override

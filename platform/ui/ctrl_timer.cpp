@@ -23,7 +23,8 @@ public:
     void connect(Control& c, int panel) override
     {
         const int id = c.id;
-        QObject::connect(timer.data(), &QTimer::timeout, timer.data(), [panel, id] { tick(panel, id); });
+        QObject::connect(timer.data(), &QTimer::timeout, timer.data(),
+                         [panel, id] { tick(panel, id); });
         restart();
     }
 
@@ -41,11 +42,8 @@ public:
             interval = AttrNumber(v);
             restart();
             return 0;
-        case ATTR_DIMMED:
-            c.dimmed = AttrInt(v) != 0;
-            return 0;
-        default:
-            return UIE_BAD_ATTRIBUTE;
+        case ATTR_DIMMED: c.dimmed = AttrInt(v) != 0; return 0;
+        default: return UIE_BAD_ATTRIBUTE;
         }
     }
     int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override

@@ -28,7 +28,8 @@ std::atomic<FileSelectHook> fileSelectHook{nullptr};
 // "PNG picture (*.png)" gives "png".
 QString FirstSuffix(const QString& filter)
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\*\\.([A-Za-z0-9]+)")).match(filter);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\*\\.([A-Za-z0-9]+)")).match(filter);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
@@ -39,7 +40,8 @@ void SetFileSelectHook(FileSelectHook hook) { fileSelectHook.store(hook); }
 int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFileName,
                     std::string_view fileTypeList, std::string_view title, std::string& pathName)
 {
-    const std::string dir(defaultDirectory), name(defaultFileName), types(fileTypeList), caption(title);
+    const std::string dir(defaultDirectory), name(defaultFileName), types(fileTypeList),
+        caption(title);
     return uithread::Call<int>(
         [&]() -> int {
             std::string chosen;
@@ -58,7 +60,8 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
                 if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
                     const QString file = dlg.selectedFiles().constFirst();
                     chosen = ToUtf8(QFileInfo(file).absoluteFilePath());
-                    rc = QFileInfo::exists(file) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+                    rc = QFileInfo::exists(file) ? VAL_EXISTING_FILE_SELECTED
+                                                 : VAL_NEW_FILE_SELECTED;
                 }
                 // The keyboard goes back to the window the dialog came from,
                 // as the panels' popups hand it back (hidePanelFrame): without

@@ -35,7 +35,8 @@ int addMenuEntry(MenuBarRec& bar, int panel, QWidget* container, const QJsonObje
         else
             menu = static_cast<QMenu*>(container)->addMenu(label);
         action = menu->menuAction();
-        const int rc = buildMenuItems(bar, panel, menu, o.value(QStringLiteral("items")).toArray(), file, err);
+        const int rc =
+            buildMenuItems(bar, panel, menu, o.value(QStringLiteral("items")).toArray(), file, err);
         if (rc < 0)
             return rc;
     } else {
@@ -47,8 +48,8 @@ int addMenuEntry(MenuBarRec& bar, int panel, QWidget* container, const QJsonObje
         if (!cbName.isEmpty()) {
             const CallbackEntry* e = FindCallback(ToUtf8(cbName));
             if (e == nullptr || e->menu == nullptr) {
-                err = "menu callback \"" + ToUtf8(cbName) + "\" of menu item " + item.constant
-                      + " in " + ToUtf8(file) + " is not a registered menu callback";
+                err = "menu callback \"" + ToUtf8(cbName) + "\" of menu item " + item.constant +
+                      " in " + ToUtf8(file) + " is not a registered menu callback";
                 return UIE_UNKNOWN_CALLBACK;
             }
             item.callback = e->menu;
@@ -57,7 +58,8 @@ int addMenuEntry(MenuBarRec& bar, int panel, QWidget* container, const QJsonObje
         if (!shortcut.isEmpty())
             action->setShortcut(QKeySequence(shortcut));
         const int barHandle = bar.handle;
-        QObject::connect(action, &QAction::triggered, [barHandle, id] { FakeMenuEvent(barHandle, id); });
+        QObject::connect(action, &QAction::triggered,
+                         [barHandle, id] { FakeMenuEvent(barHandle, id); });
     }
     if (o.value(QStringLiteral("dimmed")).toBool())
         action->setEnabled(false);

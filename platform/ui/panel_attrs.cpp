@@ -16,12 +16,8 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
         return UIE_BAD_VALUE_TYPE;
     const int i = iv != nullptr ? *iv : 0;
     switch (attribute) {
-    case ATTR_TOP:
-        MovePanel(p, i, p.frame ? p.frame->x() : 0);
-        return 0;
-    case ATTR_LEFT:
-        MovePanel(p, p.frame ? p.frame->y() : 0, i);
-        return 0;
+    case ATTR_TOP: MovePanel(p, i, p.frame ? p.frame->x() : 0); return 0;
+    case ATTR_LEFT: MovePanel(p, p.frame ? p.frame->y() : 0, i); return 0;
     case ATTR_WIDTH:
         p.width = std::max(0, i);
         ApplyPanelSize(p);
@@ -30,8 +26,7 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
         p.height = std::max(0, i);
         ApplyPanelSize(p);
         return 0;
-    case ATTR_VISIBLE:
-        return i != 0 ? DisplayPanel(p.handle) : HidePanel(p.handle);
+    case ATTR_VISIBLE: return i != 0 ? DisplayPanel(p.handle) : HidePanel(p.handle);
     case ATTR_DIMMED:
         if (p.area)
             p.area->setEnabled(i == 0);
@@ -43,8 +38,7 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
             p.frame->setWindowTitle(FromUtf8(*sv));
         return 0;
     case ATTR_CONSTANT_NAME:
-    case ATTR_PANEL_MENU_BAR:
-        return UIE_BAD_ATTRIBUTE;
+    case ATTR_PANEL_MENU_BAR: return UIE_BAD_ATTRIBUTE;
     case ATTR_SIZABLE:
         p.sizable = i != 0;
         ApplyPanelSize(p);
@@ -79,8 +73,7 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
         p.backColor = i;
         ApplyBackColor(p);
         return 0;
-    default:
-        return UIE_BAD_ATTRIBUTE;
+    default: return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -103,13 +96,16 @@ int panelAttrGet(const Panel& p, int attribute, AttrValue& v)
     case ATTR_WINDOW_ZOOM:
         if (p.frame && p.parent == 0) {
             const Qt::WindowStates st = p.frame->windowState();
-            v = st & Qt::WindowMaximized ? VAL_MAXIMIZE : st & Qt::WindowMinimized ? VAL_MINIMIZE : VAL_NO_ZOOM;
+            v = st & Qt::WindowMaximized   ? VAL_MAXIMIZE
+                : st & Qt::WindowMinimized ? VAL_MINIMIZE
+                                           : VAL_NO_ZOOM;
         } else {
             v = p.zoom;
         }
         return 0;
     case ATTR_BACKCOLOR:
-        v = p.backColor >= 0 ? p.backColor : (p.area ? FromQColor(p.area->palette().color(QPalette::Window)) : 0);
+        v = p.backColor >= 0 ? p.backColor
+                             : (p.area ? FromQColor(p.area->palette().color(QPalette::Window)) : 0);
         return 0;
     case ATTR_PANEL_MENU_BAR: v = p.menuBarHandle; return 0;
     default: return UIE_BAD_ATTRIBUTE;

@@ -32,13 +32,20 @@ std::map<QString, CachedFile>& fileCache()
 int kindOf(const QString& kind)
 {
     static const std::map<QString, int> kinds = {
-        {QStringLiteral("command"), CTRL_COMMAND_BUTTON}, {QStringLiteral("numeric"), CTRL_NUMERIC},
-        {QStringLiteral("gauge"), CTRL_GAUGE},            {QStringLiteral("knob"), CTRL_KNOB},
-        {QStringLiteral("led"), CTRL_LED},                {QStringLiteral("text"), CTRL_TEXT_MSG},
-        {QStringLiteral("string"), CTRL_STRING},          {QStringLiteral("password"), CTRL_PASSWORD},
-        {QStringLiteral("ring"), CTRL_RING},              {QStringLiteral("checkbox"), CTRL_CHECK_BOX},
-        {QStringLiteral("listbox"), CTRL_LIST_BOX},       {QStringLiteral("stripchart"), CTRL_STRIP_CHART},
-        {QStringLiteral("timer"), CTRL_TIMER},            {QStringLiteral("picturering"), CTRL_PICTURE_RING},
+        {QStringLiteral("command"), CTRL_COMMAND_BUTTON},
+        {QStringLiteral("numeric"), CTRL_NUMERIC},
+        {QStringLiteral("gauge"), CTRL_GAUGE},
+        {QStringLiteral("knob"), CTRL_KNOB},
+        {QStringLiteral("led"), CTRL_LED},
+        {QStringLiteral("text"), CTRL_TEXT_MSG},
+        {QStringLiteral("string"), CTRL_STRING},
+        {QStringLiteral("password"), CTRL_PASSWORD},
+        {QStringLiteral("ring"), CTRL_RING},
+        {QStringLiteral("checkbox"), CTRL_CHECK_BOX},
+        {QStringLiteral("listbox"), CTRL_LIST_BOX},
+        {QStringLiteral("stripchart"), CTRL_STRIP_CHART},
+        {QStringLiteral("timer"), CTRL_TIMER},
+        {QStringLiteral("picturering"), CTRL_PICTURE_RING},
         {QStringLiteral("decoration"), CTRL_DECORATION},
     };
     auto it = kinds.find(kind);
@@ -48,9 +55,12 @@ int kindOf(const QString& kind)
 int dataTypeOf(const QString& t)
 {
     static const std::map<QString, int> types = {
-        {QStringLiteral("uchar"), VAL_UNSIGNED_CHAR}, {QStringLiteral("ushort"), VAL_UNSIGNED_SHORT_INTEGER},
-        {QStringLiteral("int"), VAL_INTEGER},         {QStringLiteral("float"), VAL_FLOAT},
-        {QStringLiteral("double"), VAL_DOUBLE},       {QStringLiteral("string"), VAL_STRING},
+        {QStringLiteral("uchar"), VAL_UNSIGNED_CHAR},
+        {QStringLiteral("ushort"), VAL_UNSIGNED_SHORT_INTEGER},
+        {QStringLiteral("int"), VAL_INTEGER},
+        {QStringLiteral("float"), VAL_FLOAT},
+        {QStringLiteral("double"), VAL_DOUBLE},
+        {QStringLiteral("string"), VAL_STRING},
     };
     auto it = types.find(t);
     return it == types.end() ? -1 : it->second;
@@ -68,8 +78,8 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
     const QString kind = o.value(QStringLiteral("kind")).toString();
     s.style = kindOf(kind);
     if (s.id <= 0 || s.style == 0) {
-        err = "control " + s.constant + " in " + ToUtf8(file) + " has no id or an unknown kind \""
-              + ToUtf8(kind) + "\"";
+        err = "control " + s.constant + " in " + ToUtf8(file) + " has no id or an unknown kind \"" +
+              ToUtf8(kind) + "\"";
         return UIE_BAD_FILE;
     }
     s.top = o.value(QStringLiteral("top")).toInt();
@@ -82,8 +92,8 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
     if (!cbName.isEmpty()) {
         const CallbackEntry* e = FindCallback(ToUtf8(cbName));
         if (e == nullptr || e->ctrl == nullptr) {
-            err = "callback \"" + ToUtf8(cbName) + "\" of control " + s.constant + " in "
-                  + ToUtf8(file) + " is not a registered control callback";
+            err = "callback \"" + ToUtf8(cbName) + "\" of control " + s.constant + " in " +
+                  ToUtf8(file) + " is not a registered control callback";
             return UIE_UNKNOWN_CALLBACK;
         }
         s.callback = e->ctrl;
@@ -110,7 +120,9 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
     s.increment = o.value(QStringLiteral("increment")).toDouble(1.0);
     s.coerceRange = o.value(QStringLiteral("rangeCheck")).toBool(true);
     s.precision = o.value(QStringLiteral("precision")).toInt(-1);
-    s.mode = o.value(QStringLiteral("mode")).toString() == QStringLiteral("indicator") ? VAL_INDICATOR : VAL_HOT;
+    s.mode = o.value(QStringLiteral("mode")).toString() == QStringLiteral("indicator")
+                 ? VAL_INDICATOR
+                 : VAL_HOT;
     s.dimmed = o.value(QStringLiteral("dimmed")).toBool(false);
     s.visible = o.value(QStringLiteral("visible")).toBool(true);
     s.labelColor = colorKey(o, "labelColor");
@@ -137,16 +149,18 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
     s.enabled = o.value(QStringLiteral("enabled")).toBool(true);
     for (const QJsonValue& rv : o.value(QStringLiteral("colorRamp")).toArray()) {
         const QJsonObject ro = rv.toObject();
-        s.colorRamp.push_back({ro.value(QStringLiteral("value")).toDouble(),
-                               std::max(0, ParseColor(ro.value(QStringLiteral("color")).toString()))});
+        s.colorRamp.push_back(
+            {ro.value(QStringLiteral("value")).toDouble(),
+             std::max(0, ParseColor(ro.value(QStringLiteral("color")).toString()))});
     }
     s.hiColor = colorKey(o, "hiColor");
     s.onColor = colorKey(o, "onColor");
     s.offColor = colorKey(o, "offColor");
     for (const QJsonValue& tv : o.value(QStringLiteral("traces")).toArray()) {
         const QJsonObject to = tv.toObject();
-        s.traces.emplace_back(to.value(QStringLiteral("name")).toString(),
-                              std::max(0, ParseColor(to.value(QStringLiteral("color")).toString())));
+        s.traces.emplace_back(
+            to.value(QStringLiteral("name")).toString(),
+            std::max(0, ParseColor(to.value(QStringLiteral("color")).toString())));
     }
     s.pointsPerScreen = o.value(QStringLiteral("pointsPerScreen")).toInt(-1);
     s.xDivisions = o.value(QStringLiteral("xDivisions")).toInt(-1);
@@ -181,7 +195,8 @@ int loadPanelImpl(int parent, const std::string& fileArg, int number)
         return UIE_FILE_NOT_FOUND;
     }
     CachedFile& cached = fileCache()[path];
-    if (cached.doc.isNull() || cached.modified != info.lastModified() || cached.size != info.size()) {
+    if (cached.doc.isNull() || cached.modified != info.lastModified() ||
+        cached.size != info.size()) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             err = "panel file " + ToUtf8(path) + " cannot be read";
@@ -192,8 +207,8 @@ int loadPanelImpl(int parent, const std::string& fileArg, int number)
         cached.modified = info.lastModified();
         cached.size = info.size();
         if (pe.error != QJsonParseError::NoError || !cached.doc.isObject()) {
-            err = "panel file " + ToUtf8(path) + " is not valid JSON: " + ToUtf8(pe.errorString())
-                  + " at offset " + std::to_string(pe.offset);
+            err = "panel file " + ToUtf8(path) + " is not valid JSON: " + ToUtf8(pe.errorString()) +
+                  " at offset " + std::to_string(pe.offset);
             cached.doc = QJsonDocument();
             return UIE_BAD_FILE;
         }
@@ -222,8 +237,8 @@ int loadPanelImpl(int parent, const std::string& fileArg, int number)
             return rc;
         for (const ControlSpec& other : specs)
             if (other.id == s.id) {
-                err = "control id " + std::to_string(s.id) + " appears twice in panel "
-                      + std::to_string(number) + " of " + ToUtf8(path);
+                err = "control id " + std::to_string(s.id) + " appears twice in panel " +
+                      std::to_string(number) + " of " + ToUtf8(path);
                 return UIE_BAD_FILE;
             }
         specs.push_back(std::move(s));
@@ -233,8 +248,8 @@ int loadPanelImpl(int parent, const std::string& fileArg, int number)
     if (!panelCbName.isEmpty()) {
         const CallbackEntry* e = FindCallback(ToUtf8(panelCbName));
         if (e == nullptr || e->ctrl == nullptr) {
-            err = "callback \"" + ToUtf8(panelCbName) + "\" of panel " + std::to_string(number) + " in "
-                  + ToUtf8(path) + " is not a registered callback";
+            err = "callback \"" + ToUtf8(panelCbName) + "\" of panel " + std::to_string(number) +
+                  " in " + ToUtf8(path) + " is not a registered callback";
             return UIE_UNKNOWN_CALLBACK;
         }
         panelCb = e->ctrl;

@@ -35,7 +35,8 @@ void PanelFrame::resizeEvent(QResizeEvent* event)
 
 void PanelFrame::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape && onEscape()) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape &&
+        onEscape()) {
         event->accept();
         return;
     }
@@ -68,8 +69,8 @@ void passOnAttachedWindows(QWindow* from)
         if (Panel* below = FindPanel(popupStack().back()); below != nullptr && below->frame)
             to = below->frame->windowHandle();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->parentWidget() == nullptr && w->windowHandle() != nullptr
-            && w->windowHandle()->transientParent() == from)
+        if (w->parentWidget() == nullptr && w->windowHandle() != nullptr &&
+            w->windowHandle()->transientParent() == from)
             w->windowHandle()->setTransientParent(to);
 }
 
@@ -270,8 +271,10 @@ void MovePanel(Panel& p, int top, int left)
         within = s->availableGeometry();
     }
     const QSize size = p.frame->size();
-    const int x = left == VAL_AUTO_CENTER ? within.left() + (within.width() - size.width()) / 2 : left;
-    const int y = top == VAL_AUTO_CENTER ? within.top() + (within.height() - size.height()) / 2 : top;
+    const int x =
+        left == VAL_AUTO_CENTER ? within.left() + (within.width() - size.width()) / 2 : left;
+    const int y =
+        top == VAL_AUTO_CENTER ? within.top() + (within.height() - size.height()) / 2 : top;
     p.frame->move(x, y);
 }
 

@@ -32,9 +32,10 @@ int showGenericPopup(const QString& title, const QString& message, const QString
     GenericPopup dlg;
     dlg.setWindowTitle(title);
     dlg.setModal(true);
-    dlg.escapeButton = escapeButton >= 1 && escapeButton <= 3 && !buttons[escapeButton - 1].isEmpty()
-                           ? escapeButton
-                           : 0;
+    dlg.escapeButton =
+        escapeButton >= 1 && escapeButton <= 3 && !buttons[escapeButton - 1].isEmpty()
+            ? escapeButton
+            : 0;
     auto* outer = new QVBoxLayout(&dlg);
     auto* text = new QLabel(message, &dlg);
     text->setTextFormat(Qt::PlainText);
@@ -99,11 +100,10 @@ int MessagePopup(std::string_view title, std::string_view message)
     });
 }
 
-int GenericMessagePopup(std::string_view title, std::string_view message,
-                        std::string_view button1, std::string_view button2,
-                        std::string_view button3, std::string* response,
-                        int maxResponseLength, int buttonAlignment,
-                        int activeCtrl, int enterButton, int escapeButton)
+int GenericMessagePopup(std::string_view title, std::string_view message, std::string_view button1,
+                        std::string_view button2, std::string_view button3, std::string* response,
+                        int maxResponseLength, int buttonAlignment, int activeCtrl, int enterButton,
+                        int escapeButton)
 {
     std::string t(title), m(message);
     const QString buttons[3] = {FromUtf8(button1), FromUtf8(button2), FromUtf8(button3)};
@@ -115,8 +115,8 @@ int GenericMessagePopup(std::string_view title, std::string_view message,
             rc = showGenericPopup(FromUtf8(t), FromUtf8(m), buttons, response, maxResponseLength,
                                   buttonAlignment, activeCtrl, enterButton, escapeButton);
         }
-        if (response != nullptr && maxResponseLength > 0
-            && response->size() > static_cast<size_t>(maxResponseLength))
+        if (response != nullptr && maxResponseLength > 0 &&
+            response->size() > static_cast<size_t>(maxResponseLength))
             response->resize(static_cast<size_t>(maxResponseLength));
         return rc;
     });

@@ -1,10 +1,10 @@
 // Run-time life, the event loop and idle events, the callback table and the
 // records behind the handles.
+#include "platform/thread/uithread.h"
 #include "platform/ui/uicore.h"
+#include "platform/userint_testing.h"
 #include "platform/util/display_check.h"
 #include "platform/util/serial_hooks.h"
-#include "platform/thread/uithread.h"
-#include "platform/userint_testing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,10 +69,8 @@ public:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
-        case QEvent::Shortcut:
-            break;
-        default:
-            return false;
+        case QEvent::Shortcut: break;
+        default: return false;
         }
         if (!obj->isWidgetType())
             return false;

@@ -9,7 +9,10 @@
 
 namespace rxui {
 
-QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString FromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 std::string ToUtf8(const QString& s)
 {
@@ -49,10 +52,10 @@ struct VKey {
     Qt::Key key;
 };
 constexpr VKey vkeys[] = {
-    {VAL_UP_ARROW_VKEY, Qt::Key_Up},       {VAL_DOWN_ARROW_VKEY, Qt::Key_Down},
-    {VAL_LEFT_ARROW_VKEY, Qt::Key_Left},   {VAL_RIGHT_ARROW_VKEY, Qt::Key_Right},
-    {VAL_ENTER_VKEY, Qt::Key_Return},      {VAL_ENTER_VKEY, Qt::Key_Enter},
-    {VAL_ESC_VKEY, Qt::Key_Escape},        {VAL_TAB_VKEY, Qt::Key_Tab},
+    {VAL_UP_ARROW_VKEY, Qt::Key_Up},     {VAL_DOWN_ARROW_VKEY, Qt::Key_Down},
+    {VAL_LEFT_ARROW_VKEY, Qt::Key_Left}, {VAL_RIGHT_ARROW_VKEY, Qt::Key_Right},
+    {VAL_ENTER_VKEY, Qt::Key_Return},    {VAL_ENTER_VKEY, Qt::Key_Enter},
+    {VAL_ESC_VKEY, Qt::Key_Escape},      {VAL_TAB_VKEY, Qt::Key_Tab},
     {VAL_F1_VKEY, Qt::Key_F1},
 };
 
@@ -142,7 +145,8 @@ int KeyCodeFromSequence(const QKeySequence& seq)
         if (v.key == key)
             return v.code | modifierBits(kc.keyboardModifiers(), true);
     if (key >= Qt::Key_F2 && key <= Qt::Key_F12)
-        return (VAL_F1_VKEY + (key - Qt::Key_F1) * 0x100) | modifierBits(kc.keyboardModifiers(), true);
+        return (VAL_F1_VKEY + (key - Qt::Key_F1) * 0x100) |
+               modifierBits(kc.keyboardModifiers(), true);
     if (key >= 0x20 && key < 0x7F)
         return key | modifierBits(kc.keyboardModifiers(), true);
     return 0;
@@ -153,8 +157,8 @@ void SendKeyCode(QWidget* target, int code)
     const Qt::Key key = qtKey(code);
     const Qt::KeyboardModifiers mods = qtModifiers(code);
     QString text;
-    if ((code & VAL_VKEY_MASK) == 0 && (code & 0xFF) >= 0x20 && (code & 0xFF) < 0x7F
-        && !(mods & Qt::ControlModifier))
+    if ((code & VAL_VKEY_MASK) == 0 && (code & 0xFF) >= 0x20 && (code & 0xFF) < 0x7F &&
+        !(mods & Qt::ControlModifier))
         text = QString(QChar(code & 0xFF));
     else if ((code & VAL_VKEY_MASK) == VAL_ENTER_VKEY)
         text = QStringLiteral("\r");

@@ -66,11 +66,8 @@ int AnimateCtrl_SetAttribute(int panel, int control, int attribute, double value
                 return UIE_BAD_VALUE_TYPE;
             c->animDelay = value;
             break;
-        case ATTR_ANIMATE_ONE_SHOT:
-            c->animOneShot = value != 0.0;
-            break;
-        default:
-            return UIE_BAD_ATTRIBUTE;
+        case ATTR_ANIMATE_ONE_SHOT: c->animOneShot = value != 0.0; break;
+        default: return UIE_BAD_ATTRIBUTE;
         }
         // A change of delay or mode takes effect from the picture shown; a
         // one-shot animation that has already ended stays on its last picture.
@@ -143,8 +140,7 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value)
             // QLineEdit cuts a longer text to the new limit itself.
             edit->setMaxLength(value == 0 ? 32767 : value);
             return 0;
-        default:
-            return UIE_BAD_ATTRIBUTE;
+        default: return UIE_BAD_ATTRIBUTE;
         }
     });
 }
@@ -159,11 +155,8 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, std::string
         if (edit == nullptr)
             return status;
         switch (attribute) {
-        case ATTR_PASSWORD_VAL:
-            edit->setText(FromUtf8(v));
-            return 0;
-        default:
-            return UIE_BAD_ATTRIBUTE;
+        case ATTR_PASSWORD_VAL: edit->setText(FromUtf8(v)); return 0;
+        default: return UIE_BAD_ATTRIBUTE;
         }
     });
 }
@@ -177,14 +170,11 @@ int PasswordCtrl_GetAttribute(int panel, int control, int attribute, std::string
         if (edit == nullptr)
             return status;
         switch (attribute) {
-        case ATTR_PASSWORD_VAL:
-            value = ToUtf8(edit->text());
-            return 0;
+        case ATTR_PASSWORD_VAL: value = ToUtf8(edit->text()); return 0;
         case ATTR_PASSWORD_MAX_LENGTH:
             value = std::to_string(edit->maxLength() >= 32767 ? 0 : edit->maxLength());
             return 0;
-        default:
-            return UIE_BAD_ATTRIBUTE;
+        default: return UIE_BAD_ATTRIBUTE;
         }
     });
 }

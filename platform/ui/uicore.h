@@ -88,9 +88,18 @@ public:
     // The value the panel file gives, once the widget stands.
     virtual void initValue(Control& c, const ControlSpec& s);
     virtual int setValue(Control& /*c*/, const CtrlValue& /*v*/) { return UIE_BAD_VALUE_TYPE; }
-    virtual int getValue(const Control& /*c*/, CtrlValue& /*v*/) const { return UIE_BAD_VALUE_TYPE; }
-    virtual int setAttr(Control& /*c*/, int /*attribute*/, const AttrValue& /*v*/) { return kShared; }
-    virtual int getAttr(const Control& /*c*/, int /*attribute*/, AttrValue& /*v*/) const { return kShared; }
+    virtual int getValue(const Control& /*c*/, CtrlValue& /*v*/) const
+    {
+        return UIE_BAD_VALUE_TYPE;
+    }
+    virtual int setAttr(Control& /*c*/, int /*attribute*/, const AttrValue& /*v*/)
+    {
+        return kShared;
+    }
+    virtual int getAttr(const Control& /*c*/, int /*attribute*/, AttrValue& /*v*/) const
+    {
+        return kShared;
+    }
     // The kind's colours; the font and the caption are done by the caller.
     virtual void applyLook(Control& c);
     virtual void stop(Control& /*c*/) {}

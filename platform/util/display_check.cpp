@@ -1,8 +1,8 @@
 #include "platform/util/display_check.h"
 
-#include <QtGlobal>
 #include <QMessageLogContext>
 #include <QString>
+#include <QtGlobal>
 
 #include <xcb/xcb.h>
 

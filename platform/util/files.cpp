@@ -3,8 +3,8 @@
 // only the line end is interpreted: LF, CRLF and a lone CR are read alike, so
 // that a file written on Windows or by an old Mac tool reads back as the same
 // lines.
-#include "platform/utility.h"
 #include "platform/util/replace_hook.h"
+#include "platform/utility.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,27 +32,21 @@ int StatusFromErrno(int err)
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG:
-        return FILE_ERR_NOT_FOUND;
+    case ENAMETOOLONG: return FILE_ERR_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY:
-        return FILE_ERR_ACCESS_DENIED;
+    case ETXTBSY: return FILE_ERR_ACCESS_DENIED;
     case EMFILE:
-    case ENFILE:
-        return FILE_ERR_TOO_MANY_OPEN;
+    case ENFILE: return FILE_ERR_TOO_MANY_OPEN;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return FILE_ERR_DISK_FULL;
-    case EINVAL:
-        return FILE_ERR_BAD_ARGUMENT;
+    case EFBIG: return FILE_ERR_DISK_FULL;
+    case EINVAL: return FILE_ERR_BAD_ARGUMENT;
     case ENXIO:  // a FIFO without a reader, a device without its hardware
         return FILE_ERR_NOT_REGULAR;
-    default:
-        return FILE_ERR_IO;
+    default: return FILE_ERR_IO;
     }
 }
 
@@ -78,7 +72,8 @@ bool ToPath(std::string_view name, std::string& path)
 
 class OpenFile {
 public:
-    OpenFile(int fd, bool canRead, bool canWrite) : fd_(fd), canRead_(canRead), canWrite_(canWrite) {}
+    OpenFile(int fd, bool canRead, bool canWrite) : fd_(fd), canRead_(canRead), canWrite_(canWrite)
+    {}
     ~OpenFile()
     {
         FlushWrites();
@@ -106,7 +101,8 @@ public:
         std::size_t done = 0;
         int status = 0;
         while (done < pendingWrite_.size()) {
-            const ssize_t n = ::write(fd_, pendingWrite_.data() + done, pendingWrite_.size() - done);
+            const ssize_t n =
+                ::write(fd_, pendingWrite_.data() + done, pendingWrite_.size() - done);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -159,7 +155,8 @@ public:
             gotAny = true;
             const char* bytes = readBuffer_.data() + readPos_;
             const char* stop = readBuffer_.data() + readEnd_;
-            const char* lineEnd = std::find_if(bytes, stop, [](char c) { return c == '\n' || c == '\r'; });
+            const char* lineEnd =
+                std::find_if(bytes, stop, [](char c) { return c == '\n' || c == '\r'; });
             keep(bytes, static_cast<std::size_t>(lineEnd - bytes));
             if (lineEnd != stop) {
                 afterCr_ = *lineEnd == '\r';
@@ -276,7 +273,8 @@ int AddHandle(int fd, bool canRead, bool canWrite)
 
 std::string TempSuffix()
 {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     std::string suffix = ".";
@@ -293,15 +291,9 @@ OpenFile* Find(int handle)
 
 }  // namespace
 
-void SetFileReplaceHookForTest(FileReplaceHook hook)
-{
-    replaceHook.store(hook);
-}
+void SetFileReplaceHookForTest(FileReplaceHook hook) { replaceHook.store(hook); }
 
-void SetFileOpenHookForTest(FileOpenHook hook)
-{
-    openHook.store(hook);
-}
+void SetFileOpenHookForTest(FileOpenHook hook) { openHook.store(hook); }
 
 bool rtsvc::FollowLinks(std::string_view name, std::string& file)
 {
@@ -349,8 +341,14 @@ int CVI_OpenFile(std::string_view name, int access, int action, int /*type*/)
     }
     const bool writes = access != VAL_READ_ONLY;
     switch (action) {
-    case VAL_TRUNCATE: if (writes) flags |= O_TRUNC; break;
-    case VAL_APPEND: if (writes) flags |= O_APPEND; break;
+    case VAL_TRUNCATE:
+        if (writes)
+            flags |= O_TRUNC;
+        break;
+    case VAL_APPEND:
+        if (writes)
+            flags |= O_APPEND;
+        break;
     case VAL_OPEN_AS_IS: break;
     default: return FILE_ERR_BAD_ARGUMENT;
     }
@@ -515,7 +513,8 @@ int CVI_CloseFile(int handle)
     return status;
 }
 
-int SetFileAttrs(std::string_view name, int readOnly, int /*system*/, int /*hidden*/, int /*archive*/)
+int SetFileAttrs(std::string_view name, int readOnly, int /*system*/, int /*hidden*/,
+                 int /*archive*/)
 {
     std::string path;
     if (!ToPath(name, path))

@@ -2,8 +2,8 @@
 // (whatever its name's ending). One window per help file; topics are anchors
 // named "topicN", the contents page is the top of the file or its "contents"
 // anchor. All widget work happens on the UI thread.
-#include "platform/userint.h"
 #include "platform/thread/uithread.h"
+#include "platform/userint.h"
 #include "platform/utility.h"
 
 #include <QCoreApplication>
@@ -58,7 +58,8 @@ public:
         if (QFileInfo(file).isFile()) {
             url_ = QUrl::fromLocalFile(file);
         } else {
-            const QString name = QString::fromUtf8(shownName.data(), static_cast<qsizetype>(shownName.size()));
+            const QString name =
+                QString::fromUtf8(shownName.data(), static_cast<qsizetype>(shownName.size()));
             browser_->setHtml(QStringLiteral("<p>The help file <b>%1</b> could not be found.</p>")
                                   .arg(name.toHtmlEscaped()));
         }
@@ -163,8 +164,7 @@ int HelpOnUiThread(const std::string& path, const std::string& shownName, int co
         }
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -178,9 +178,8 @@ int SystemHelp(std::string_view helpFile, int command, int topic, std::string_vi
     std::string shownName(helpFile);
     if (uithread::OnUiThread())
         return HelpOnUiThread(path, shownName, command, topic);
-    const bool posted = uithread::Post([path, shownName, command, topic] {
-        HelpOnUiThread(path, shownName, command, topic);
-    });
+    const bool posted = uithread::Post(
+        [path, shownName, command, topic] { HelpOnUiThread(path, shownName, command, topic); });
     return posted ? 1 : 0;
 }
 

@@ -19,9 +19,9 @@
 #include "platform/session.h"
 
 #include "platform/serial/cancel.h"
+#include "platform/thread/uithread.h"
 #include "platform/threadpool.h"
 #include "platform/userint.h"
-#include "platform/thread/uithread.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -156,7 +156,8 @@ QtMessageHandler previousHandler = nullptr;
 xcb_connection_t* xConnection = nullptr;
 bool handlerInstalled = false;
 
-int PopupToStandardError(std::string_view title, std::string_view message, std::string* /*response*/)
+int PopupToStandardError(std::string_view title, std::string_view message,
+                         std::string* /*response*/)
 {
     Say("popup at session end: " + std::string(title) + ": " + std::string(message));
     return VAL_GENERIC_POPUP_BTN1;
@@ -168,7 +169,8 @@ void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         previousHandler(type, context, text);
     // Qt says why before it ends the process; by then the connection is in
     // error for good.
-    if (xConnection == nullptr || xcb_connection_has_error(xConnection) == 0 || !uithread::OnUiThread())
+    if (xConnection == nullptr || xcb_connection_has_error(xConnection) == 0 ||
+        !uithread::OnUiThread())
         return;
     const SessionEndSavePtr save = sessionEndSave.exchange(nullptr);
     if (save == nullptr)

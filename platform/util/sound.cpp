@@ -4,9 +4,9 @@
 // that the program itself never loads the audio stack (see the helper).
 // The helper process is a Qt object of the UI thread; other threads post
 // their requests there.
+#include "platform/thread/uithread.h"
 #include "platform/toolbox.h"
 #include "platform/userint.h"
-#include "platform/thread/uithread.h"
 #include "platform/utility.h"
 
 #include <QApplication>
@@ -27,10 +27,7 @@ std::atomic<SoundPlayHook> playHook{nullptr};
 std::unique_ptr<QProcess> player;
 bool cleanupRegistered = false;
 
-bool PlayerBusy()
-{
-    return player && player->state() != QProcess::NotRunning;
-}
+bool PlayerBusy() { return player && player->state() != QProcess::NotRunning; }
 
 void StopPlayer()
 {
@@ -54,8 +51,8 @@ void ReleasePlayer()
 QString PlayerPath()
 {
     const QString name = QStringLiteral("rx7300-play-sound");
-    const QString libexec = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                            QStringLiteral("/../libexec/"));
+    const QString libexec =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/"));
     for (const QString& beside : {libexec + QStringLiteral("/") + name,
                                   libexec + QStringLiteral("/rx7300-programmer/") + name}) {
         if (QFileInfo(beside).isExecutable())
@@ -148,10 +145,7 @@ int sndPlaySoundA(const char* file, unsigned flags)
     return posted ? 1 : 0;
 }
 
-void SetSoundPlayHookForTest(SoundPlayHook hook)
-{
-    playHook.store(hook);
-}
+void SetSoundPlayHookForTest(SoundPlayHook hook) { playHook.store(hook); }
 
 void StopPCSound()
 {

@@ -15,7 +15,8 @@ unsigned char FoldAscii(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-bool MatchesAt(std::string_view window, std::size_t at, std::string_view pattern, bool caseSensitive)
+bool MatchesAt(std::string_view window, std::size_t at, std::string_view pattern,
+               bool caseSensitive)
 {
     for (std::size_t k = 0; k < pattern.size(); ++k) {
         const auto a = static_cast<unsigned char>(window[at + k]);

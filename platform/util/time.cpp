@@ -60,7 +60,8 @@ int GetSystemDate(int& month, int& day, int& year)
 int GetLocalDateTime(LocalDateTime& out)
 {
     const auto now = std::chrono::system_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
     std::tm t{};
     if (localtime_r(&seconds, &t) == nullptr)

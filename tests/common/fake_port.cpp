@@ -17,8 +17,7 @@ class FakeIo final : public PortIo {
 public:
     FakeIo(std::shared_ptr<rs232testing::FakePort> line, CancelSignal& cancel)
         : line_(std::move(line)), cancel_(cancel)
-    {
-    }
+    {}
     ~FakeIo() override
     {
         const std::lock_guard<std::mutex> guard(line_->lock_);
@@ -60,7 +59,8 @@ public:
 
 private:
     // The fault injected for the index-th operation, if any, of those given.
-    bool Takes(int index, std::initializer_list<rs232testing::Fault> kinds, rs232testing::Fault& hit)
+    bool Takes(int index, std::initializer_list<rs232testing::Fault> kinds,
+               rs232testing::Fault& hit)
     {
         auto [first, last] = line_->faults_.equal_range(index);
         for (auto it = first; it != last; ++it)
@@ -136,20 +136,17 @@ IoResult FakeIo::Read(std::span<unsigned char> buffer, double /*deadline*/, cons
     const int index = ++l.reads_;
     l.log_.push_back("read " + std::to_string(buffer.size()));
     Fault fault{};
-    if (Takes(index, {Fault::ReadTimesOut, Fault::ReadDeviceGone, Fault::ReadFails, Fault::QuitDuringRead},
+    if (Takes(index,
+              {Fault::ReadTimesOut, Fault::ReadDeviceGone, Fault::ReadFails, Fault::QuitDuringRead},
               fault)) {
         switch (fault) {
-        case Fault::ReadDeviceGone:
-            l.unplugged_ = true;
-            return {0, RS232_ERR_DEVICE_GONE};
-        case Fault::ReadFails:
-            return {0, RS232_ERR_READ_FAILED};
+        case Fault::ReadDeviceGone: l.unplugged_ = true; return {0, RS232_ERR_DEVICE_GONE};
+        case Fault::ReadFails: return {0, RS232_ERR_READ_FAILED};
         case Fault::QuitDuringRead:
             // As the quit's thread would, in the middle of the wait.
             cancel_.Raise();
             return {0, RS232_ERR_CANCELLED};
-        default:
-            return {0, RS232_ERR_TIMEOUT};
+        default: return {0, RS232_ERR_TIMEOUT};
         }
     }
     if (l.unplugged_)
@@ -246,23 +243,24 @@ void InstallFakePort(int port, std::shared_ptr<FakePort> fake)
         rs232io::SetPortOpener(port, nullptr);
         return;
     }
-    rs232io::SetPortOpener(
-        port, [fake](const std::string& device, const rs232io::LineSettings& /*line*/,
-                     rs232io::CancelSignal& cancel, int& error) -> std::unique_ptr<rs232io::PortIo> {
-            {
-                const std::lock_guard<std::mutex> guard(fake->lock_);
-                if (fake->unplugged_) {
-                    error = RS232_ERR_DEVICE_NOT_FOUND;
-                    return nullptr;
-                }
-                ++fake->opens_;
-                fake->open_ = true;
-                fake->pending_.clear();
-                fake->log_.push_back("open " + device);
-            }
-            error = RS232_NO_ERROR;
-            return std::make_unique<rs232io::FakeIo>(fake, cancel);
-        });
+    rs232io::SetPortOpener(port,
+                           [fake](const std::string& device, const rs232io::LineSettings& /*line*/,
+                                  rs232io::CancelSignal& cancel,
+                                  int& error) -> std::unique_ptr<rs232io::PortIo> {
+                               {
+                                   const std::lock_guard<std::mutex> guard(fake->lock_);
+                                   if (fake->unplugged_) {
+                                       error = RS232_ERR_DEVICE_NOT_FOUND;
+                                       return nullptr;
+                                   }
+                                   ++fake->opens_;
+                                   fake->open_ = true;
+                                   fake->pending_.clear();
+                                   fake->log_.push_back("open " + device);
+                               }
+                               error = RS232_NO_ERROR;
+                               return std::make_unique<rs232io::FakeIo>(fake, cancel);
+                           });
 }
 
 }  // namespace rs232testing

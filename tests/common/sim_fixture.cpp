@@ -5,10 +5,10 @@
 #include "monitor/monitor.h"
 #include "platform/registry.h"
 #include "platform/rs232.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
-#include "platform/userint_testing.h"
 
 #include <cerrno>
 #include <charconv>
@@ -66,8 +66,9 @@ void MapPort(int port, const std::string& device)
 SimController::SimController(std::vector<std::string> args)
 {
     const std::string exe = RX_BUILD_DIR "/sim/rx7300-sim";
-    args.insert(args.begin(), {exe, "--log", dir_.file("frames.log"), "--stamps", dir_.file("stamps.log"),
-                               "--control", dir_.file("control"), "--stdin-exit"});
+    args.insert(args.begin(),
+                {exe, "--log", dir_.file("frames.log"), "--stamps", dir_.file("stamps.log"),
+                 "--control", dir_.file("control"), "--stdin-exit"});
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -167,7 +168,8 @@ std::vector<double> SimController::Arrivals(std::string_view prefix) const
     std::string line;
     while (std::getline(in, line)) {
         const size_t blank = line.find(' ');
-        if (blank == std::string::npos || std::string_view(line).substr(blank + 1, prefix.size()) != prefix)
+        if (blank == std::string::npos ||
+            std::string_view(line).substr(blank + 1, prefix.size()) != prefix)
             continue;
         double at = 0.0;
         if (std::from_chars(line.data(), line.data() + blank, at).ec == std::errc())
@@ -178,7 +180,8 @@ std::vector<double> SimController::Arrivals(std::string_view prefix) const
 
 double SteadyNow()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool WaitFor(const std::function<bool()>& pred, double seconds)

@@ -18,9 +18,15 @@ struct DimRow {
 // Dimmed state each look leaves; UNTOUCHED keeps whatever was there.
 const DimRow dimTable[] = {
     {MAIN_GO, 1, UNTOUCHED, 0},
-    {MAIN_PRESET_15, 1, 1, 0}, {MAIN_PRESET_14, 1, 1, 0}, {MAIN_PRESET_13, 1, 1, 0},
-    {MAIN_PRESET_12, 1, 1, 0}, {MAIN_PRESET_11, 1, 1, 0}, {MAIN_PRESET_10, 1, 1, 0},
-    {MAIN_PRESET_9, 1, 1, 0},  {MAIN_PRESET_8, 1, 1, 0},  {MAIN_PRESET_7, 1, 1, 0},
+    {MAIN_PRESET_15, 1, 1, 0},
+    {MAIN_PRESET_14, 1, 1, 0},
+    {MAIN_PRESET_13, 1, 1, 0},
+    {MAIN_PRESET_12, 1, 1, 0},
+    {MAIN_PRESET_11, 1, 1, 0},
+    {MAIN_PRESET_10, 1, 1, 0},
+    {MAIN_PRESET_9, 1, 1, 0},
+    {MAIN_PRESET_8, 1, 1, 0},
+    {MAIN_PRESET_7, 1, 1, 0},
     {MAIN_PRESET_6, 1, 1, 0},
     {MAIN_SETPOINT, 1, 1, 0},
     {MAIN_KNOB, 1, 1, 0},
@@ -62,7 +68,8 @@ TEST_F(AppearanceTest, DimmingOfEachLook)
             for (const DimRow& row : dimTable) {
                 const int expected = row.*look.column == UNTOUCHED ? before : row.*look.column;
                 EXPECT_EQ(IntAttr(row.control, ATTR_DIMMED), expected)
-                    << look.name << " look, control " << row.control << ", dimmed before " << before;
+                    << look.name << " look, control " << row.control << ", dimmed before "
+                    << before;
             }
         }
     }

@@ -42,33 +42,70 @@ std::vector<Trace> Traces()
 {
     return {
         // 20 to 37 at 0.05 degrees a second: the band edge (36.5) at 330 s.
-        {"slow linear approach", [](double t) { return static_cast<float>(std::min(20.0 + 0.05 * t, 37.0)); },
-         1, 0.5f, 30.0, 420.0, 360.0, {{20.0, 320.0, 2.0}, {100.0, 240.0, 2.0}, {300.0, 40.0, 1.0}}},
+        {"slow linear approach",
+         [](double t) { return static_cast<float>(std::min(20.0 + 0.05 * t, 37.0)); },
+         1,
+         0.5f,
+         30.0,
+         420.0,
+         360.0,
+         {{20.0, 320.0, 2.0}, {100.0, 240.0, 2.0}, {300.0, 40.0, 1.0}}},
         // Up at 0.5 a second past the set value to 39 at 38 s, back at 0.05 a
         // second to 37 at 78 s: the pass through the band on the way up is
         // no stability, going away from the set value has no estimate.
-        {"overshoot", [](double t) {
+        {"overshoot",
+         [](double t) {
              if (t <= 38.0)
                  return static_cast<float>(20.0 + 0.5 * t);
              return static_cast<float>(std::max(39.0 - 0.05 * (t - 38.0), 37.0));
          },
-         1, 0.5f, 30.0, 160.0, 68.0 + 30.0, {{20.0, 14.0, 0.5}, {37.0, -1.0, 0.0}, {50.0, -1.0, 0.0}, {66.0, 12.0, 0.5}}},
+         1,
+         0.5f,
+         30.0,
+         160.0,
+         68.0 + 30.0,
+         {{20.0, 14.0, 0.5}, {37.0, -1.0, 0.0}, {50.0, -1.0, 0.0}, {66.0, 12.0, 0.5}}},
         // Noise of 0.15 around 0.45 above the set value crosses the band's
         // edge again and again: never 30 s in a row inside.
-        {"noise across the band edge", [](double t) { return SV + 0.45f + Wobble(t, 0.15f); },
-         1, 0.5f, 30.0, 200.0, -1.0, {}},
+        {"noise across the band edge",
+         [](double t) { return SV + 0.45f + Wobble(t, 0.15f); },
+         1,
+         0.5f,
+         30.0,
+         200.0,
+         -1.0,
+         {}},
         // The same noise well inside the band: stable after the hold time.
-        {"noise inside the band", [](double t) { return SV + 0.1f + Wobble(t, 0.15f); },
-         1, 0.5f, 30.0, 100.0, 30.0, {}},
+        {"noise inside the band",
+         [](double t) { return SV + 0.1f + Wobble(t, 0.15f); },
+         1,
+         0.5f,
+         30.0,
+         100.0,
+         30.0,
+         {}},
         // Fahrenheit: 0.8 off is inside the 0.9 band a Celsius band of 0.5
         // becomes; the tracker is given the band in the reading's unit.
-        {"fahrenheit band", [](double) { return 98.6f + 0.8f; }, 0, BandInUnit(0.5f, 0), 10.0, 30.0, 10.0, {}},
+        {"fahrenheit band",
+         [](double) { return 98.6f + 0.8f; },
+         0,
+         BandInUnit(0.5f, 0),
+         10.0,
+         30.0,
+         10.0,
+         {}},
         // A first-order approach (time constant 60 s) from 20: a straight
         // line through the last 25 s always has about 48 s to go (the time
         // constant, less the half window's flattening), however near the
         // block is; the band is reached at 212 s.
-        {"first-order approach", [](double t) { return static_cast<float>(37.0 - 17.0 * std::exp(-t / 60.0)); },
-         1, 0.5f, 30.0, 300.0, 212.0 + 30.0, {{60.0, 47.7, 1.0}, {150.0, 47.7, 1.0}, {210.0, 47.7, 1.0}}},
+        {"first-order approach",
+         [](double t) { return static_cast<float>(37.0 - 17.0 * std::exp(-t / 60.0)); },
+         1,
+         0.5f,
+         30.0,
+         300.0,
+         212.0 + 30.0,
+         {{60.0, 47.7, 1.0}, {150.0, 47.7, 1.0}, {210.0, 47.7, 1.0}}},
     };
 }
 
@@ -81,7 +118,8 @@ TEST(AtSetpointTracker, FollowsEachTrace)
         double firstStable = -1.0;
         const float sv = trace.celsius != 0 ? SV : 98.6f;
         for (double t = 0.0; t <= trace.length; t += 1.0) {
-            const AtSetpointStatus s = TrackSample(tracker, t, sv, trace.pv(t), trace.celsius, trace.band, trace.hold);
+            const AtSetpointStatus s =
+                TrackSample(tracker, t, sv, trace.pv(t), trace.celsius, trace.band, trace.hold);
             if (s.state == AT_STABLE && firstStable < 0.0)
                 firstStable = t;
             if (firstStable >= 0.0 && trace.stableFrom >= 0.0) {

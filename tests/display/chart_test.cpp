@@ -19,14 +19,13 @@ struct LabelCase {
 };
 
 const LabelCase labelCases[] = {
-    {1, 0, "0m", 0},        {1, 1, "10s", 10},       {1, 5, "50s", 50},
-    {1, 6, "1m", 60},       {1, 7, "10s", 70},       {1, 12, "2m", 120},
-    {1, 354, "59m", 3540},  {1, 359, "50s", 3590},   {1, 360, "60m", 3600},
-    {10, 0, "0m", 0},       {10, 1, "1m", 60},       {10, 60, "60m", 3600},
-    {10, 61, "61m", 3660},  {10, 600, "600m", 36000},
-    {60, 0, "0h", 0},       {60, 1, "10m", 600},     {60, 5, "50m", 3000},
-    {60, 6, "1h", 3600},    {60, 7, "10m", 4200},    {60, 143, "50m", 85800},
-    {60, 144, "24h", 86400},
+    {1, 0, "0m", 0},       {1, 1, "10s", 10},        {1, 5, "50s", 50},
+    {1, 6, "1m", 60},      {1, 7, "10s", 70},        {1, 12, "2m", 120},
+    {1, 354, "59m", 3540}, {1, 359, "50s", 3590},    {1, 360, "60m", 3600},
+    {10, 0, "0m", 0},      {10, 1, "1m", 60},        {10, 60, "60m", 3600},
+    {10, 61, "61m", 3660}, {10, 600, "600m", 36000}, {60, 0, "0h", 0},
+    {60, 1, "10m", 600},   {60, 5, "50m", 3000},     {60, 6, "1h", 3600},
+    {60, 7, "10m", 4200},  {60, 143, "50m", 85800},  {60, 144, "24h", 86400},
 };
 
 TEST(TimeAxisLabels, CountsPerTimeBase)
@@ -44,7 +43,8 @@ TEST(TimeAxisLabels, TextAndPositionAtFirstBoundaryAndLast)
         const auto labels = TimeAxisLabels(c.chartTime);
         ASSERT_LT(c.index, labels.size());
         EXPECT_EQ(labels[c.index].text, c.text) << "time base " << c.chartTime << " #" << c.index;
-        EXPECT_EQ(labels[c.index].position, c.position) << "time base " << c.chartTime << " #" << c.index;
+        EXPECT_EQ(labels[c.index].position, c.position)
+            << "time base " << c.chartTime << " #" << c.index;
     }
 }
 
@@ -181,8 +181,8 @@ struct RangeCase {
 };
 
 const RangeCase rangeCases[] = {
-    {48.0f, 20.0f, 0},   {20.0f, 48.0f, 0},   {0.0f, 0.0f, 0},     {48.01f, 20.0f, 1},
-    {20.0f, 48.01f, 1},  {-0.01f, 20.0f, 1},  {20.0f, -0.01f, 1},  {20.0f, 30.0f, 0},
+    {48.0f, 20.0f, 0},  {20.0f, 48.0f, 0},  {0.0f, 0.0f, 0},    {48.01f, 20.0f, 1},
+    {20.0f, 48.01f, 1}, {-0.01f, 20.0f, 1}, {20.0f, -0.01f, 1}, {20.0f, 30.0f, 0},
 };
 
 TEST_F(ChartTest, RangeWarningFollowsEachPlottedPoint)
@@ -238,12 +238,8 @@ struct WrapCase {
 };
 
 const WrapCase wrapCases[] = {
-    {1, 59, 0, 60, 1, false},
-    {1, 3598, 59, 3599, 59, false},
-    {10, 599, 0, 600, 1, false},
-    {10, 35999, 59, 0, 0, true},
-    {60, 3599, 0, 3600, 1, false},
-    {60, 86398, 23, 86399, 23, false},
+    {1, 59, 0, 60, 1, false},    {1, 3598, 59, 3599, 59, false}, {10, 599, 0, 600, 1, false},
+    {10, 35999, 59, 0, 0, true}, {60, 3599, 0, 3600, 1, false},  {60, 86398, 23, 86399, 23, false},
     {60, 86399, 23, 0, 0, true},
 };
 
@@ -258,9 +254,12 @@ TEST_F(ChartTest, FramesAreCountedAndWrapComesAtTheLastLabel)
         programState.elapsedTicks = c.ticksBefore;
         programState.axisLabelCounter = c.counterBefore;
         PlotOnePoint();
-        EXPECT_EQ(programState.elapsedTicks, c.ticksAfter) << c.chartTime << " from " << c.ticksBefore;
-        EXPECT_EQ(programState.axisLabelCounter, c.counterAfter) << c.chartTime << " from " << c.ticksBefore;
-        EXPECT_EQ((blinkFlags & BLINK_BLINKER) != 0, c.wraps) << c.chartTime << " from " << c.ticksBefore;
+        EXPECT_EQ(programState.elapsedTicks, c.ticksAfter)
+            << c.chartTime << " from " << c.ticksBefore;
+        EXPECT_EQ(programState.axisLabelCounter, c.counterAfter)
+            << c.chartTime << " from " << c.ticksBefore;
+        EXPECT_EQ((blinkFlags & BLINK_BLINKER) != 0, c.wraps)
+            << c.chartTime << " from " << c.ticksBefore;
         EXPECT_EQ(NumPoints(), c.wraps ? 1 : 2) << c.chartTime << " from " << c.ticksBefore;
     }
 }
@@ -296,11 +295,9 @@ struct InitCase {
 };
 
 const InitCase initCases[] = {
-    {1, 1, 23.0f, 20.0f, 0.0f, 48.0f},
-    {1, 1, 20.0f, 23.0f, 0.0f, 48.0f},
-    {1, 0, 212.0f, 70.0f, 20.0f, 262.0f},
-    {1, 1, 100.0f, 80.0f, 55.0f, 125.0f},
-    {1, 1, 30.0f, 25.0f, 0.0f, 55.0f},  // 25 - 25 = 0 stays 0
+    {1, 1, 23.0f, 20.0f, 0.0f, 48.0f},    {1, 1, 20.0f, 23.0f, 0.0f, 48.0f},
+    {1, 0, 212.0f, 70.0f, 20.0f, 262.0f}, {1, 1, 100.0f, 80.0f, 55.0f, 125.0f},
+    {1, 1, 30.0f, 25.0f, 0.0f, 55.0f},   // 25 - 25 = 0 stays 0
     {0, 1, 23.0f, 20.0f, -7.0f, 99.0f},  // fixed limits untouched
 };
 
@@ -333,12 +330,9 @@ struct TrackCase {
 };
 
 const TrackCase trackCases[] = {
-    {43.0f, 20.0f, 0.0f, 48.0f},
-    {43.5f, 20.0f, 0.0f, 73.0f},
-    {43.0f, 4.9f, -25.0f, 48.0f},
-    {30.0f, 5.0f, 0.0f, 48.0f},
-    {44.0f, 4.0f, -25.0f, 73.0f},
-    {200.0f, 20.0f, 0.0f, 73.0f},  // one step per reading
+    {43.0f, 20.0f, 0.0f, 48.0f},  {43.5f, 20.0f, 0.0f, 73.0f},
+    {43.0f, 4.9f, -25.0f, 48.0f}, {30.0f, 5.0f, 0.0f, 48.0f},
+    {44.0f, 4.0f, -25.0f, 73.0f}, {200.0f, 20.0f, 0.0f, 73.0f},  // one step per reading
 };
 
 TEST_F(ChartTest, TrackAutoScaleWidensByOneStepAndRestartsChart)
@@ -416,8 +410,8 @@ struct LimitCase {
 };
 
 const LimitCase limitCases[] = {
-    {0.0f, 100.0f, true, false},  {0.0f, 100.0f, false, false}, {50.0f, 50.0f, true, true},
-    {50.0f, 50.0f, false, true},  {60.0f, 50.0f, true, true},   {-20.0f, -19.5f, false, false},
+    {0.0f, 100.0f, true, false}, {0.0f, 100.0f, false, false}, {50.0f, 50.0f, true, true},
+    {50.0f, 50.0f, false, true}, {60.0f, 50.0f, true, true},   {-20.0f, -19.5f, false, false},
 };
 
 TEST_F(LimitsTest, LowerMustStayBelowUpper)
@@ -435,8 +429,9 @@ TEST_F(LimitsTest, LowerMustStayBelowUpper)
         if (c.problem) {
             ASSERT_EQ(SeenPopups().size(), 1u);
             EXPECT_EQ(SeenPopups()[0].title, "PROBLEM");
-            EXPECT_EQ(SeenPopups()[0].message, c.fromLower ? "Lower value must be lower than the upper value!"
-                                                          : "Upper value must be higher than the lower value!");
+            EXPECT_EQ(SeenPopups()[0].message,
+                      c.fromLower ? "Lower value must be lower than the upper value!"
+                                  : "Upper value must be higher than the lower value!");
             float kept = 0.0f;
             GetCtrlVal(setup, c.fromLower ? SETUP_LOWER : SETUP_UPPER, kept);
             EXPECT_EQ(kept, c.fromLower ? c.lower : c.upper);  // the value stays in the control

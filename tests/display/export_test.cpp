@@ -5,9 +5,9 @@
 
 #include "display/chart_export.h"
 #include "platform/registry.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "tests/common/fixtures.h"
-#include "platform/userint_testing.h"
 
 #include <QImage>
 #include <QString>
@@ -36,7 +36,8 @@ std::string& Answer()
     return answer;
 }
 
-int AnswerDialog(std::string_view title, std::string_view folder, std::string_view name, std::string& path)
+int AnswerDialog(std::string_view title, std::string_view folder, std::string_view name,
+                 std::string& path)
 {
     Asked().push_back({std::string(title), std::string(folder), std::string(name)});
     if (Answer().empty())
@@ -163,7 +164,8 @@ TEST_F(ExportTest, EachFormatWritesAFileThatReadsBackAsWhatTheChartShows)
 
     EXPECT_EQ(testutil::ReadFileBytes(dir.file("chart.pdf")).rfind("%PDF", 0), 0u);
 
-    const std::vector<std::string> csv = testutil::SplitLines(testutil::ReadFileBytes(dir.file("chart.csv")));
+    const std::vector<std::string> csv =
+        testutil::SplitLines(testutil::ReadFileBytes(dir.file("chart.csv")));
     const std::vector<std::string> expected = {
         "seconds,time,set value (\u00B0C),process value (\u00B0C)",
         "0,0:00:00,25,20.5",
@@ -187,7 +189,8 @@ TEST_F(ExportTest, CsvNumbersKeepTheirPointUnderADecimalCommaLocale)
     Answer() = dir.file("comma.csv");
     MenuExportChartCsv(0, 0, nullptr, panel);
     std::setlocale(LC_ALL, before.c_str());
-    const std::vector<std::string> csv = testutil::SplitLines(testutil::ReadFileBytes(dir.file("comma.csv")));
+    const std::vector<std::string> csv =
+        testutil::SplitLines(testutil::ReadFileBytes(dir.file("comma.csv")));
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[0], "seconds,time,set value (\u00B0F),process value (\u00B0F)");
     EXPECT_EQ(csv[1], "0,0:00:00,77.5,68.25");
@@ -245,7 +248,8 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedWithItsPath)
         c.menu(0, 0, nullptr, panel);
         ASSERT_EQ(SeenPopups().size(), 1u) << c.path;
         EXPECT_EQ(SeenPopups()[0].title, "ERROR");
-        EXPECT_NE(SeenPopups()[0].message.find(c.path), std::string::npos) << SeenPopups()[0].message;
+        EXPECT_NE(SeenPopups()[0].message.find(c.path), std::string::npos)
+            << SeenPopups()[0].message;
     }
 }
 
@@ -262,7 +266,8 @@ TEST_F(ExportTest, OpenRunsFolderHandsTheFolderToTheDesktop)
     SetOpenUrlHookForTest([](std::string_view) { return 0; });
     MenuOpenRunsFolder(0, 0, nullptr, panel);
     ASSERT_EQ(SeenPopups().size(), 1u);
-    EXPECT_NE(SeenPopups()[0].message.find(runsFolder), std::string::npos) << SeenPopups()[0].message;
+    EXPECT_NE(SeenPopups()[0].message.find(runsFolder), std::string::npos)
+        << SeenPopups()[0].message;
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include "display/setpoint.h"
 #include "display/unit.h"
 #include "history/Histbuf.h"
-#include "ui/history.h"
 #include "platform/userint_testing.h"
+#include "ui/history.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,9 @@ TEST_F(SetpointTest, FineTuneStepsAndClamps)
             UpArrowFineTune(panel, MAIN_FINE_UP, EVENT_COMMIT, nullptr, 0, 0);
         else
             DnArrowFineTune(panel, MAIN_FINE_DOWN, EVENT_COMMIT, nullptr, 0, 0);
-        const std::string what = std::string(c.up ? "up" : "down") + " from " + std::to_string(c.start) +
-                                 (c.celsius ? " C" : " F") + (c.oneDecimal ? " one decimal" : " whole");
+        const std::string what = std::string(c.up ? "up" : "down") + " from " +
+                                 std::to_string(c.start) + (c.celsius ? " C" : " F") +
+                                 (c.oneDecimal ? " one decimal" : " whole");
         EXPECT_EQ(programState.setValue, c.expected) << what;
         EXPECT_EQ(FloatVal(MAIN_SETPOINT), c.expected) << what;
         EXPECT_EQ(FloatVal(MAIN_KNOB), c.expected) << what;
@@ -105,12 +106,9 @@ struct KnobCase {
 };
 
 const KnobCase knobCases[] = {
-    {0, EVENT_COMMIT, 23.7f, 23.0f},
-    {0, EVENT_VAL_CHANGED, 23.7f, 23.0f},
-    {1, EVENT_VAL_CHANGED, 23.7f, 23.7f},
-    {0, EVENT_COMMIT, -5.5f, -6.0f},
-    {1, EVENT_COMMIT, -5.5f, -5.5f},
-    {0, EVENT_COMMIT, 125.0f, 125.0f},
+    {0, EVENT_COMMIT, 23.7f, 23.0f},      {0, EVENT_VAL_CHANGED, 23.7f, 23.0f},
+    {1, EVENT_VAL_CHANGED, 23.7f, 23.7f}, {0, EVENT_COMMIT, -5.5f, -6.0f},
+    {1, EVENT_COMMIT, -5.5f, -5.5f},      {0, EVENT_COMMIT, 125.0f, 125.0f},
 };
 
 // The field and the knob show the value stored, never the knob's position
@@ -168,15 +166,11 @@ struct EntryCase {
 };
 
 const EntryCase entryCases[] = {
-    {1, 1, "37.5", 37.5f},
-    {1, 1, "37,5", 37.5f},    // a decimal comma out of habit
-    {1, 0, "37.5", 37.0f},    // whole degrees: the floor, as the knob makes it
-    {1, 0, "-5.5", -6.0f},
-    {1, 1, "130", 125.0f},    // beyond the limit: the limit
-    {1, 1, "-12", -10.0f},
-    {0, 1, "5", 14.0f},       // below the Fahrenheit limit
-    {0, 1, "98.6", 98.6f},
-    {0, 0, "300", 257.0f},
+    {1, 1, "37.5", 37.5f}, {1, 1, "37,5", 37.5f},  // a decimal comma out of habit
+    {1, 0, "37.5", 37.0f},                         // whole degrees: the floor, as the knob makes it
+    {1, 0, "-5.5", -6.0f}, {1, 1, "130", 125.0f},  // beyond the limit: the limit
+    {1, 1, "-12", -10.0f}, {0, 1, "5", 14.0f},     // below the Fahrenheit limit
+    {0, 1, "98.6", 98.6f}, {0, 0, "300", 257.0f},
 };
 
 // A typed entry committed with Enter is the setpoint, and the knob follows.
@@ -221,7 +215,8 @@ TEST_F(SetpointTest, FieldArrowsStepTheSetpoint)
         SetCtrlVal(panel, MAIN_SETPOINT, c.start);
         Keys(panel, MAIN_SETPOINT, {c.key});
         EXPECT_NEAR(programState.setValue, c.stored, 1e-4) << c.start << " mode " << c.oneDecimal;
-        EXPECT_EQ(FloatVal(MAIN_KNOB), programState.setValue) << c.start << " mode " << c.oneDecimal;
+        EXPECT_EQ(FloatVal(MAIN_KNOB), programState.setValue)
+            << c.start << " mode " << c.oneDecimal;
     }
 }
 
@@ -238,7 +233,8 @@ TEST_F(SetpointTest, KnobReadsWhatIsStored)
             programState.decimalPoint = 1;  // the start-up default, layout as loaded
         }
         SetCtrlVal(panel, MAIN_KNOB, 23.0f);
-        for (const int key : {VAL_UP_ARROW_VKEY, VAL_UP_ARROW_VKEY, VAL_DOWN_ARROW_VKEY, VAL_UP_ARROW_VKEY}) {
+        for (const int key :
+             {VAL_UP_ARROW_VKEY, VAL_UP_ARROW_VKEY, VAL_DOWN_ARROW_VKEY, VAL_UP_ARROW_VKEY}) {
             Keys(panel, MAIN_KNOB, {key});
             const float knob = FloatVal(MAIN_KNOB);
             const int precision = IntAttr(MAIN_KNOB, ATTR_PRECISION);
@@ -248,7 +244,8 @@ TEST_F(SetpointTest, KnobReadsWhatIsStored)
                       programState.setValue)
                 << "mode " << oneDecimal;
         }
-        EXPECT_GT(programState.setValue, 23.0f) << "the steps must move the knob, mode " << oneDecimal;
+        EXPECT_GT(programState.setValue, 23.0f)
+            << "the steps must move the knob, mode " << oneDecimal;
     }
 }
 
@@ -310,7 +307,11 @@ TEST_F(SetpointTest, LabelOfTheOtherUnitIsAnError)
     std::string line;
     GetLabelFromIndex(histPanel, HIST_LIST, 0, line);
     EXPECT_EQ(lines, 1);
-    EXPECT_NE(line.find("ERR : \x1B" "fgFFFFFF" "Preset selection unknown error"), std::string::npos) << line;
+    EXPECT_NE(line.find("ERR : \x1B"
+                        "fgFFFFFF"
+                        "Preset selection unknown error"),
+              std::string::npos)
+        << line;
 
     Presets(panel, MAIN_PRESET_15, EVENT_VAL_CHANGED, nullptr, 0, 0);
     EXPECT_EQ(SeenPopups().size(), 1u);

@@ -26,17 +26,31 @@ struct UnitLook {
 };
 
 const UnitLook looks[] = {
-    {1, 125.0, -10.0, 0.0, 100.0, "Preset Setpoints (\u00B0C)", "C", "Process Value (\u00B0C)",
-     {"-5", "0", "10", "20", "40", "50", "60", "80", "100", "125"}, {1, 0, 1, 0, 1, 0}},
-    {0, 257.0, 14.0, 32.0, 212.0, "Preset Setpoints (\u00B0F)", "F", "Process Value (\u00B0F)",
-     {"23", "32", "50", "68", "104", "122", "140", "176", "212", "257"}, {0, 1, 0, 1, 0, 1}},
+    {1,
+     125.0,
+     -10.0,
+     0.0,
+     100.0,
+     "Preset Setpoints (\u00B0C)",
+     "C",
+     "Process Value (\u00B0C)",
+     {"-5", "0", "10", "20", "40", "50", "60", "80", "100", "125"},
+     {1, 0, 1, 0, 1, 0}},
+    {0,
+     257.0,
+     14.0,
+     32.0,
+     212.0,
+     "Preset Setpoints (\u00B0F)",
+     "F",
+     "Process Value (\u00B0F)",
+     {"23", "32", "50", "68", "104", "122", "140", "176", "212", "257"},
+     {0, 1, 0, 1, 0, 1}},
 };
 
-constexpr std::array rangedControls{MAIN_SV_GAUGE, MAIN_PV_GAUGE, MAIN_PV_DISPLAY,
+constexpr std::array rangedControls{MAIN_SV_GAUGE,   MAIN_PV_GAUGE, MAIN_PV_DISPLAY,
                                     MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB};
 constexpr std::array unitTexts{MAIN_UNIT_TEXT_1, MAIN_UNIT_TEXT_2, MAIN_UNIT_TEXT_3};
-
-
 
 class PresentationTest : public MainPanelTest {
 protected:
@@ -52,8 +66,10 @@ protected:
         }
         EXPECT_EQ(TextAttr(MAIN_CHART, ATTR_YNAME), look.yName) << unit;
         for (int control : rangedControls) {
-            EXPECT_EQ(DoubleAttr(control, ATTR_MAX_VALUE), look.max) << unit << " control " << control;
-            EXPECT_EQ(DoubleAttr(control, ATTR_MIN_VALUE), look.min) << unit << " control " << control;
+            EXPECT_EQ(DoubleAttr(control, ATTR_MAX_VALUE), look.max)
+                << unit << " control " << control;
+            EXPECT_EQ(DoubleAttr(control, ATTR_MIN_VALUE), look.min)
+                << unit << " control " << control;
         }
         for (int control : {MAIN_SV_GAUGE, MAIN_PV_GAUGE, MAIN_KNOB}) {
             std::vector<ColorMapEntry> ramp;

@@ -100,7 +100,8 @@ std::vector<std::string> HistoryContent(char variant)
     for (int i = 0; i < 1001; ++i) {
         const HistStamp stamp{1 + i % 12, 1 + i % 28, i % 24, i % 60};
         lines.push_back(BuildHistLine(1 + i % 5,
-                                      "saved history line " + std::to_string(i) + " of variant " + variant +
+                                      "saved history line " + std::to_string(i) + " of variant " +
+                                          variant +
                                           ", with enough text to look like a serial error report",
                                       0, &stamp));
     }
@@ -168,7 +169,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(ms, [] { PressQuitOnceBuilt(); });
     if (const char* go = std::getenv("RX7300_PRESS_GO"); go != nullptr && std::string(go) == "1")
         QTimer::singleShot(100, [] { PressGoOnceReady(); });
-    if (const char* announce = std::getenv("RX7300_ANNOUNCE"); announce != nullptr && std::string(announce) == "1") {
+    if (const char* announce = std::getenv("RX7300_ANNOUNCE");
+        announce != nullptr && std::string(announce) == "1") {
         auto* watch = new QTimer(QCoreApplication::instance());
         QObject::connect(watch, &QTimer::timeout, [watch] {
             if (mainPanel > 0 && introPanel == 0 && histLoaded) {

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 // its full colour in the strokes' middle).
 bool HasColor(const Pixels& pixels, uint32_t color)
 {
-    const auto channel = [](uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    const auto channel = [](uint32_t c, int shift) {
+        return static_cast<int>((c >> shift) & 0xFF);
+    };
     for (const uint32_t p : pixels.rgb) {
         bool near = true;
         for (const int shift : {16, 8, 0})
@@ -71,7 +73,8 @@ TEST_F(AtSetpointEndToEnd, ApproachThenStableWithTheOperatorsHoldTime)
     // A few readings on, the estimate has a slope to go by.
     const size_t readings = Frames().size();
     ASSERT_TRUE(Eventually([&] { return Frames().size() >= readings + 10; }, 20.0));
-    EXPECT_TRUE(HasColor(x().Grab(indicator), 0xE3B341)) << "no longer approaching after five readings";
+    EXPECT_TRUE(HasColor(x().Grab(indicator), 0xE3B341))
+        << "no longer approaching after five readings";
     Shot("approaching");
     EXPECT_TRUE(Eventually([&] { return HasColor(x().Grab(indicator), 0x3FB950); }, 60.0))
         << "never green \"stable at setpoint\"";
@@ -86,7 +89,8 @@ TEST_F(AtSetpointEndToEnd, ApproachThenStableWithTheOperatorsHoldTime)
     ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
     ASSERT_TRUE(QuitByClick());
     const std::string settings = SettingsFile();
-    EXPECT_NE(settings.find("[SOFTWARE\\Vantor\\RX7300 Programmer\\AtSetpoint]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[SOFTWARE\\Vantor\\RX7300 Programmer\\AtSetpoint]"), std::string::npos)
+        << settings;
     EXPECT_NE(settings.find("\"HOLD\"=dword:00000005"), std::string::npos) << settings;
 }
 

@@ -87,20 +87,23 @@ public:
         if (!help)
             return AssertionFailure() << "the help window went away by itself";
         // The text fills the window below its row of buttons.
-        const Rect text{help->rect.x + 20, help->rect.y + 60, help->rect.width - 60, help->rect.height - 80};
+        const Rect text{help->rect.x + 20, help->rect.y + 60, help->rect.width - 60,
+                        help->rect.height - 80};
         const Pixels before = x().Grab(text);
         x().Scroll(text.Center(), 10);
         const bool scrolled = Eventually([&] { return !(x().Grab(text) == before); }, 5.0);
         Shot("help-scrolled");
         if (!scrolled)
-            return AssertionFailure() << "the help text did not move on ten wheel notches while the settings "
-                                         "dialog was open";
+            return AssertionFailure()
+                   << "the help text did not move on ten wheel notches while the settings "
+                      "dialog was open";
         if (!PanelWindow("MSPPANEL"))
             return AssertionFailure() << "the settings dialog closed when help was used";
         // Close sits at the right end of the button row above the text.
         x().Click({help->rect.x + help->rect.width - 40, help->rect.y + 24});
         if (auto r = WaitTitleGone(HELP_TITLE); !r)
-            return r << " (after a click on the help window's Close while the settings dialog was open)";
+            return r << " (after a click on the help window's Close while the settings dialog was "
+                        "open)";
         if (auto r = ClickControl("MSPPANEL", "SETUP_CANCEL"); !r)
             return r;
         return WaitGone("MSPPANEL");
@@ -154,13 +157,15 @@ TEST_P(Dialog, MainWindowTakesInputAfterwards)
     ASSERT_TRUE((this->*c.steps)());
     Shot("closed");
     const size_t mark = Frames().size();
-    EXPECT_EQ(mark, ready) << "opening and closing the dialog sent to the controller:" << FramesText(ready);
+    EXPECT_EQ(mark, ready) << "opening and closing the dialog sent to the controller:"
+                           << FramesText(ready);
     if (c.keysAfter) {
         // The keyboard first, before any click could give the window back
         // its focus: GO's and STOP's shortcuts run and end a run at the set
         // value the start-up reading left (25.0).
         x().Key("ctrl+g");
-        ASSERT_TRUE(WaitFrame(mark, "#01E01 025.0C", "the dialog closed and Ctrl+G (the shortcut of GO)"));
+        ASSERT_TRUE(
+            WaitFrame(mark, "#01E01 025.0C", "the dialog closed and Ctrl+G (the shortcut of GO)"));
         x().Key("ctrl+s");
         ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after Ctrl+S, the shortcut of STOP)";
         Shot("keys");
@@ -169,15 +174,13 @@ TEST_P(Dialog, MainWindowTakesInputAfterwards)
     ASSERT_TRUE(ClickPreset(c.preset));
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
     ASSERT_TRUE(WaitFrame(clicked, c.frame,
-                          std::string("the dialog closed and clicks on the preset \"") + c.preset + "\" and GO"));
+                          std::string("the dialog closed and clicks on the preset \"") + c.preset +
+                              "\" and GO"));
     Shot("go");
     ASSERT_TRUE(QuitByClick());
 }
 
-void PrintTo(const DialogCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
 const DialogCase DIALOG_CASES[] = {
     {"AboutOk", &Dialog::AboutOk, true, "20", "#01E01 020.0C"},
@@ -189,7 +192,9 @@ const DialogCase DIALOG_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Dialog, ::testing::ValuesIn(DIALOG_CASES),
-                         [](const ::testing::TestParamInfo<DialogCase>& p) { return p.param.name; });
+                         [](const ::testing::TestParamInfo<DialogCase>& p) {
+                             return p.param.name;
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -12,8 +12,8 @@ namespace e2e {
 
 namespace {
 
-void AddMenuItems(std::map<std::string, MenuEntry>& menus, const QJsonArray& items, const std::string& menuLabel,
-                  bool firstMenu)
+void AddMenuItems(std::map<std::string, MenuEntry>& menus, const QJsonArray& items,
+                  const std::string& menuLabel, bool firstMenu)
 {
     for (const QJsonValue& v : items) {
         const QJsonObject o = v.toObject();
@@ -57,15 +57,15 @@ bool PanelMap::Load(const std::string& folder, std::string& error)
             for (const QJsonValue& cv : po.value("controls").toArray()) {
                 const QJsonObject co = cv.toObject();
                 PanelControl& c = p.controls[co.value("constant").toString().toStdString()];
-                c.rect = {co.value("left").toInt(), co.value("top").toInt(), co.value("width").toInt(),
-                          co.value("height").toInt()};
+                c.rect = {co.value("left").toInt(), co.value("top").toInt(),
+                          co.value("width").toInt(), co.value("height").toInt()};
                 c.label = co.value("label").toString().toStdString();
             }
             bool first = true;
             for (const QJsonValue& mv : po.value("menuBar").toArray()) {
                 const QJsonObject mo = mv.toObject();
-                AddMenuItems(menus_, mo.value("items").toArray(), mo.value("label").toString().toStdString(),
-                             first);
+                AddMenuItems(menus_, mo.value("items").toArray(),
+                             mo.value("label").toString().toStdString(), first);
                 first = false;
             }
         }

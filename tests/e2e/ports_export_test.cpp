@@ -35,7 +35,8 @@ TEST_F(ProgramUse, ChartExportedAsPngFromTheFileMenuAndTheWindowTakesKeysAgain)
     x().Key("Return");
     ASSERT_TRUE(WaitTitleGone("Export Chart as PNG"));
     ASSERT_TRUE(Eventually(
-        [&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; }, 10.0))
+        [&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; },
+        10.0))
         << "no picture at " << file;
     const QImage picture(QString::fromStdString(file));
     EXPECT_FALSE(picture.isNull()) << file << " does not read as a PNG picture";
@@ -43,11 +44,13 @@ TEST_F(ProgramUse, ChartExportedAsPngFromTheFileMenuAndTheWindowTakesKeysAgain)
 
     // STOP by its shortcut before any click: the dialog gave the keyboard back.
     x().Key("ctrl+s");
-    ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after Ctrl+S, the shortcut of STOP, once the file dialog closed)";
+    ASSERT_TRUE(WaitQuiet(3.0, 20.0))
+        << "(after Ctrl+S, the shortcut of STOP, once the file dialog closed)";
     mark = Frames().size();
     ASSERT_TRUE(ClickPreset("20"));
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(WaitFrame(mark, "#01E01 020.0C", "the file dialog closed and clicks on \"20\" and GO"));
+    ASSERT_TRUE(
+        WaitFrame(mark, "#01E01 020.0C", "the file dialog closed and clicks on \"20\" and GO"));
     ASSERT_TRUE(QuitByClick());
 }
 
@@ -67,16 +70,19 @@ TEST_F(ProgramUse, ADevicePickedFromTheSettingsListIsMappedAndUsed)
     ASSERT_TRUE(WaitGone("MSPPANEL"));
     EXPECT_TRUE(Eventually(
         [&] { return SettingsFile().find("\"COM2\"=\"" + link + "\"") != std::string::npos; }, 5.0))
-        << "the settings file after OK:\n" << SettingsFile();
+        << "the settings file after OK:\n"
+        << SettingsFile();
 
     // The program now works through COM2 on the device picked.
     const size_t mark = Frames().size();
     ASSERT_TRUE(ClickPreset("50"));
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(WaitFrame(mark, "#01E01 050.0C", "COM2 mapped to the controller and clicks on \"50\" and GO"));
+    ASSERT_TRUE(WaitFrame(mark, "#01E01 050.0C",
+                          "COM2 mapped to the controller and clicks on \"50\" and GO"));
     ASSERT_TRUE(QuitByClick());
     EXPECT_NE(SettingsFile().find("\"COM\"=dword:00000002"), std::string::npos) << SettingsFile();
-    EXPECT_NE(HistDat().find("Global COM port map change: COM2 is " + link), std::string::npos) << HistDat();
+    EXPECT_NE(HistDat().find("Global COM port map change: COM2 is " + link), std::string::npos)
+        << HistDat();
 }
 
 }  // namespace

@@ -46,13 +46,11 @@ constexpr int LIGHT_FACE_LUMA = 200;
 
 double Now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool Poll(const std::function<bool()>& done, double seconds)
 {
@@ -74,19 +72,25 @@ std::string ReadAll(const std::string& path)
     return all.str();
 }
 
-std::string Quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The program's environment: ours, less whatever would pick another display,
 // platform, language or settings store.
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& extra)
 {
-    static const char* const dropped[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "LANG=",
-                                          "LANGUAGE=", "LC_", "RX7300_", "XDG_RUNTIME_DIR=",
-                                          "XDG_CONFIG_HOME=", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS=",
-                                          "QT_AUTO_SCREEN_SCALE_FACTOR=", "QT_ENABLE_HIGHDPI_SCALING="};
+    static const char* const dropped[] = {"DISPLAY=",
+                                          "WAYLAND_DISPLAY=",
+                                          "QT_QPA_PLATFORM=",
+                                          "LANG=",
+                                          "LANGUAGE=",
+                                          "LC_",
+                                          "RX7300_",
+                                          "XDG_RUNTIME_DIR=",
+                                          "XDG_CONFIG_HOME=",
+                                          "QT_SCALE_FACTOR",
+                                          "QT_SCREEN_SCALE_FACTORS=",
+                                          "QT_AUTO_SCREEN_SCALE_FACTOR=",
+                                          "QT_ENABLE_HIGHDPI_SCALING="};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view v(*e);
@@ -102,8 +106,8 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& extr
 
 // A child process with its output in a log file and, when asked, a pipe on
 // its standard input (the simulator ends when that closes).
-pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& env, const std::string& cwd,
-            const std::string& log, int* stdinWriter, std::string& error)
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& env,
+            const std::string& cwd, const std::string& log, int* stdinWriter, std::string& error)
 {
     std::vector<char*> argv, envp;
     for (std::string& a : args)
@@ -125,7 +129,8 @@ pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& env, 
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = -1;
@@ -212,15 +217,13 @@ void ProgramTest::KeepEvidence()
     fs::create_directories(keep, ec);
     if (x_ && x_->error().empty())
         x_->SavePng((keep / "screen.png").string());
-    for (const char* name : {"frames.log", "program.log", "sim.log", "hist.dat", "settings.ini", "state"})
+    for (const char* name :
+         {"frames.log", "program.log", "sim.log", "hist.dat", "settings.ini", "state"})
         fs::copy_file(fs::path(dir_) / name, keep / name, fs::copy_options::overwrite_existing, ec);
     std::printf("The screen and files of this failed run are kept in %s\n", keep.c_str());
 }
 
-void ProgramTest::StopProgram()
-{
-    Terminate(app_);
-}
+void ProgramTest::StopProgram() { Terminate(app_); }
 
 void ProgramTest::StopSimulator()
 {
@@ -243,16 +246,26 @@ AssertionResult ProgramTest::Start(const Launch& launch)
         ::freelocale(probe);
     }
     const std::string link = RunFile("controller");
-    std::vector<std::string> simArgs = {RX_BUILD_DIR "/sim/rx7300-sim", "--link", link, "--log",
-                                        RunFile("frames.log"), "--state", RunFile("state"), "--stdin-exit",
-                                        "--tau", "0", "--noise", "0"};
+    std::vector<std::string> simArgs = {RX_BUILD_DIR "/sim/rx7300-sim",
+                                        "--link",
+                                        link,
+                                        "--log",
+                                        RunFile("frames.log"),
+                                        "--state",
+                                        RunFile("state"),
+                                        "--stdin-exit",
+                                        "--tau",
+                                        "0",
+                                        "--noise",
+                                        "0"};
     simArgs.insert(simArgs.end(), launch.simArgs.begin(), launch.simArgs.end());
     std::string error;
     sim_ = Spawn(simArgs, ProgramEnvironment({}), dir_, RunFile("sim.log"), &simStdin_, error);
     if (sim_ < 0)
         return AssertionFailure() << error;
     if (!Poll([&] { return fs::exists(link) && fs::exists(RunFile("state")); }, 15.0))
-        return AssertionFailure() << "the simulator made no device link within 15 s: " << ReadAll(RunFile("sim.log"));
+        return AssertionFailure() << "the simulator made no device link within 15 s: "
+                                  << ReadAll(RunFile("sim.log"));
 
     // The six persisted values as an earlier quit leaves them (sound off for
     // a silent machine), and COM1 mapped to the simulator.
@@ -275,7 +288,8 @@ AssertionResult ProgramTest::Start(const Launch& launch)
          "LC_ALL=" + launch.locale, "RX7300_SETTINGS_FILE=" + RunFile("settings.ini"),
          "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + RunFile("config"),
          "XDG_DATA_HOME=" + RunFile("data"), "RX7300_RUNS_DIR=" + RunFile("runs")});
-    app_ = Spawn({RX_BUILD_DIR "/app/rx7300-programmer"}, env, dir_, RunFile("program.log"), nullptr, error);
+    app_ = Spawn({RX_BUILD_DIR "/app/rx7300-programmer"}, env, dir_, RunFile("program.log"),
+                 nullptr, error);
     if (app_ < 0)
         return AssertionFailure() << error;
 
@@ -324,8 +338,9 @@ std::string WindowList(const std::vector<ShownWindow>& windows)
 {
     std::string list;
     for (const ShownWindow& w : windows)
-        list += "\n  " + Quoted(w.title) + " at " + std::to_string(w.rect.x) + "," + std::to_string(w.rect.y) +
-                " " + std::to_string(w.rect.width) + "x" + std::to_string(w.rect.height);
+        list += "\n  " + Quoted(w.title) + " at " + std::to_string(w.rect.x) + "," +
+                std::to_string(w.rect.y) + " " + std::to_string(w.rect.width) + "x" +
+                std::to_string(w.rect.height);
     return list.empty() ? " none" : list;
 }
 
@@ -335,19 +350,21 @@ AssertionResult ProgramTest::WaitTitleShown(const std::string& title, double sec
 {
     if (Poll([&] { return x_->FindWindow(title).has_value(); }, seconds))
         return AssertionSuccess();
-    return AssertionFailure() << "expected a window titled " << Quoted(title) << " within " << seconds
-                              << " s; windows shown:" << WindowList(x_->Windows());
+    return AssertionFailure() << "expected a window titled " << Quoted(title) << " within "
+                              << seconds << " s; windows shown:" << WindowList(x_->Windows());
 }
 
 AssertionResult ProgramTest::WaitTitleGone(const std::string& title, double seconds)
 {
     if (Poll([&] { return !x_->FindWindow(title).has_value(); }, seconds))
         return AssertionSuccess();
-    return AssertionFailure() << "expected the window titled " << Quoted(title) << " to close within " << seconds
+    return AssertionFailure() << "expected the window titled " << Quoted(title)
+                              << " to close within " << seconds
                               << " s; windows shown:" << WindowList(x_->Windows());
 }
 
-AssertionResult ProgramTest::Locate(const std::string& panel, const std::string& control, Rect& where) const
+AssertionResult ProgramTest::Locate(const std::string& panel, const std::string& control,
+                                    Rect& where) const
 {
     const PanelLayout* p = panels_.Panel(panel);
     if (p == nullptr)
@@ -363,11 +380,12 @@ AssertionResult ProgramTest::Locate(const std::string& panel, const std::string&
     // at one screen pixel per logical pixel.
     const int menuHeight = w->rect.height - p->height;
     if (w->rect.width != p->width || menuHeight < 0 || menuHeight > 60)
-        return AssertionFailure() << "the window " << Quoted(p->title) << " is " << w->rect.width << "x"
-                                  << w->rect.height << " but its panel is " << p->width << "x" << p->height
-                                  << ": a scaled or resized window cannot be mapped to the panel file";
-    where = {w->rect.x + c->second.rect.x, w->rect.y + menuHeight + c->second.rect.y, c->second.rect.width,
-             c->second.rect.height};
+        return AssertionFailure()
+               << "the window " << Quoted(p->title) << " is " << w->rect.width << "x"
+               << w->rect.height << " but its panel is " << p->width << "x" << p->height
+               << ": a scaled or resized window cannot be mapped to the panel file";
+    where = {w->rect.x + c->second.rect.x, w->rect.y + menuHeight + c->second.rect.y,
+             c->second.rect.width, c->second.rect.height};
     return AssertionSuccess();
 }
 
@@ -388,7 +406,8 @@ AssertionResult ProgramTest::ClickPreset(const std::string& label)
     for (const auto& [name, c] : main->controls)
         if (name.rfind("MAIN_PRESET_", 0) == 0 && name != "MAIN_PRESET_TITLE" && c.label == label)
             return ClickControl("MAIN", name);
-    return AssertionFailure() << "no preset button labelled " << Quoted(label) << " in the panel file";
+    return AssertionFailure() << "no preset button labelled " << Quoted(label)
+                              << " in the panel file";
 }
 
 AssertionResult ProgramTest::ChooseMenu(const std::string& itemConstant)
@@ -415,7 +434,8 @@ AssertionResult ProgramTest::ChooseMenu(const std::string& itemConstant)
     return AssertionSuccess();
 }
 
-AssertionResult ProgramTest::ChooseInRing(const std::string& panel, const std::string& ring, const std::string& entry)
+AssertionResult ProgramTest::ChooseInRing(const std::string& panel, const std::string& ring,
+                                          const std::string& entry)
 {
     const size_t before = x_->Windows().size();
     if (AssertionResult clicked = ClickControl(panel, ring); !clicked)
@@ -426,11 +446,13 @@ AssertionResult ProgramTest::ChooseInRing(const std::string& panel, const std::s
     x_->Type(entry.substr(0, 3));
     x_->Key("Return");
     if (!Poll([&] { return x_->Windows().size() == before; }, 10.0))
-        return AssertionFailure() << "the list of " << ring << " did not close after choosing " << Quoted(entry);
+        return AssertionFailure() << "the list of " << ring << " did not close after choosing "
+                                  << Quoted(entry);
     return AssertionSuccess();
 }
 
-AssertionResult ProgramTest::ReadDisplay(const std::string& panel, const std::string& control, std::string& text)
+AssertionResult ProgramTest::ReadDisplay(const std::string& panel, const std::string& control,
+                                         std::string& text)
 {
     Rect r;
     if (AssertionResult found = Locate(panel, control, r); !found)
@@ -474,7 +496,8 @@ AssertionResult ProgramTest::DisplaysShow(const std::string& sv, const std::stri
                               << Quoted(shownSv) << " and " << Quoted(shownPv);
 }
 
-AssertionResult ProgramTest::WaitUsable(const std::string& panel, const std::string& control, double seconds)
+AssertionResult ProgramTest::WaitUsable(const std::string& panel, const std::string& control,
+                                        double seconds)
 {
     Rect r;
     int luma = 255;
@@ -540,8 +563,8 @@ std::string ProgramTest::FramesText(size_t from) const
         while (end < frames.size() && (frames[end] == "#01R01" || frames[end] == "#01R00"))
             ++end;
         if (end - i >= 3) {
-            text += "\n  " + std::to_string(i) + ".." + std::to_string(end - 1) + ": " + std::to_string(end - i) +
-                    " polling frames (\"#01R01\", \"#01R00\")";
+            text += "\n  " + std::to_string(i) + ".." + std::to_string(end - 1) + ": " +
+                    std::to_string(end - i) + " polling frames (\"#01R01\", \"#01R00\")";
             i = end;
             continue;
         }
@@ -551,8 +574,8 @@ std::string ProgramTest::FramesText(size_t from) const
     return text.empty() ? " none" : text;
 }
 
-AssertionResult ProgramTest::WaitFrame(size_t from, const std::string& frame, const std::string& after,
-                                       double seconds)
+AssertionResult ProgramTest::WaitFrame(size_t from, const std::string& frame,
+                                       const std::string& after, double seconds)
 {
     const bool seen = Poll(
         [&] {
@@ -565,8 +588,9 @@ AssertionResult ProgramTest::WaitFrame(size_t from, const std::string& frame, co
         seconds);
     if (seen)
         return AssertionSuccess();
-    return AssertionFailure() << "expected the controller to receive " << Quoted(frame) << " within " << seconds
-                              << " s after " << after << "; it received since then:" << FramesText(from);
+    return AssertionFailure() << "expected the controller to receive " << Quoted(frame)
+                              << " within " << seconds << " s after " << after
+                              << "; it received since then:" << FramesText(from);
 }
 
 AssertionResult ProgramTest::WaitQuiet(double quiet, double seconds)
@@ -589,15 +613,9 @@ AssertionResult ProgramTest::WaitQuiet(double quiet, double seconds)
                               << " s; last frames:" << FramesText(count > 6 ? count - 6 : 0);
 }
 
-std::string ProgramTest::HistDat() const
-{
-    return ReadAll(RunFile("hist.dat"));
-}
+std::string ProgramTest::HistDat() const { return ReadAll(RunFile("hist.dat")); }
 
-std::string ProgramTest::SettingsFile() const
-{
-    return ReadAll(RunFile("settings.ini"));
-}
+std::string ProgramTest::SettingsFile() const { return ReadAll(RunFile("settings.ini")); }
 
 // ---- the end -------------------------------------------------------------------
 
@@ -610,15 +628,17 @@ AssertionResult ProgramTest::QuitByClick()
         return AssertionFailure() << "the program was still running 20 s after a click on Quit";
     app_ = -1;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return AssertionFailure() << "the program ended with "
-                                  << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                                        : "signal " + std::to_string(WTERMSIG(status)))
-                                  << " after a click on Quit; expected exit status 0\nprogram output:\n"
-                                  << ReadAll(RunFile("program.log"));
+        return AssertionFailure()
+               << "the program ended with "
+               << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                     : "signal " + std::to_string(WTERMSIG(status)))
+               << " after a click on Quit; expected exit status 0\nprogram output:\n"
+               << ReadAll(RunFile("program.log"));
     if (!fs::exists(RunFile("hist.dat")))
         return AssertionFailure() << "no hist.dat after a click on Quit";
     if (HistDat().find("Program started!") == std::string::npos)
-        return AssertionFailure() << "hist.dat after a click on Quit lacks \"Program started!\":\n" << HistDat();
+        return AssertionFailure() << "hist.dat after a click on Quit lacks \"Program started!\":\n"
+                                  << HistDat();
     return AssertionSuccess();
 }
 

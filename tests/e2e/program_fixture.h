@@ -63,14 +63,17 @@ protected:
     // item's mnemonic key, both read from the panel file.
     AssertionResult ChooseMenu(const std::string& itemConstant);
     // A ring's entry: a click opens its list, the entry's first letters pick it.
-    AssertionResult ChooseInRing(const std::string& panel, const std::string& ring, const std::string& entry);
+    AssertionResult ChooseInRing(const std::string& panel, const std::string& ring,
+                                 const std::string& entry);
     // The text a numeric display shows, as a triple click selects it.
-    AssertionResult ReadDisplay(const std::string& panel, const std::string& control, std::string& text);
+    AssertionResult ReadDisplay(const std::string& panel, const std::string& control,
+                                std::string& text);
     // Both numeric displays of the main window show these texts (read back
     // by triple clicks), within a few seconds.
     AssertionResult DisplaysShow(const std::string& sv, const std::string& pv);
     // Waits until a control's caption is drawn in dark (enabled) text.
-    AssertionResult WaitUsable(const std::string& panel, const std::string& control, double seconds);
+    AssertionResult WaitUsable(const std::string& panel, const std::string& control,
+                               double seconds);
     // A picture of the screen for a person to look at, when the variable
     // RX7300_E2E_SHOTS names a folder.
     void Shot(const std::string& step);

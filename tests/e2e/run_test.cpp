@@ -55,9 +55,11 @@ TEST_F(EndToEnd, PresetGoStopQuitByClicks)
     Shot("stopped");
     EXPECT_TRUE(DisplaysShow("40.0", "23.4"));
     ASSERT_TRUE(QuitByClick());
-    EXPECT_NE(HistDat().find("Monitoring started, Set Value: 40.0"), std::string::npos) << HistDat();
+    EXPECT_NE(HistDat().find("Monitoring started, Set Value: 40.0"), std::string::npos)
+        << HistDat();
     EXPECT_NE(HistDat().find("Monitoring stopped!"), std::string::npos)
-        << "hist.dat after STOP and Quit:\n" << HistDat();
+        << "hist.dat after STOP and Quit:\n"
+        << HistDat();
 }
 
 struct TypedCase {
@@ -84,16 +86,14 @@ TEST_P(TypedSetpoint, GoSendsTheTypedValue)
     const size_t mark = Frames().size();
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
     ASSERT_TRUE(WaitFrame(mark, c.frame,
-                          std::string("typing \"") + c.typed + "\" and Enter into the setpoint field under " +
-                              c.locale + " and a click on GO"));
+                          std::string("typing \"") + c.typed +
+                              "\" and Enter into the setpoint field under " + c.locale +
+                              " and a click on GO"));
     Shot("go");
     ASSERT_TRUE(QuitByClick());
 }
 
-void PrintTo(const TypedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 
 const TypedCase TYPED_CASES[] = {
     {"Point", "C.UTF-8", "37.5", "#01E01 037.5C"},
@@ -113,21 +113,24 @@ TEST_F(EndToEnd, UnitChangeKeepsTheBlockWhereItWas)
     const size_t mark = Frames().size();
 
     ASSERT_TRUE(SwitchUnit("Fahrenheit"));
-    EXPECT_TRUE(WaitFrame(mark, "#01E01 077.0F",
-                          "choosing the preset \"80\" without GO and switching the unit to Fahrenheit "
-                          "(25.0 C is 77.0 F)"));
+    EXPECT_TRUE(
+        WaitFrame(mark, "#01E01 077.0F",
+                  "choosing the preset \"80\" without GO and switching the unit to Fahrenheit "
+                  "(25.0 C is 77.0 F)"));
     EXPECT_EQ(SimState(), "sv= 077.0F");
     Shot("fahrenheit");
     EXPECT_TRUE(DisplaysShow("77.0", "74.1")) << "(after the switch to Fahrenheit)";
 
     const size_t back = Frames().size();
     ASSERT_TRUE(SwitchUnit("Celsius"));
-    EXPECT_TRUE(WaitFrame(back, "#01E01 025.0C", "switching the unit back to Celsius (77.0 F is 25.0 C)"));
+    EXPECT_TRUE(
+        WaitFrame(back, "#01E01 025.0C", "switching the unit back to Celsius (77.0 F is 25.0 C)"));
     EXPECT_EQ(SimState(), "sv= 025.0C");
     Shot("celsius");
     EXPECT_TRUE(DisplaysShow("25.0", "23.4")) << "(after the switch back to Celsius)";
 
-    EXPECT_EQ(SetpointFrames(Frames(), mark), (std::vector<std::string>{"#01E01 077.0F", "#01E01 025.0C"}))
+    EXPECT_EQ(SetpointFrames(Frames(), mark),
+              (std::vector<std::string>{"#01E01 077.0F", "#01E01 025.0C"}))
         << "every setpoint written during the two unit changes";
     ASSERT_TRUE(QuitByClick());
 }
@@ -165,14 +168,17 @@ TEST_F(EndToEnd, SettingsFromTheMenuUntouchedOkChangesNothing)
     ASSERT_TRUE(WaitGone("MSPPANEL"));
     ASSERT_TRUE(WaitQuiet(3.0, 20.0));
     Shot("chart-after");
-    EXPECT_EQ(Frames().size(), quiet) << "an untouched OK in the settings dialog opened from the menu sent:"
-                                      << FramesText(quiet);
+    EXPECT_EQ(Frames().size(), quiet)
+        << "an untouched OK in the settings dialog opened from the menu sent:" << FramesText(quiet);
     EXPECT_TRUE(x().Grab(chart) == before) << "the chart changed on an untouched OK";
 
     ASSERT_TRUE(QuitByClick());
     EXPECT_NE(SettingsFile().find("\"CHRTT\"=dword:0000000a"), std::string::npos)
-        << "the ten-minute time base should be saved unchanged:\n" << SettingsFile();
-    EXPECT_EQ(HistDat().find("Global"), std::string::npos) << "hist.dat records a settings change:\n" << HistDat();
+        << "the ten-minute time base should be saved unchanged:\n"
+        << SettingsFile();
+    EXPECT_EQ(HistDat().find("Global"), std::string::npos)
+        << "hist.dat records a settings change:\n"
+        << HistDat();
 }
 
 }  // namespace

@@ -26,22 +26,17 @@ namespace e2e {
 
 namespace {
 
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 double Now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Windows come and go while we look at them; a request about one that has
 // just gone must not end the test program (Xlib's default handler exits).
-int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
@@ -86,9 +81,10 @@ VirtualScreen::VirtualScreen(int width, int height)
         return;
     }
     ::fcntl(fds[1], F_SETFD, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {
+        "Xvfb",      "-displayfd", std::to_string(fds[1]),
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -160,8 +156,8 @@ struct XSession::Impl {
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::string name;
-        if (XGetWindowProperty(dpy, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-                Success &&
+        if (XGetWindowProperty(dpy, w, netName, 0, 1024, False, utf8, &type, &format, &count,
+                               &after, &data) == Success &&
             data != nullptr) {
             if (type == utf8 && format == 8)
                 name.assign(reinterpret_cast<const char*>(data), count);
@@ -211,7 +207,8 @@ struct XSession::Impl {
 
     void Button(int button, bool down)
     {
-        XTestFakeButtonEvent(dpy, static_cast<unsigned int>(button), down ? True : False, CurrentTime);
+        XTestFakeButtonEvent(dpy, static_cast<unsigned int>(button), down ? True : False,
+                             CurrentTime);
         XSync(dpy, False);
     }
 
@@ -221,7 +218,8 @@ struct XSession::Impl {
         code = XKeysymToKeycode(dpy, sym);
         if (code == 0)
             return false;
-        shift = XkbKeycodeToKeysym(dpy, code, 0, 0) != sym && XkbKeycodeToKeysym(dpy, code, 0, 1) == sym;
+        shift = XkbKeycodeToKeysym(dpy, code, 0, 0) != sym &&
+                XkbKeycodeToKeysym(dpy, code, 0, 1) == sym;
         return true;
     }
 
@@ -391,7 +389,8 @@ Pixels XSession::Grab(Rect area) const
     const int sw = DisplayWidth(x_->dpy, DefaultScreen(x_->dpy));
     const int sh = DisplayHeight(x_->dpy, DefaultScreen(x_->dpy));
     const int x0 = std::clamp(area.x, 0, sw), y0 = std::clamp(area.y, 0, sh);
-    const int x1 = std::clamp(area.x + area.width, 0, sw), y1 = std::clamp(area.y + area.height, 0, sh);
+    const int x1 = std::clamp(area.x + area.width, 0, sw),
+              y1 = std::clamp(area.y + area.height, 0, sh);
     if (x1 <= x0 || y1 <= y0)
         return px;
     XImage* image = XGetImage(x_->dpy, x_->root, x0, y0, static_cast<unsigned int>(x1 - x0),
@@ -418,8 +417,10 @@ bool XSession::SavePng(const std::string& path) const
     QImage image(px.width, px.height, QImage::Format_RGB32);
     for (int y = 0; y < px.height; ++y)
         for (int x = 0; x < px.width; ++x)
-            image.setPixel(x, y, 0xFF000000u | px.rgb[static_cast<size_t>(y) * static_cast<size_t>(px.width) +
-                                                    static_cast<size_t>(x)]);
+            image.setPixel(x, y,
+                           0xFF000000u |
+                               px.rgb[static_cast<size_t>(y) * static_cast<size_t>(px.width) +
+                                      static_cast<size_t>(x)]);
     return image.save(QString::fromStdString(path), "PNG");
 }
 
@@ -453,8 +454,9 @@ std::optional<std::string> XSession::PrimarySelection(double seconds)
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
             std::string text;
-            if (XGetWindowProperty(dpy, x_->selectionWindow, into, 0, 1 << 16, True, AnyPropertyType, &type,
-                                   &format, &count, &after, &data) == Success &&
+            if (XGetWindowProperty(dpy, x_->selectionWindow, into, 0, 1 << 16, True,
+                                   AnyPropertyType, &type, &format, &count, &after,
+                                   &data) == Success &&
                 data != nullptr) {
                 if (format == 8)
                     text.assign(reinterpret_cast<const char*>(data), count);

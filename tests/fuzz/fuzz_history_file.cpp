@@ -61,7 +61,8 @@ std::vector<std::string> ExpectedLines(std::string_view file)
         const std::string_view line = file.substr(0, end);
         lines.emplace_back(line.substr(0, static_cast<size_t>(HIST_MAX_LINE)));
         size_t next = end == std::string_view::npos ? file.size() : end + 1;
-        if (end != std::string_view::npos && file[end] == '\r' && next < file.size() && file[next] == '\n')
+        if (end != std::string_view::npos && file[end] == '\r' && next < file.size() &&
+            file[next] == '\n')
             ++next;
         file.remove_prefix(next);
     }

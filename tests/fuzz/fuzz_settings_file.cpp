@@ -138,8 +138,8 @@ void CheckStore(std::string_view text, const rtsvc::SettingsModel& parsed)
     const rtsvc::SettingsModel model = isText ? parsed : rtsvc::SettingsModel{};
 
     unsigned values = 12345;
-    const int queried = RegQueryInfoOnKey(REGKEY_HKLM, kProgramKey, nullptr, &values, nullptr,
-                                          nullptr, nullptr);
+    const int queried =
+        RegQueryInfoOnKey(REGKEY_HKLM, kProgramKey, nullptr, &values, nullptr, nullptr, nullptr);
     const rtsvc::SettingKey* own = rtsvc::FindKey(model, kProgramKey);
     if (own != nullptr && (queried != 0 || values != own->values.size()))
         Fail("value count of the program's key differs from the parsed store", kProgramKey);
@@ -157,16 +157,19 @@ void CheckStore(std::string_view text, const rtsvc::SettingsModel& parsed)
     const rtsvc::SettingValue* port = Lookup(model, kPortsKey, "COM1");
     std::string device = "untouched";
     const int readText = RegReadString(REGKEY_HKCU, kPortsKey, "COM1", device);
-    if (port != nullptr && port->type == rtsvc::SettingType::Text ? (readText != 0 || device != port->text)
-                                                                   : (readText >= 0 || device != "untouched"))
+    if (port != nullptr && port->type == rtsvc::SettingType::Text
+            ? (readText != 0 || device != port->text)
+            : (readText >= 0 || device != "untouched"))
         Fail("RegReadString differs from the parsed store", "COM1");
 
     rtsvc::SettingsModel expected = model;
-    rtsvc::SetValue(expected, kProgramKey, rtsvc::SettingValue{"COM", rtsvc::SettingType::Number, 0x2A, {}});
+    rtsvc::SetValue(expected, kProgramKey,
+                    rtsvc::SettingValue{"COM", rtsvc::SettingType::Number, 0x2A, {}});
     if (RegWriteULong(REGKEY_HKLM, kProgramKey, "COM", 0x2A, 0) != 0)
         Fail("RegWriteULong failed", "COM");
     const std::string after = ReadFile(storeFile);
-    if (!SameModel(rtsvc::ParseSettings(after), expected) || after != rtsvc::FormatSettings(expected))
+    if (!SameModel(rtsvc::ParseSettings(after), expected) ||
+        after != rtsvc::FormatSettings(expected))
         Fail("a write lost or changed other contents of the store", "COM");
     if (!isText) {
         if (ReadFile(storeFile + ".bad") != text)
@@ -177,7 +180,8 @@ void CheckStore(std::string_view text, const rtsvc::SettingsModel& parsed)
     // were only added.
     size_t changed = model.lines.size();
     const rtsvc::SettingsModel afterModel = rtsvc::ParseSettings(after);
-    for (size_t i = 0; afterModel.lines.size() == model.lines.size() && i < model.lines.size(); ++i) {
+    for (size_t i = 0; afterModel.lines.size() == model.lines.size() && i < model.lines.size();
+         ++i) {
         if (model.lines[i] != afterModel.lines[i]) {
             changed = i;
             break;

@@ -42,10 +42,7 @@ void Fail(const char* what, std::string_view reply)
     std::abort();
 }
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 size_t FindNoCase(std::string_view text, std::string_view pattern)
 {
@@ -57,7 +54,8 @@ size_t FindNoCase(std::string_view text, std::string_view pattern)
 bool LooksHexadecimal(std::string_view number)
 {
     size_t i = 0;
-    while (i < number.size() && std::strchr(" \t\n\v\f\r", number[i]) != nullptr && number[i] != '\0')
+    while (i < number.size() && std::strchr(" \t\n\v\f\r", number[i]) != nullptr &&
+           number[i] != '\0')
         ++i;
     if (i < number.size() && (number[i] == '+' || number[i] == '-'))
         ++i;
@@ -105,7 +103,8 @@ void Check(std::string_view reply, std::span<const unsigned char> buf, std::stri
     const bool ok = ParseValueReply(buf, echo, value, celsius);
     const Expected e = Reference(reply, echo);
     if (ok != e.ok)
-        Fail(ok ? "accepted a reply the contract refuses" : "refused a reply the contract accepts", reply);
+        Fail(ok ? "accepted a reply the contract refuses" : "refused a reply the contract accepts",
+             reply);
     if (!ok) {
         if (value != kUntouched || celsius != 77)
             Fail("a refused reply changed the outputs", reply);

@@ -31,7 +31,8 @@ inline const std::string& MakeWorkDir()
         return Path();
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && std::filesystem::is_directory(tmp, ec))
+    if (const char* tmp = std::getenv("TMPDIR");
+        tmp != nullptr && std::filesystem::is_directory(tmp, ec))
         base = tmp;
     else if (std::filesystem::is_directory("/dev/shm", ec))
         base = "/dev/shm";

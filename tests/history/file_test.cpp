@@ -25,12 +25,18 @@ std::set<std::string> Entries(const std::string& dir)
 
 std::vector<std::string> SpecialLines()
 {
-    std::string longest = "12/31 23:59 \x1B" "fgFF0000ERR : \x1B" "fgFFFFFF";
+    std::string longest = "12/31 23:59 \x1B"
+                          "fgFF0000ERR : \x1B"
+                          "fgFFFFFF";
     while (longest.size() < 199)
         longest += static_cast<char>('a' + longest.size() % 26);
     return {
-        "3/14 09:05 \x1B" "fgFFFFFFSTAT: Program started!",
-        "\x1B" "fgFFFF00INFO: \x1B" "fgFFFFFFGlobal unit 25\xB0" "C caf\xE9 \xFF\x80",
+        "3/14 09:05 \x1B"
+        "fgFFFFFFSTAT: Program started!",
+        "\x1B"
+        "fgFFFF00INFO: \x1B"
+        "fgFFFFFFGlobal unit 25\xB0"
+        "C caf\xE9 \xFF\x80",
         "",
         longest,
         "tab\there and a trailing blank ",
@@ -100,7 +106,9 @@ TEST(HistoryFile, AFileWithCrLineEndsLoadsLineByLine)
     std::string bytes;
     std::vector<std::string> lines;
     for (int i = 0; i < 40; ++i) {
-        lines.push_back("3/14 09:05 \x1B" "fgFFFFFFSTAT: line " + std::to_string(i));
+        lines.push_back("3/14 09:05 \x1B"
+                        "fgFFFFFFSTAT: line " +
+                        std::to_string(i));
         bytes += lines.back() + "\r";
     }
     testutil::WriteFileBytes(file, bytes);
@@ -167,7 +175,9 @@ std::string ManyLines(int n)
 {
     std::string bytes;
     for (int i = 0; i < n; ++i)
-        bytes += "3/14 09:05 \x1B" "fgFFFFFFSTAT: line " + std::to_string(i) + "\n";
+        bytes += "3/14 09:05 \x1B"
+                 "fgFFFFFFSTAT: line " +
+                 std::to_string(i) + "\n";
     return bytes;
 }
 
@@ -194,10 +204,7 @@ TEST(HistoryFile, NulBytesAreKeptInTheLine)
     EXPECT_EQ(back[0], std::string("a\0b", 3));
 }
 
-int RefuseEveryOpen(std::string_view /*name*/)
-{
-    return FILE_ERR_ACCESS_DENIED;
-}
+int RefuseEveryOpen(std::string_view /*name*/) { return FILE_ERR_ACCESS_DENIED; }
 
 TEST(HistoryFile, SaveThatCannotCreateItsTemporaryFileKeepsTheOldFile)
 {

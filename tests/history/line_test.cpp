@@ -58,14 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ValueMinus305", HIST_STAT, "t", -305, nullptr, ESC + "fgFFFFFFSTAT: tFFFFFECF"},
         LineCase{"ValueIntMin", HIST_STAT, "", -2147483647 - 1, nullptr,
                  ESC + "fgFFFFFFSTAT: 80000000"},
-        LineCase{"LineBreaksBecomeBlanks", HIST_ERR,
-                 "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 0, nullptr,
-                 ESC + "fgFF0000ERR : " + ESC
-                     + "fgFFFFFFCould not retrieve some or all of the parameters. Monitoring stopped!"},
+        LineCase{
+            "LineBreaksBecomeBlanks", HIST_ERR,
+            "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 0, nullptr,
+            ESC + "fgFF0000ERR : " + ESC +
+                "fgFFFFFFCould not retrieve some or all of the parameters. Monitoring stopped!"},
         LineCase{"CarriageReturns", HIST_INFO, "a\r\nb\r", 0, nullptr,
                  ESC + "fgFFFF00INFO: " + ESC + "fgFFFFFFa  b "},
-        LineCase{"HighBytesKept", HIST_STAT, "25\xB0" "C \xC2\xAE", 0, nullptr,
-                 ESC + "fgFFFFFFSTAT: 25\xB0" "C \xC2\xAE"},
+        LineCase{"HighBytesKept", HIST_STAT,
+                 "25\xB0"
+                 "C \xC2\xAE",
+                 0, nullptr,
+                 ESC + "fgFFFFFFSTAT: 25\xB0"
+                       "C \xC2\xAE"},
         LineCase{"KindZero", 0, "x", 0, &kMarch14, ""},
         LineCase{"KindSeven", 7, "x", 0, &kMarch14, ""},
         LineCase{"KindNegative", -4, "x", 0, &kMarch14, ""}),

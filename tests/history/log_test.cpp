@@ -165,9 +165,12 @@ TEST_F(EventLog, ValueSuffixReachesTheList)
     SendStat(HIST_STAT, "v", -1, 0);
     const std::vector<std::string> labels = ListLabels();
     ASSERT_EQ(labels.size(), 3u);
-    EXPECT_EQ(WithoutStamp(labels[0]), "\x1B" "fgFFFFFFSTAT: v");
-    EXPECT_EQ(WithoutStamp(labels[1]), "\x1B" "fgFFFFFFSTAT: vA");
-    EXPECT_EQ(WithoutStamp(labels[2]), "\x1B" "fgFFFFFFSTAT: vFFFFFFFF");
+    EXPECT_EQ(WithoutStamp(labels[0]), "\x1B"
+                                       "fgFFFFFFSTAT: v");
+    EXPECT_EQ(WithoutStamp(labels[1]), "\x1B"
+                                       "fgFFFFFFSTAT: vA");
+    EXPECT_EQ(WithoutStamp(labels[2]), "\x1B"
+                                       "fgFFFFFFSTAT: vFFFFFFFF");
 }
 
 TEST_F(EventLog, NoPanelLoadedLogsNothingAndCountsNothing)

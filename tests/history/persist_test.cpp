@@ -1,8 +1,8 @@
 // InitHistoryViewer, CloseHistory and SendTextFile with the panel.
 #include "history_fixture.h"
 
-#include "platform/utility.h"
 #include "platform/userint_testing.h"
+#include "platform/utility.h"
 
 #include <filesystem>
 #include <iterator>
@@ -12,7 +12,8 @@ namespace {
 using namespace histtest;
 namespace fs = std::filesystem;
 
-const std::string kWhite = "\x1B" "fgFFFFFF";
+const std::string kWhite = "\x1B"
+                           "fgFFFFFF";
 
 class Persist : public HistoryPanelTest {
 protected:
@@ -46,9 +47,12 @@ TEST_F(Persist, HistorySurvivesARestartByteForByte)
     EXPECT_EQ(histCount, 0u);
     SendStat(HIST_STAT, "Program started!", 0, 0);
     SendStat(HIST_ERR, "Could not open the selected COM port.", -305, 0);
-    const std::string high = kWhite + "STAT: 25\xB0" "C caf\xE9";
+    const std::string high = kWhite + "STAT: 25\xB0"
+                                      "C caf\xE9";
     InsertListItem(histPanel, HIST_LIST, -1, high, 0);
-    std::string longest = "\x1B" "fgFF00FFWARN: " + kWhite;
+    std::string longest = "\x1B"
+                          "fgFF00FFWARN: " +
+                          kWhite;
     longest.resize(199, 'w');
     InsertListItem(histPanel, HIST_LIST, -1, longest, 0);
     histCount += 2;
@@ -65,7 +69,8 @@ TEST_F(Persist, HistorySurvivesARestartByteForByte)
 TEST_F(Persist, LoadAppendsAfterEarlierLinesAndStoresTheFlags)
 {
     testutil::WriteFileBytes(histFileName, "a\r\nb\nc\n");
-    SendStat(HIST_WARN, "Some program information could not be retrieved. Defaults will be used.", 0, 0);
+    SendStat(HIST_WARN, "Some program information could not be retrieved. Defaults will be used.",
+             0, 0);
     SetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, 1);
     EXPECT_EQ(InitHistoryViewer(7, 1), 0);
     const std::vector<std::string> labels = ListLabels();
@@ -138,15 +143,13 @@ TEST_F(Persist, QuitBeforeTheHistoryIsLoadedKeepsTheFile)
     // Start-up logs its warnings before the viewer loads hist.dat; a quit in
     // between must neither delete the file nor write the short list over it.
     testutil::WriteFileBytes(histFileName, "earlier run\n");
-    SendStat(HIST_WARN, "Some program information could not be retrieved. Defaults will be used.", 0, 0);
+    SendStat(HIST_WARN, "Some program information could not be retrieved. Defaults will be used.",
+             0, 0);
     Close();
     EXPECT_EQ(testutil::ReadFileBytes(histFileName), "earlier run\n");
 }
 
-int RefuseEveryOpen(std::string_view /*name*/)
-{
-    return FILE_ERR_ACCESS_DENIED;
-}
+int RefuseEveryOpen(std::string_view /*name*/) { return FILE_ERR_ACCESS_DENIED; }
 
 TEST_F(Persist, FailedSaveKeepsThePreviousFile)
 {
@@ -213,10 +216,17 @@ TEST_F(Persist, AFileThatCouldNotBeReadIsNeverReplacedAndTheQuitSaysSoOnce)
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].title, "ERROR");
         const std::string expected = "Access to the file denied. The history file " + histFileName +
-                                     " could not be read at start-up and was left as it is; this session's history was not saved.";
+                                     " could not be read at start-up and was left as it is; this "
+                                     "session's history was not saved.";
         EXPECT_EQ(told[0].message, expected);
         // The line is cut at the label limit (the test's file name is long).
-        EXPECT_EQ(WithoutStamp(told[0].lastLine).rfind("\x1B" "fgFF0000ERR : \x1B" "fgFFFFFF" + expected.substr(0, 60), 0), 0u)
+        EXPECT_EQ(WithoutStamp(told[0].lastLine)
+                      .rfind("\x1B"
+                             "fgFF0000ERR : \x1B"
+                             "fgFFFFFF" +
+                                 expected.substr(0, 60),
+                             0),
+                  0u)
             << told[0].lastLine;
     }
 }

@@ -16,14 +16,16 @@ TEST_F(ViewerPicture, ColouredLinesAndLitLeds)
 {
     testutil::TempDir tmp;
     const char* dir = std::getenv("RX_SCREENSHOT_DIR");
-    const std::string file = dir != nullptr ? std::string(dir) + "/history_viewer.png" : tmp.file("viewer.png");
+    const std::string file =
+        dir != nullptr ? std::string(dir) + "/history_viewer.png" : tmp.file("viewer.png");
 
     SendStat(HIST_STAT, "Program started!", 0, 0);
     SendStat(HIST_INFO, "Global chart time base changed to 10 min/frame", 0, 0);
     SendStat(HIST_WARN, "Could not retrieve some or all of the parameters.", 0, 0);
     SendStat(HIST_ERR, "Could not open the selected COM port.", -305, 0);
     SendStat(HIST_DONE, "Setpoint written", 0, 0);
-    SendStat(HIST_ERR, "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 0, 0);
+    SendStat(HIST_ERR, "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 0,
+             0);
     SendStat(HIST_STAT, "Monitoring stopped!", 0, 0);
     EXPECT_EQ(Leds(), (std::vector<int>{0, 1, 1, 1}));
 

@@ -230,7 +230,9 @@ TEST_F(Viewer, ArrowKeyPressMovesOneLine)
 
 TEST_F(Viewer, TimerTicksToggleTheLedsWhoseBitsAreSet)
 {
-    auto tick = [] { return StatusCenterTimer(histPanel, HIST_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0); };
+    auto tick = [] {
+        return StatusCenterTimer(histPanel, HIST_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+    };
     SetCtrlVal(histPanel, HIST_DONE_LED, 1);
     SetCtrlVal(histPanel, HIST_WARN_LED, 1);
 

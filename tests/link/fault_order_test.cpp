@@ -80,10 +80,7 @@ using rs232testing::FakePort;
 using rs232testing::Fault;
 
 // The next reply (the answer to the next complete write).
-int NextReply(const FakePort& line)
-{
-    return static_cast<int>(line.Writes().size()) + 1;
-}
+int NextReply(const FakePort& line) { return static_cast<int>(line.Writes().size()) + 1; }
 
 struct FaultCase {
     const char* name;
@@ -93,10 +90,7 @@ struct FaultCase {
     std::vector<std::string> expected;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultOrderTest : public FakeLinkTest, public ::testing::WithParamInterface<FaultCase> {
 protected:
@@ -142,24 +136,29 @@ TEST_P(FaultOrderTest, HistoryLinesAndPopupsFromGoToTheEndOfTheRun)
 INSTANTIATE_TEST_SUITE_P(
     DuringARun, FaultOrderTest,
     ::testing::Values(
-        FaultCase{"silence", [](FakePort& l) { l.InjectFault(NextReply(l), Fault::NoReply); },
-                  {kStarted,
-                   "ERR : Timeout error: the controller did not answer in time.",
+        FaultCase{"silence",
+                  [](FakePort& l) { l.InjectFault(NextReply(l), Fault::NoReply); },
+                  {kStarted, "ERR : Timeout error: the controller did not answer in time.",
                    "popup ERROR: Timeout error: the controller did not answer in time.",
                    kFailedLine, kFailedPopup}},
-        FaultCase{"hangup", [](FakePort& l) { l.Unplug(); },
-                  {kStarted,
-                   "ERR : The serial device was disconnected.",
-                   "popup ERROR: The serial device was disconnected.",
-                   kFailedLine, kFailedPopup}},
-        FaultCase{"stray_bytes", [](FakePort& l) { l.InjectFault(NextReply(l), Fault::GarbageBeforeStart); },
-                  {kStarted,
-                   "ERR : Framing error: unexpected data from the controller.",
-                   "popup ERROR: Framing error: unexpected data from the controller.",
-                   kFailedLine, kFailedPopup}},
-        FaultCase{"wrong_echo", [](FakePort& l) { l.QueueReply("#01R09= 030.0C\r"); }, {kStarted, kFailedLine, kFailedPopup}},
-        FaultCase{"missing_unit", [](FakePort& l) { l.QueueReply("#01R01= 030.0\r"); }, {kStarted, kFailedLine, kFailedPopup}},
-        FaultCase{"empty_reply", [](FakePort& l) { l.QueueReply("#\r"); }, {kStarted, kFailedLine, kFailedPopup}}),
+        FaultCase{"hangup",
+                  [](FakePort& l) { l.Unplug(); },
+                  {kStarted, "ERR : The serial device was disconnected.",
+                   "popup ERROR: The serial device was disconnected.", kFailedLine, kFailedPopup}},
+        FaultCase{"stray_bytes",
+                  [](FakePort& l) { l.InjectFault(NextReply(l), Fault::GarbageBeforeStart); },
+                  {kStarted, "ERR : Framing error: unexpected data from the controller.",
+                   "popup ERROR: Framing error: unexpected data from the controller.", kFailedLine,
+                   kFailedPopup}},
+        FaultCase{"wrong_echo",
+                  [](FakePort& l) { l.QueueReply("#01R09= 030.0C\r"); },
+                  {kStarted, kFailedLine, kFailedPopup}},
+        FaultCase{"missing_unit",
+                  [](FakePort& l) { l.QueueReply("#01R01= 030.0\r"); },
+                  {kStarted, kFailedLine, kFailedPopup}},
+        FaultCase{"empty_reply",
+                  [](FakePort& l) { l.QueueReply("#\r"); },
+                  {kStarted, kFailedLine, kFailedPopup}}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -6,12 +6,12 @@
 
 #include "display/atsetpoint.h"
 #include "link/linkstate.h"
-#include "platform/rs232.h"
 #include "link/values.h"
 #include "monitor/monitor.h"
+#include "platform/rs232.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
-#include "platform/userint_testing.h"
 
 #include <atomic>
 #include <cmath>
@@ -45,10 +45,7 @@ int HoldPopup(std::string_view title, std::string_view message, std::string* res
 
 class LinkStatusTest : public LinkTest {
 protected:
-    void SetUp() override
-    {
-        LinkTest::SetUp();
-    }
+    void SetUp() override { LinkTest::SetUp(); }
     void TearDown() override
     {
         LinkTest::TearDown();
@@ -74,7 +71,8 @@ TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
     EXPECT_FLOAT_EQ(MainFloat(MAIN_SV_DISPLAY), 25.0f);
     EXPECT_FLOAT_EQ(MainFloat(MAIN_PV_DISPLAY), 23.4f);
     EXPECT_EQ(Led(), 1);
-    EXPECT_EQ(MainText(MAIN_LINK_STATUS), "COM1  " + sim->device() + "  6200-A1  \u2014  connected");
+    EXPECT_EQ(MainText(MAIN_LINK_STATUS),
+              "COM1  " + sim->device() + "  6200-A1  \u2014  connected");
 
     // A run, plotted by the window's timer as start-up leaves it running,
     // then the controller hangs up in the middle of it.
@@ -85,13 +83,16 @@ TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
     pointsAtPopup = pointsAfterPopup = monitorStateAtPopup = -1;
     SetPopupHook(HoldPopup);
     sim->Command("fault hangup 1");
-    ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_GONE; }, 15.0)) << GetLinkState() << " " << MainText(MAIN_LINK_STATUS) << " " << (Popups().empty() ? "" : Popups().back().message);
+    ASSERT_TRUE(WaitFor([] { return GetLinkState() == LINK_GONE; }, 15.0))
+        << GetLinkState() << " " << MainText(MAIN_LINK_STATUS) << " "
+        << (Popups().empty() ? "" : Popups().back().message);
     testutil::PumpEvents(20);
     const int points = ChartPoints();
     EXPECT_TRUE(std::isnan(MainFloat(MAIN_SV_DISPLAY)));
     EXPECT_TRUE(std::isnan(MainFloat(MAIN_PV_DISPLAY)));
     EXPECT_EQ(Led(), 0);
-    EXPECT_EQ(MainText(MAIN_LINK_STATUS), "COM1  " + sim->device() + "  6200-A1  \u2014  device gone");
+    EXPECT_EQ(MainText(MAIN_LINK_STATUS),
+              "COM1  " + sim->device() + "  6200-A1  \u2014  device gone");
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
     EXPECT_EQ(monitorStateAtPopup, 2);
     EXPECT_GE(pointsAtPopup, 2);
@@ -107,8 +108,8 @@ TEST_F(LinkStatusTest, StatesForErrors)
         int state;
     };
     const Case cases[] = {
-        {RS232_ERR_DEVICE_GONE, LINK_GONE},   {RS232_ERR_TIMEOUT, LINK_NO_REPLY},
-        {RS232_ERR_FRAMING, LINK_NO_REPLY},   {RS232_ERR_READ_FAILED, LINK_NO_REPLY},
+        {RS232_ERR_DEVICE_GONE, LINK_GONE},       {RS232_ERR_TIMEOUT, LINK_NO_REPLY},
+        {RS232_ERR_FRAMING, LINK_NO_REPLY},       {RS232_ERR_READ_FAILED, LINK_NO_REPLY},
         {RS232_ERR_PORT_NOT_OPEN, LINK_NOT_OPEN}, {RS232_ERR_OPEN_FAILED, LINK_NOT_OPEN},
     };
     for (const Case& c : cases)
@@ -151,11 +152,18 @@ TEST_F(AtSetpointRunTest, FollowsTheApproach)
     chimes = 0;
     SetSoundPlayHookForTest(CountChime);
     ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
-    ASSERT_TRUE(WaitFor([] { return MainText(MAIN_AT_SETPOINT).find("Approaching 30.0 \u00b0C: about ") == 0; }, 20.0))
+    ASSERT_TRUE(WaitFor(
+        [] { return MainText(MAIN_AT_SETPOINT).find("Approaching 30.0 \u00b0C: about ") == 0; },
+        20.0))
         << MainText(MAIN_AT_SETPOINT);
-    ASSERT_TRUE(WaitFor([] { return MainText(MAIN_AT_SETPOINT).find("Within \u00b10.5 \u00b0C of 30.0 \u00b0C") == 0; }, 30.0))
+    ASSERT_TRUE(WaitFor(
+        [] {
+            return MainText(MAIN_AT_SETPOINT).find("Within \u00b10.5 \u00b0C of 30.0 \u00b0C") == 0;
+        },
+        30.0))
         << MainText(MAIN_AT_SETPOINT);
-    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << MainText(MAIN_AT_SETPOINT);
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0))
+        << MainText(MAIN_AT_SETPOINT);
     testutil::PumpEvents(20);
     EXPECT_EQ(MainText(MAIN_AT_SETPOINT), "Stable at setpoint 30.0 \u00b0C (\u00b10.5 \u00b0C)");
     // Once when it became stable, not again for each stable reading.
@@ -164,7 +172,8 @@ TEST_F(AtSetpointRunTest, FollowsTheApproach)
     EXPECT_EQ(chimes.load(), 1);
 
     sim->Command("set pv 25");
-    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_APPROACHING; }, 20.0)) << MainText(MAIN_AT_SETPOINT);
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_APPROACHING; }, 20.0))
+        << MainText(MAIN_AT_SETPOINT);
     GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
     SetSoundPlayHookForTest(nullptr);
@@ -182,7 +191,8 @@ TEST_F(AtSetpointRunTest, NoChimeWithTheSoundOff)
     chimes = 0;
     SetSoundPlayHookForTest(CountChime);
     ASSERT_EQ(GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0), 0);
-    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0)) << MainText(MAIN_AT_SETPOINT);
+    ASSERT_TRUE(WaitFor([] { return AtSetpointState() == AT_STABLE; }, 30.0))
+        << MainText(MAIN_AT_SETPOINT);
     GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
     SetSoundPlayHookForTest(nullptr);
@@ -194,8 +204,10 @@ TEST(LinkStatusLine, ALongDevicePathKeepsItsEndAndTheState)
 {
     const std::string longPath = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
     EXPECT_EQ(LinkStatusText(3, longPath, "6200-A1", LINK_CONNECTED),
-              "COM3  \u2026" + longPath.substr(longPath.size() - 39) + "  6200-A1  \u2014  connected");
-    EXPECT_EQ(LinkStatusText(1, "/dev/ttyUSB0", "", LINK_NOT_OPEN), "COM1  /dev/ttyUSB0  \u2014  not open");
+              "COM3  \u2026" + longPath.substr(longPath.size() - 39) +
+                  "  6200-A1  \u2014  connected");
+    EXPECT_EQ(LinkStatusText(1, "/dev/ttyUSB0", "", LINK_NOT_OPEN),
+              "COM1  /dev/ttyUSB0  \u2014  not open");
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include "platform/registry.h"
 #include "platform/rs232.h"
 #include "platform/threadpool.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "settings/maintenance.h"
 #include "ui/launchexe.h"
-#include "platform/userint_testing.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -23,10 +23,7 @@ namespace {
 
 using MonitorTest = LinkTest;
 
-int PressGo(int event = EVENT_COMMIT)
-{
-    return GoCB(mainPanel, MAIN_GO, event, nullptr, 0, 0);
-}
+int PressGo(int event = EVENT_COMMIT) { return GoCB(mainPanel, MAIN_GO, event, nullptr, 0, 0); }
 
 std::string GoLabel()
 {
@@ -84,7 +81,8 @@ TEST_F(MonitorTest, GoStartsARunThatPollsUntilStop)
     EXPECT_EQ(hi, 55.0);
     ASSERT_FALSE(sim->Frames().empty());
     EXPECT_EQ(sim->Frames()[0], "#01E01 030.0C\r");
-    EXPECT_EQ(HistoryLinesWith("Monitoring started, Set Value: 30.0 Process Value: 23.4 celsius"), 1);
+    EXPECT_EQ(HistoryLinesWith("Monitoring started, Set Value: 30.0 Process Value: 23.4 celsius"),
+              1);
     testutil::PumpEvents(20);
     EXPECT_EQ(GoLabel(), "STOP");
 
@@ -199,7 +197,10 @@ TEST_F(MonitorTest, WorkerThatCannotStartGivesTheErrorAndTheGoLook)
     ASSERT_EQ(Popups().size(), 1u);
     EXPECT_EQ(Popups()[0].title, "ERROR");
     EXPECT_EQ(Popups()[0].message, "Couldn't start monitoring!");
-    EXPECT_EQ(HistoryLinesWith("ERR : \x1B" "fgFFFFFF" "Couldn't start monitoring!"), 1);
+    EXPECT_EQ(HistoryLinesWith("ERR : \x1B"
+                               "fgFFFFFF"
+                               "Couldn't start monitoring!"),
+              1);
     EXPECT_EQ(HistoryLinesWith("Monitoring started"), 0);
     testutil::PumpEvents(20);
     EXPECT_EQ(GoLabel(), "GO");
@@ -227,8 +228,8 @@ TEST_F(MonitorTest, HangUpDuringARunEndsItWithTheFailurePopup)
     EXPECT_EQ(GoLabel(), "GO");
 }
 
-int RefuseWrite(int /*rootKey*/, std::string_view /*key*/, std::string_view /*name*/, unsigned /*value*/,
-                int /*bigEndian*/)
+int RefuseWrite(int /*rootKey*/, std::string_view /*key*/, std::string_view /*name*/,
+                unsigned /*value*/, int /*bigEndian*/)
 {
     return REG_ERR_WRITE_FAILED;
 }
@@ -259,7 +260,9 @@ TEST_F(MonitorTest, QuitDuringARunEndsItAndWaitsForTheWorker)
     // was saved.
     const std::string saved = testutil::ReadFileBytes(histFileName);
     EXPECT_NE(saved.find("STAT: Monitoring stopped!"), std::string::npos) << saved;
-    EXPECT_NE(saved.find(std::string("ERR : \x1B" "fgFFFFFF") + GetGeneralErrorString(REG_ERR_WRITE_FAILED) +
+    EXPECT_NE(saved.find(std::string("ERR : \x1B"
+                                     "fgFFFFFF") +
+                         GetGeneralErrorString(REG_ERR_WRITE_FAILED) +
                          ". Some program information could not be saved."),
               std::string::npos)
         << saved;

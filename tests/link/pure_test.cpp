@@ -121,15 +121,15 @@ TEST(ParseValueReply, Table)
         {"01R00=-005.5C", "01R00=", true, -5.5f, 1},
         {"01R00= 130.0C", "01R00=", true, 130.0f, 1},
         {"01R00=   +12.25C", "01R00=", true, 12.25f, 1},
-        {"01R00=C", "01R00=", true, 0.0f, 1},           // letter at position 6: empty value
-        {"01R00= abcC", "01R00=", true, 0.0f, 1},       // no number reads as 0
+        {"01R00=C", "01R00=", true, 0.0f, 1},      // letter at position 6: empty value
+        {"01R00= abcC", "01R00=", true, 0.0f, 1},  // no number reads as 0
         {"01R00= 1e999C", "01R00=", true, INFINITY, 1},
         {"01R00=  -123.4567C", "01R00=", true, -123.4567f, 1},  // 11 value characters
-        {"01R00=   -123.4567C", "01R00=", false, 0, 0},           // 12: letter too far
-        {"01R01 025.0C", "01R01=", false, 0, 0},        // echo missing
-        {"01R00= 025.0C", "01R01=", false, 0, 0},       // the other echo
-        {"01R01= 025.0", "01R01=", false, 0, 0},        // no letter
-        {"C1R01= 025.0", "01R01=", false, 0, 0},        // letter before position 6
+        {"01R00=   -123.4567C", "01R00=", false, 0, 0},         // 12: letter too far
+        {"01R01 025.0C", "01R01=", false, 0, 0},                // echo missing
+        {"01R00= 025.0C", "01R01=", false, 0, 0},               // the other echo
+        {"01R01= 025.0", "01R01=", false, 0, 0},                // no letter
+        {"C1R01= 025.0", "01R01=", false, 0, 0},                // letter before position 6
         {"01R01= nanC", "01R01=", false, 0, 0},
         {"", "01R01=", false, 0, 0},
     };
@@ -181,18 +181,30 @@ TEST(ParseValueReply, FuzzedRepliesNeverFault)
             const int edits = 1 + byte(rng) % 4;
             for (int k = 0; k < edits; ++k) {
                 const unsigned char c = static_cast<unsigned char>(
-                    byte(rng) % 3 == 0 ? byte(rng) : alphabet[static_cast<size_t>(byte(rng)) % (sizeof alphabet - 1)]);
-                const size_t at = buf.empty() ? 0 : static_cast<size_t>(byte(rng)) % (buf.size() + 1);
+                    byte(rng) % 3 == 0
+                        ? byte(rng)
+                        : alphabet[static_cast<size_t>(byte(rng)) % (sizeof alphabet - 1)]);
+                const size_t at =
+                    buf.empty() ? 0 : static_cast<size_t>(byte(rng)) % (buf.size() + 1);
                 switch (byte(rng) % 3) {
                 case 0: buf.insert(buf.begin() + static_cast<long>(at), c); break;
-                case 1: if (at < buf.size()) buf.erase(buf.begin() + static_cast<long>(at)); break;
-                default: if (at < buf.size()) buf[at] = c; break;
+                case 1:
+                    if (at < buf.size())
+                        buf.erase(buf.begin() + static_cast<long>(at));
+                    break;
+                default:
+                    if (at < buf.size())
+                        buf[at] = c;
+                    break;
                 }
             }
         } else {
             buf.resize(static_cast<size_t>(byte(rng)) % 51);
             for (unsigned char& c : buf)
-                c = static_cast<unsigned char>(byte(rng) % 2 ? byte(rng) : alphabet[static_cast<size_t>(byte(rng)) % (sizeof alphabet - 1)]);
+                c = static_cast<unsigned char>(
+                    byte(rng) % 2
+                        ? byte(rng)
+                        : alphabet[static_cast<size_t>(byte(rng)) % (sizeof alphabet - 1)]);
         }
         float value = 0;
         uint8_t celsius = 9;

@@ -91,7 +91,10 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
         const std::vector<std::string> lines = testutil::SplitLines(testutil::ReadFileBytes(path));
         const int readings = sim->CountFrames("#01R00") - before;
         ASSERT_EQ(static_cast<int>(lines.size()), 2 + readings);
-        EXPECT_EQ(lines[0].rfind("# RX7300 run; controller: 6200-A1; port: COM1 (" + sim->device() + "); started: ", 0), 0u)
+        EXPECT_EQ(lines[0].rfind("# RX7300 run; controller: 6200-A1; port: COM1 (" + sim->device() +
+                                     "); started: ",
+                                 0),
+                  0u)
             << lines[0];
         EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
         const float expected[] = {24.7f, -1.3f, 99.9f, 23.4f, 23.4f};
@@ -150,7 +153,9 @@ TEST_F(RunLogTest, ARunWithoutItsFileStillRunsAndSaysSoOnce)
     EXPECT_TRUE(RunLogPath().empty());
     int warnings = 0;
     for (const SeenPopup& p : Popups())
-        warnings += p.message.find("data file of this run could not be created") != std::string::npos ? 1 : 0;
+        warnings +=
+            p.message.find("data file of this run could not be created") != std::string::npos ? 1
+                                                                                              : 0;
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(HistoryLinesWith("data file of this run could not be created"), 1);
     EXPECT_EQ(HistoryLinesWith("Monitoring stopped!"), 1);

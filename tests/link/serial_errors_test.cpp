@@ -20,8 +20,8 @@
 namespace linktest {
 namespace {
 
-using rs232testing::Fault;
 using rs232testing::FakePort;
+using rs232testing::Fault;
 
 class SerialErrorsTest : public FakeLinkTest {
 protected:
@@ -37,24 +37,22 @@ protected:
     }
     std::string Reply(int n) const
     {
-        return std::string(reinterpret_cast<const char*>(replyBuffer), static_cast<size_t>(std::max(n, 0)));
+        return std::string(reinterpret_cast<const char*>(replyBuffer),
+                           static_cast<size_t>(std::max(n, 0)));
     }
 };
 
-std::string Text(int code)
-{
-    return GetRS232ErrorString(code);
-}
+std::string Text(int code) { return GetRS232ErrorString(code); }
 
 struct ReplyCase {
     const char* name;
-    std::string reply;            // what the controller answers
-    std::optional<int> faultAt;   // read number (read faults) or 1 (reply faults)
+    std::string reply;           // what the controller answers
+    std::optional<int> faultAt;  // read number (read faults) or 1 (reply faults)
     Fault fault;
-    int result;                   // ReadComReply's
-    std::string text;             // replyBuffer's reply characters on success
-    int reported;                 // the error shown and logged; 0 none
-    int linkState;                // after the exchange; -1 as it was
+    int result;        // ReadComReply's
+    std::string text;  // replyBuffer's reply characters on success
+    int reported;      // the error shown and logged; 0 none
+    int linkState;     // after the exchange; -1 as it was
 };
 
 TEST_F(SerialErrorsTest, ReadComReplyResultsReportsAndLinkStates)
@@ -65,19 +63,40 @@ TEST_F(SerialErrorsTest, ReadComReplyResultsReportsAndLinkStates)
     const ReplyCase cases[] = {
         {"plain", plain, {}, {}, 13, "01R01= 025.0C", 0, -1},
         {"four stray bytes", "abcd" + plain, {}, {}, 13, "01R01= 025.0C", 0, -1},
-        {"five stray bytes", "abcde" + plain, {}, {}, RS232_ERR_FRAMING, "", RS232_ERR_FRAMING, LINK_NO_REPLY},
+        {"five stray bytes",
+         "abcde" + plain,
+         {},
+         {},
+         RS232_ERR_FRAMING,
+         "",
+         RS232_ERR_FRAMING,
+         LINK_NO_REPLY},
         {"CR as the 50th byte", "#" + a49 + "\r", {}, {}, 49, a49, 0, -1},
-        {"50 bytes without CR", "#" + a50 + "\r", {}, {}, RS232_ERR_FRAMING, "", RS232_ERR_FRAMING, LINK_NO_REPLY},
+        {"50 bytes without CR",
+         "#" + a50 + "\r",
+         {},
+         {},
+         RS232_ERR_FRAMING,
+         "",
+         RS232_ERR_FRAMING,
+         LINK_NO_REPLY},
         {"empty reply", "#\r", {}, {}, 0, "", 0, -1},
         {"a stray CR before the start", "\r#1\r", {}, {}, 1, "1", 0, -1},
-        {"garbage before the start", plain, 1, Fault::GarbageBeforeStart, RS232_ERR_FRAMING, "", RS232_ERR_FRAMING, LINK_NO_REPLY},
-        {"reply without CR", plain, 1, Fault::ReplyWithoutCR, 0, "", RS232_ERR_TIMEOUT, LINK_NO_REPLY},
+        {"garbage before the start", plain, 1, Fault::GarbageBeforeStart, RS232_ERR_FRAMING, "",
+         RS232_ERR_FRAMING, LINK_NO_REPLY},
+        {"reply without CR", plain, 1, Fault::ReplyWithoutCR, 0, "", RS232_ERR_TIMEOUT,
+         LINK_NO_REPLY},
         {"silent controller", plain, 1, Fault::NoReply, 0, "", RS232_ERR_TIMEOUT, LINK_NO_REPLY},
-        {"the first read times out", plain, 1, Fault::ReadTimesOut, 0, "", RS232_ERR_TIMEOUT, LINK_NO_REPLY},
-        {"the 3rd read times out", plain, 3, Fault::ReadTimesOut, 0, "", RS232_ERR_TIMEOUT, LINK_NO_REPLY},
-        {"the last read times out", plain, 15, Fault::ReadTimesOut, 0, "", RS232_ERR_TIMEOUT, LINK_NO_REPLY},
-        {"device gone at read 5", plain, 5, Fault::ReadDeviceGone, RS232_ERR_DEVICE_GONE, "", RS232_ERR_DEVICE_GONE, LINK_GONE},
-        {"read fails", plain, 2, Fault::ReadFails, RS232_ERR_READ_FAILED, "", RS232_ERR_READ_FAILED, LINK_NO_REPLY},
+        {"the first read times out", plain, 1, Fault::ReadTimesOut, 0, "", RS232_ERR_TIMEOUT,
+         LINK_NO_REPLY},
+        {"the 3rd read times out", plain, 3, Fault::ReadTimesOut, 0, "", RS232_ERR_TIMEOUT,
+         LINK_NO_REPLY},
+        {"the last read times out", plain, 15, Fault::ReadTimesOut, 0, "", RS232_ERR_TIMEOUT,
+         LINK_NO_REPLY},
+        {"device gone at read 5", plain, 5, Fault::ReadDeviceGone, RS232_ERR_DEVICE_GONE, "",
+         RS232_ERR_DEVICE_GONE, LINK_GONE},
+        {"read fails", plain, 2, Fault::ReadFails, RS232_ERR_READ_FAILED, "", RS232_ERR_READ_FAILED,
+         LINK_NO_REPLY},
         {"the quit during read 4", plain, 4, Fault::QuitDuringRead, RS232_ERR_CANCELLED, "", 0, -1},
     };
     for (const ReplyCase& c : cases) {
@@ -145,9 +164,11 @@ TEST_F(SerialErrorsTest, AnExchangeSetsItsTimeOutsAndEmptiesBothQueuesFirst)
     ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
     ASSERT_EQ(ReadComReply(REPLY_BUFFER_SIZE), 1);
     const std::vector<std::string> log = line->Log();
-    const std::vector<std::string> expected = {"timeout 0.05", "flush in", "flush out", "write #01R01\r",
-                                               "timeout 3", "read 1", "read 1", "read 1"};
-    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()), expected);
+    const std::vector<std::string> expected = {"timeout 0.05",   "flush in",  "flush out",
+                                               "write #01R01\r", "timeout 3", "read 1",
+                                               "read 1",         "read 1"};
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+              expected);
 }
 
 // The port is opened by its number: the serial layer is handed the device
@@ -183,7 +204,8 @@ TEST_F(SerialErrorsTest, AFailedWriteIsReportedOnceWithItsText)
     for (const WriteCase& c : cases) {
         Reopen(std::make_shared<FakePort>());
         line->InjectFault(2, c.fault);
-        const auto bytes = std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(frame.data()), frame.size());
+        const auto bytes = std::span<const unsigned char>(
+            reinterpret_cast<const unsigned char*>(frame.data()), frame.size());
         ASSERT_EQ(WriteComBytes(bytes), static_cast<int>(frame.size())) << c.name;
         EXPECT_TRUE(Popups().empty()) << c.name;
         const int linesBefore = HistoryLinesWith(Text(c.reported));
@@ -192,7 +214,8 @@ TEST_F(SerialErrorsTest, AFailedWriteIsReportedOnceWithItsText)
         EXPECT_EQ(Popups()[0].title, "ERROR");
         EXPECT_EQ(Popups()[0].message, Text(c.reported)) << c.name;
         EXPECT_EQ(HistoryLinesWith(Text(c.reported)), linesBefore + 1) << c.name;
-        EXPECT_EQ(SendControllerCommand(CMD_READ_SV, 0), c.fault == Fault::WriteDeviceGone ? 0 : 1) << c.name;
+        EXPECT_EQ(SendControllerCommand(CMD_READ_SV, 0), c.fault == Fault::WriteDeviceGone ? 0 : 1)
+            << c.name;
     }
 }
 
@@ -297,7 +320,8 @@ TEST_F(SerialErrorsTest, AnUnpluggedFakeCannotBeOpened)
 {
     CloseCom(kPort);
     line->Unplug();
-    EXPECT_EQ(OpenComConfig(kPort, "", 9600, NO_PARITY, 8, 1, 512, 512), RS232_ERR_DEVICE_NOT_FOUND);
+    EXPECT_EQ(OpenComConfig(kPort, "", 9600, NO_PARITY, 8, 1, 512, 512),
+              RS232_ERR_DEVICE_NOT_FOUND);
     EXPECT_EQ(ReturnRS232Err(), RS232_ERR_DEVICE_NOT_FOUND);
     EXPECT_EQ(CloseCom(kPort), RS232_ERR_PORT_NOT_OPEN);
 }
@@ -309,13 +333,15 @@ TEST_F(SerialErrorsTest, PlatformErrorsAreOwnCodesWithOwnTexts)
     EXPECT_EQ(ComRd(RS232_MAX_PORT + 1, std::span<unsigned char>(&b, 1)), RS232_ERR_BAD_PORT);
     EXPECT_EQ(ComRd(7, std::span<unsigned char>(&b, 1)), RS232_ERR_PORT_NOT_OPEN);
     EXPECT_EQ(ReturnRS232Err(), RS232_ERR_PORT_NOT_OPEN);
-    EXPECT_EQ(OpenComConfig(3, "/dev/null", 12345, NO_PARITY, 8, 1, 512, 512), RS232_ERR_BAD_PARAMETER);
+    EXPECT_EQ(OpenComConfig(3, "/dev/null", 12345, NO_PARITY, 8, 1, 512, 512),
+              RS232_ERR_BAD_PARAMETER);
     EXPECT_EQ(CloseCom(3), RS232_ERR_PORT_NOT_OPEN);
-    const int codes[] = {RS232_ERR_OPEN_FAILED, RS232_ERR_PORT_NOT_OPEN, RS232_ERR_BAD_PORT,
-                         RS232_ERR_DEVICE_NOT_FOUND, RS232_ERR_BAD_PARAMETER, RS232_ERR_WRITE_FAILED,
-                         RS232_ERR_READ_FAILED, RS232_ERR_DEVICE_GONE, RS232_ERR_CONFIG_FAILED,
-                         RS232_ERR_TIMEOUT, RS232_ERR_FRAMING, RS232_ERR_CANCELLED,
-                         RS232_ERR_PORT_IN_USE};
+    const int codes[] = {
+        RS232_ERR_OPEN_FAILED,      RS232_ERR_PORT_NOT_OPEN, RS232_ERR_BAD_PORT,
+        RS232_ERR_DEVICE_NOT_FOUND, RS232_ERR_BAD_PARAMETER, RS232_ERR_WRITE_FAILED,
+        RS232_ERR_READ_FAILED,      RS232_ERR_DEVICE_GONE,   RS232_ERR_CONFIG_FAILED,
+        RS232_ERR_TIMEOUT,          RS232_ERR_FRAMING,       RS232_ERR_CANCELLED,
+        RS232_ERR_PORT_IN_USE};
     std::set<std::string> texts;
     for (const int code : codes) {
         ASSERT_NE(GetRS232ErrorString(code), nullptr);
@@ -341,7 +367,9 @@ TEST_F(SerialErrorsTest, ReadComReplyFollowsTheFramingRules)
             blob = seeds[static_cast<size_t>(iter / 2) % std::size(seeds)];
             for (int k = byte(rng) % 4; k >= 0; --k) {
                 const size_t at = static_cast<size_t>(byte(rng)) % (blob.size() + 1);
-                const char c = static_cast<char>(byte(rng) % 4 == 0 ? '#' : byte(rng) % 4 == 0 ? '\r' : byte(rng));
+                const char c = static_cast<char>(byte(rng) % 4 == 0   ? '#'
+                                                 : byte(rng) % 4 == 0 ? '\r'
+                                                                      : byte(rng));
                 if (byte(rng) % 2 == 0)
                     blob.insert(at, 1, c);
                 else if (at < blob.size())
@@ -350,7 +378,9 @@ TEST_F(SerialErrorsTest, ReadComReplyFollowsTheFramingRules)
         } else {
             blob.resize(static_cast<size_t>(byte(rng)) % 61);
             for (char& c : blob)
-                c = static_cast<char>(byte(rng) % 8 == 0 ? '#' : byte(rng) % 8 == 0 ? '\r' : byte(rng));
+                c = static_cast<char>(byte(rng) % 8 == 0   ? '#'
+                                      : byte(rng) % 8 == 0 ? '\r'
+                                                           : byte(rng));
         }
         // The carriage returns behind it end any reply before a time-out.
         const std::string wire = blob + std::string(60, '\r');

@@ -8,16 +8,16 @@
 #include "link/commands.h"
 #include "link/serial.h"
 #include "platform/rs232.h"
-#include "platform/utility.h"
 #include "platform/userint_testing.h"
+#include "platform/utility.h"
 
-#include <fcntl.h>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <stdlib.h>
-#include <thread>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace linktest {
@@ -25,10 +25,7 @@ namespace {
 
 using SerialTest = LinkTest;
 
-std::string PopupText(int code)
-{
-    return GetRS232ErrorString(code);
-}
+std::string PopupText(int code) { return GetRS232ErrorString(code); }
 
 TEST_F(SerialTest, EveryFrameReachesTheControllerByteForByte)
 {
@@ -152,7 +149,8 @@ TEST_F(SerialTest, CancelEndsAWaitingReadAtOnceAndEveryLaterOneUntilReopened)
 TEST_F(SerialTest, TheOpenDeviceIsHeldAgainstASecondOpen)
 {
     EXPECT_EQ(ComPortInUse(1), 1);
-    EXPECT_EQ(OpenComConfig(2, sim->device(), 9600, NO_PARITY, 8, 1, 512, 512), RS232_ERR_PORT_IN_USE);
+    EXPECT_EQ(OpenComConfig(2, sim->device(), 9600, NO_PARITY, 8, 1, 512, 512),
+              RS232_ERR_PORT_IN_USE);
     EXPECT_EQ(CloseCom(2), RS232_ERR_PORT_NOT_OPEN);
     CloseCom(1);
     EXPECT_EQ(ComPortInUse(1), 0);

@@ -5,8 +5,8 @@
 #include "display/unit.h"
 #include "link/values.h"
 #include "monitor/monitor.h"
-#include "ui/launchexe.h"
 #include "platform/userint_testing.h"
+#include "ui/launchexe.h"
 
 #include <string>
 #include <string_view>
@@ -16,10 +16,7 @@ namespace {
 
 using SetpointEntryTest = LinkTest;
 
-void Key(int control, int code)
-{
-    FakeCtrlEvent(mainPanel, control, EVENT_KEYPRESS, code, 0);
-}
+void Key(int control, int code) { FakeCtrlEvent(mainPanel, control, EVENT_KEYPRESS, code, 0); }
 
 // Ready for GO in the given unit and precision, the entry controls live,
 // the controller's set value 50.
@@ -57,12 +54,9 @@ struct TypedCase {
 };
 
 const TypedCase typedCases[] = {
-    {1, 1, "37.5", "#01E01 037.5C\r"},
-    {1, 1, "37,5", "#01E01 037.5C\r"},
-    {1, 0, "37.5", "#01E01 037.0C\r"},
-    {1, 1, "130", "#01E01 125.0C\r"},
-    {0, 1, "98.6", "#01E01 098.6F\r"},
-    {0, 0, "5", "#01E01 014.0F\r"},
+    {1, 1, "37.5", "#01E01 037.5C\r"}, {1, 1, "37,5", "#01E01 037.5C\r"},
+    {1, 0, "37.5", "#01E01 037.0C\r"}, {1, 1, "130", "#01E01 125.0C\r"},
+    {0, 1, "98.6", "#01E01 098.6F\r"}, {0, 0, "5", "#01E01 014.0F\r"},
 };
 
 TEST_F(SetpointEntryTest, TypedEntryAndEnterIsWhatGoSends)

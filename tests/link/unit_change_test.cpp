@@ -5,9 +5,9 @@
 
 #include "display/setpoint.h"
 #include "link/values.h"
+#include "platform/userint_testing.h"
 #include "settings/dialog.h"
 #include "ui/launchexe.h"
-#include "platform/userint_testing.h"
 
 #include <cmath>
 #include <string>
@@ -44,9 +44,9 @@ struct UnitCase {
     const char* pv;          // its process value before
     int preset;              // a preset button pressed and not sent, or 0
     uint8_t toCelsius;
-    const char* frame;       // the one setpoint frame the change writes
-    float newSv;             // the set value shown afterwards
-    float newPv;             // the process value shown afterwards
+    const char* frame;  // the one setpoint frame the change writes
+    float newSv;        // the set value shown afterwards
+    float newPv;        // the process value shown afterwards
 };
 
 const UnitCase unitCases[] = {
@@ -59,7 +59,8 @@ const UnitCase unitCases[] = {
     {"C to F over the top", "C", "130", "20", MAIN_PRESET_14, 0, "#01E01 257.0F\r", 257.0f, 68.0f},
     {"C to F at the bottom", "C", "-10", "20", MAIN_PRESET_6, 0, "#01E01 014.0F\r", 14.0f, 68.0f},
     {"F to C at the bottom", "F", "14", "68", 0, 1, "#01E01-010.0C\r", -10.0f, 20.0f},
-    {"F to C under the bottom", "F", "10", "68", MAIN_PRESET_6, 1, "#01E01-010.0C\r", -10.0f, 20.0f},
+    {"F to C under the bottom", "F", "10", "68", MAIN_PRESET_6, 1, "#01E01-010.0C\r", -10.0f,
+     20.0f},
     {"F to C over the top", "F", "300", "68", 0, 1, "#01E01 125.0C\r", 125.0f, 20.0f},
 };
 
@@ -84,7 +85,8 @@ TEST_F(UnitChangeTest, WritesTheControllersSetValueConvertedAndShowsTheNewNumber
 
         const std::vector<std::string> frames = sim->Frames();
         ASSERT_GT(frames.size(), before);
-        const std::vector<std::string> added(frames.begin() + static_cast<long>(before), frames.end());
+        const std::vector<std::string> added(frames.begin() + static_cast<long>(before),
+                                             frames.end());
         // The setpoint frame, then one reading for the displays.
         const std::vector<std::string> expected{c.frame, "#01R01\r", "#01R00\r"};
         EXPECT_EQ(added, expected);

@@ -45,7 +45,7 @@ struct ValuesCase {
     float setValue;
     uint8_t tempUnit;
     float processValue;
-    int frames;       // requests the controller received
+    int frames;  // requests the controller received
 };
 
 TEST_F(ValuesTest, ParsingTable)
@@ -54,10 +54,14 @@ TEST_F(ValuesTest, ParsingTable)
         {"celsius", "#01R01= 025.0C\\r", "#01R00= 023.4C\\r", 2, 25.0f, 1, 23.4f, 2},
         {"fahrenheit", "#01R01= 077.0F\\r", "#01R00= 074.1F\\r", 2, 77.0f, 0, 74.1f, 2},
         {"lower case", "#01r01= 025.0c\\r", "#01r00= 023.4c\\r", 2, 25.0f, 1, 23.4f, 2},
-        {"SV above the Celsius limit", "#01R01= 130.0C\\r", "#01R00= 130.0C\\r", 2, 125.0f, 1, 130.0f, 2},
-        {"SV below the Celsius limit", "#01R01=-012.0C\\r", "#01R00=-012.0C\\r", 2, -10.0f, 1, -12.0f, 2},
-        {"SV above the Fahrenheit limit", "#01R01= 260.0F\\r", "#01R00= 260.0F\\r", 2, 257.0f, 0, 260.0f, 2},
-        {"SV below the Fahrenheit limit", "#01R01= 010.0F\\r", "#01R00= 010.0F\\r", 2, 14.0f, 0, 10.0f, 2},
+        {"SV above the Celsius limit", "#01R01= 130.0C\\r", "#01R00= 130.0C\\r", 2, 125.0f, 1,
+         130.0f, 2},
+        {"SV below the Celsius limit", "#01R01=-012.0C\\r", "#01R00=-012.0C\\r", 2, -10.0f, 1,
+         -12.0f, 2},
+        {"SV above the Fahrenheit limit", "#01R01= 260.0F\\r", "#01R00= 260.0F\\r", 2, 257.0f, 0,
+         260.0f, 2},
+        {"SV below the Fahrenheit limit", "#01R01= 010.0F\\r", "#01R00= 010.0F\\r", 2, 14.0f, 0,
+         10.0f, 2},
         {"SV without echo", "#01R09= 025.0C\\r", "", 0, -1.0f, 7, -1.0f, 1},
         {"SV without letter", "#01R01= 025.0\\r", "", 0, -1.0f, 7, -1.0f, 1},
         {"PV without echo", "#01R01= 030.0C\\r", "#01R09= 023.4C\\r", 1, 30.0f, 1, -1.0f, 2},
@@ -90,8 +94,9 @@ TEST_F(ValuesTest, ParsingTable)
         }
         // The PV display shows the reading as read, also outside the unit's
         // range; the gauge's needle stops at the end of its scale.
-        const bool pvInRange = c.tempUnit != 0 ? c.processValue >= CELSIUS_MIN && c.processValue <= CELSIUS_MAX
-                                               : c.processValue >= FAHRENHEIT_MIN && c.processValue <= FAHRENHEIT_MAX;
+        const bool pvInRange =
+            c.tempUnit != 0 ? c.processValue >= CELSIUS_MIN && c.processValue <= CELSIUS_MAX
+                            : c.processValue >= FAHRENHEIT_MIN && c.processValue <= FAHRENHEIT_MAX;
         if (c.count == 2) {
             EXPECT_FLOAT_EQ(CtrlFloat(MAIN_PV_DISPLAY), c.processValue) << c.name;
             if (pvInRange) {
@@ -128,16 +133,14 @@ struct Shown {
 
 void PrintTo(const Shown& s, std::ostream* os)
 {
-    *os << "SV " << s.sv[0] << "/" << s.sv[1] << "/" << s.sv[2] << "/" << s.sv[3] << " PV " << s.pv[0]
-        << "/" << s.pv[1] << " unit " << s.unitText << " state " << s.setValue << "," << s.processValue
-        << "," << s.tempUnit << " first " << s.firstReading << " link " << s.linkState << " chart "
-        << s.chartMin << ".." << s.chartMax << " points " << s.chartPoints;
+    *os << "SV " << s.sv[0] << "/" << s.sv[1] << "/" << s.sv[2] << "/" << s.sv[3] << " PV "
+        << s.pv[0] << "/" << s.pv[1] << " unit " << s.unitText << " state " << s.setValue << ","
+        << s.processValue << "," << s.tempUnit << " first " << s.firstReading << " link "
+        << s.linkState << " chart " << s.chartMin << ".." << s.chartMax << " points "
+        << s.chartPoints;
 }
 
-std::string FloatText(float v)
-{
-    return std::isnan(v) ? std::string("blank") : std::to_string(v);
-}
+std::string FloatText(float v) { return std::isnan(v) ? std::string("blank") : std::to_string(v); }
 
 Shown TakeShown()
 {

@@ -82,13 +82,16 @@ TEST_F(Messages, NotifyUserWithoutLogShowsThePopupOnly)
 
 TEST_F(Messages, NotifyUserLogsTheTextAsOneLineAndThePopupKeepsItsBreak)
 {
-    const std::string text = "Could not retrieve some or all of the parameters.\nMonitoring stopped!";
+    const std::string text =
+        "Could not retrieve some or all of the parameters.\nMonitoring stopped!";
     NotifyUser("ERROR", text, 1, HIST_ERR);
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].title, "ERROR");
     EXPECT_EQ(popups[0].message, text);
     EXPECT_EQ(HistoryLabels(),
-              (std::vector<std::string>{"\x1B" "fgFF0000ERR : \x1B" "fgFFFFFF"
+              (std::vector<std::string>{"\x1B"
+                                        "fgFF0000ERR : \x1B"
+                                        "fgFFFFFF"
                                         "Could not retrieve some or all of the parameters. "
                                         "Monitoring stopped!"}));
     int err = 0;
@@ -111,7 +114,8 @@ protected:
 
 TEST_F(Overlay, WidthIsTenPixelsPerCharacterAndTheTextIsCentred)
 {
-    for (const std::string text : {"Controller type: TC6200", "Wait", "Reading the controller..."}) {
+    for (const std::string text :
+         {"Controller type: TC6200", "Wait", "Reading the controller..."}) {
         ShowStatusOverlay(text);
         const int width = 10 * static_cast<int>(text.size());
         int panelWidth = 0;
@@ -170,7 +174,7 @@ void ExpectAboutBox(const std::string& controllerLine)
 {
     ASSERT_GT(aboutPanel, 0);
     const AboutLineExpect lines[] = {
-        {ABOUT_NOTICE, 70}, {ABOUT_PRODUCT, 100}, {ABOUT_CONTROLLER, 130},
+        {ABOUT_NOTICE, 70},   {ABOUT_PRODUCT, 100}, {ABOUT_CONTROLLER, 130},
         {ABOUT_VERSION, 160}, {ABOUT_CREDITS, 190},
     };
     for (const AboutLineExpect& line : lines) {
@@ -241,7 +245,8 @@ TEST_F(Messages, AboutBoxPicture)
     ASSERT_GT(aboutPanel, 0);
     testutil::TempDir tmp;
     const char* dir = std::getenv("RX_SCREENSHOT_DIR");
-    const std::string file = dir != nullptr ? std::string(dir) + "/about_box.png" : tmp.file("about.png");
+    const std::string file =
+        dir != nullptr ? std::string(dir) + "/about_box.png" : tmp.file("about.png");
     testutil::PumpEvents(50);
     ASSERT_EQ(SavePanelImage(aboutPanel, file), 0) << file;
     std::error_code ec;
@@ -258,9 +263,10 @@ TEST_F(Messages, AboutBoxThatCannotBeLoadedIsReported)
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].title, "About");
     EXPECT_EQ(popups[0].message, "Version Information not Available!");
-    EXPECT_EQ(HistoryLabels(),
-              (std::vector<std::string>{"\x1B" "fgFF00FFWARN: \x1B" "fgFFFFFF"
-                                        "Version Information not Available!"}));
+    EXPECT_EQ(HistoryLabels(), (std::vector<std::string>{"\x1B"
+                                                         "fgFF00FFWARN: \x1B"
+                                                         "fgFFFFFF"
+                                                         "Version Information not Available!"}));
 }
 
 }  // namespace

@@ -55,9 +55,12 @@ TEST(Files, LinesRoundTripByteForByte)
     testutil::TempDir dir;
     const std::string path = dir.file("hist.dat");
     const std::vector<std::string> lines = {
-        "\x1b" "fg00FF00 12/15 10:00 Program started! \x1b" "fgFFFFFF 0x0",
+        "\x1b"
+        "fg00FF00 12/15 10:00 Program started! \x1b"
+        "fgFFFFFF 0x0",
         "",
-        "Latin-1: 25\xB0" "C \xE9t\xE9",
+        "Latin-1: 25\xB0"
+        "C \xE9t\xE9",
         "NUL inside\0kept"s,
         std::string(199, 'x'),
     };
@@ -178,8 +181,10 @@ TEST(Files, HandlesAndErrors)
     testutil::TempDir dir;
     const std::string missing = dir.file("missing.txt");
     EXPECT_EQ(CVI_OpenFile(missing, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII), FILE_ERR_NOT_FOUND);
-    EXPECT_EQ(CVI_OpenFile(dir.file("no/such/dir.txt"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII), FILE_ERR_NOT_FOUND);
-    EXPECT_EQ(CVI_OpenFile(dir.path(), VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII), FILE_ERR_ACCESS_DENIED);
+    EXPECT_EQ(CVI_OpenFile(dir.file("no/such/dir.txt"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII),
+              FILE_ERR_NOT_FOUND);
+    EXPECT_EQ(CVI_OpenFile(dir.path(), VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII),
+              FILE_ERR_ACCESS_DENIED);
     EXPECT_EQ(CVI_OpenFile(dir.file("x"), 9, VAL_TRUNCATE, VAL_ASCII), FILE_ERR_BAD_ARGUMENT);
 
     const int a = CVI_OpenFile(dir.file("a"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
@@ -199,7 +204,8 @@ TEST(Files, HandlesAndErrors)
     EXPECT_EQ(WriteLine(readOnly, "x", -1), -1);
     CVI_CloseFile(readOnly);
 
-    EXPECT_STRNE(GetFileErrorString(FILE_ERR_NOT_FOUND), GetFileErrorString(FILE_ERR_ACCESS_DENIED));
+    EXPECT_STRNE(GetFileErrorString(FILE_ERR_NOT_FOUND),
+                 GetFileErrorString(FILE_ERR_ACCESS_DENIED));
     EXPECT_STREQ(GetFileErrorString(-999), "Unknown file error (-999)");
 }
 

@@ -56,7 +56,8 @@ const PatternCase kCases[] = {
 TEST(FindPattern, Table)
 {
     for (const auto& c : kCases) {
-        EXPECT_EQ(FindPattern(c.buffer, c.start, c.count, c.pattern, c.caseSensitive, c.fromRight), c.expected)
+        EXPECT_EQ(FindPattern(c.buffer, c.start, c.count, c.pattern, c.caseSensitive, c.fromRight),
+                  c.expected)
             << c.why;
     }
 }

@@ -20,10 +20,9 @@ void WriteRaw(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-const char* const kHelpHtml =
-    "<html><body><a name=\"contents\"></a><h1>Help</h1>"
-    "<p><a href=\"#topic5\">Settings</a></p>"
-    "<a name=\"topic5\"></a><h2>Settings</h2><p>text</p></body></html>";
+const char* const kHelpHtml = "<html><body><a name=\"contents\"></a><h1>Help</h1>"
+                              "<p><a href=\"#topic5\">Settings</a></p>"
+                              "<a name=\"topic5\"></a><h2>Settings</h2><p>text</p></body></html>";
 
 TEST(Help, ContentsTopicAndQuit)
 {
@@ -37,15 +36,14 @@ TEST(Help, ContentsTopicAndQuit)
         bool shown;
         int shownTopic;
     };
-    const Step steps[] = {
-        {HELP_CONTENTS, 0, true, 0},
-        {HELP_CONTEXT, 5, true, 5},
-        {HELP_CONTENTS, 0, true, 0},
-        {HELP_QUIT, 0, false, -1},
-        {HELP_QUIT, 0, false, -1},  // quitting a closed window is harmless
-        {HELP_CONTEXT, 5, true, 5},
-        {HELP_QUIT, 0, false, -1},
-    };
+    const Step
+        steps[] =
+            {
+                {HELP_CONTENTS, 0, true, 0}, {HELP_CONTEXT, 5, true, 5},
+                {HELP_CONTENTS, 0, true, 0}, {HELP_QUIT, 0, false, -1},
+                {HELP_QUIT, 0, false, -1},  // quitting a closed window is harmless
+                {HELP_CONTEXT, 5, true, 5},  {HELP_QUIT, 0, false, -1},
+            };
     for (const auto& s : steps) {
         EXPECT_EQ(SystemHelp(file, s.command, s.topic, ""), 1);
         int topic = -1;

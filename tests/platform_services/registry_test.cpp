@@ -69,7 +69,8 @@ TEST_F(Registry, WriteCreatesTheKeyAndCountsOnlyItsOwnValues)
 {
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 260, 0), 0);
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "CHRTT", 10, 0), 0);
-    ASSERT_EQ(RegWriteString(REGKEY_HKLM, std::string(kKey) + "\\Ports", "COM1", "/dev/ttyUSB0"), 0);
+    ASSERT_EQ(RegWriteString(REGKEY_HKLM, std::string(kKey) + "\\Ports", "COM1", "/dev/ttyUSB0"),
+              0);
     ASSERT_EQ(RegWriteString(REGKEY_HKLM, std::string(kKey) + "\\Ports", "COM2", "/dev/ttyS1"), 0);
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, std::string(kKey) + "\\Deeper\\Still", "X", 1, 0), 0);
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 260, 0), 0);  // rewriting adds nothing
@@ -125,8 +126,13 @@ TEST_F(Registry, FullRangeNumbersAndAwkwardTextsRoundTrip)
         ASSERT_EQ(RegReadULong(REGKEY_HKLM, kKey, "N", back, 0), 0);
         EXPECT_EQ(back, n);
     }
-    const std::string texts[] = {"", "quote \" and backslash \\", "line\nbreak\r\ttab", "caf\xE9 \x1b[0m",
-                                 std::string("nul\0inside", 10), "#not a comment", "[not a section]"};
+    const std::string texts[] = {"",
+                                 "quote \" and backslash \\",
+                                 "line\nbreak\r\ttab",
+                                 "caf\xE9 \x1b[0m",
+                                 std::string("nul\0inside", 10),
+                                 "#not a comment",
+                                 "[not a section]"};
     for (const auto& t : texts) {
         ASSERT_EQ(RegWriteString(REGKEY_HKLM, kKey, "T", t), 0);
         std::string back;
@@ -140,20 +146,19 @@ TEST_F(Registry, FullRangeNumbersAndAwkwardTextsRoundTrip)
 
 TEST_F(Registry, HandEditedFileWithJunkStillReadsItsGoodLines)
 {
-    const std::string before =
-        "# edited by hand\n"
-        "\"COM\"=dword:00000002\n"  // before any section: not filed anywhere
-        "[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n"
-        "  \"COM\" = dword:00000003  \r\n"
-        "\"LOGTF\"=dword:xyz\n"
-        "\"CHRTT\"=dword:123456789\n"
-        "garbage line \xFF\xFE here\n"
-        "\"HIST\"=\"unterminated\n"
-        "\"INTRO\"=dword:0000000A\n"
-        "[broken section\n"
-        "\"MAXIMIZE\"=dword:00000001\n"
-        "[software\\vantor\\rx7300 programmer]\n"
-        "\"maximize\"=dword:00000005\n"s;
+    const std::string before = "# edited by hand\n"
+                               "\"COM\"=dword:00000002\n"  // before any section: not filed anywhere
+                               "[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n"
+                               "  \"COM\" = dword:00000003  \r\n"
+                               "\"LOGTF\"=dword:xyz\n"
+                               "\"CHRTT\"=dword:123456789\n"
+                               "garbage line \xFF\xFE here\n"
+                               "\"HIST\"=\"unterminated\n"
+                               "\"INTRO\"=dword:0000000A\n"
+                               "[broken section\n"
+                               "\"MAXIMIZE\"=dword:00000001\n"
+                               "[software\\vantor\\rx7300 programmer]\n"
+                               "\"maximize\"=dword:00000005\n"s;
     WriteRaw(path_, before);
     unsigned subkeys = 0, values = 0;
     ASSERT_EQ(Count(kKey, subkeys, values), 0);
@@ -186,7 +191,8 @@ TEST_F(Registry, HandEditedFileWithJunkStillReadsItsGoodLines)
     // The value of a name given twice is the later line, and that is the
     // one rewritten.
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "MAXIMIZE", 1, 0), 0);
-    expected.replace(expected.rfind("\"maximize\"=dword:00000005"), 25, "\"MAXIMIZE\"=dword:00000001");
+    expected.replace(expected.rfind("\"maximize\"=dword:00000005"), 25,
+                     "\"MAXIMIZE\"=dword:00000001");
     EXPECT_EQ(ReadRaw(path_), expected);
 }
 
@@ -202,27 +208,34 @@ TEST(SettingsParser, AChangeRewritesOneLineOrAddsOneWhereItBelongs)
     };
     const std::string k = "[SOFTWARE\\Vantor\\RX7300 Programmer]";
     const Case cases[] = {
-        {"an existing value, in place, keeping its CR LF", "; top\r\n" + k + "\r\n\"COM\"=dword:0x3c ; hand\r\n# end\r\n",
-         kKey, "com", 7, "; top\r\n" + k + "\r\n\"com\"=dword:00000007\r\n# end\r\n"},
+        {"an existing value, in place, keeping its CR LF",
+         "; top\r\n" + k + "\r\n\"COM\"=dword:0x3c ; hand\r\n# end\r\n", kKey, "com", 7,
+         "; top\r\n" + k + "\r\n\"com\"=dword:00000007\r\n# end\r\n"},
         {"a new value after the last one of its section, before the next section's comment",
          k + "\n\"A\"=dword:00000001\n\n# ports follow\n[Other]\n\"B\"=\"b\"\n", kKey, "C", 2,
-         k + "\n\"A\"=dword:00000001\n\"C\"=dword:00000002\n\n# ports follow\n[Other]\n\"B\"=\"b\"\n"},
+         k + "\n\"A\"=dword:00000001\n\"C\"=dword:00000002\n\n# ports "
+             "follow\n[Other]\n\"B\"=\"b\"\n"},
         {"a new value in a section without values", "# x\n" + k + "\n# nothing yet\n", kKey, "C", 2,
          "# x\n" + k + "\n\"C\"=dword:00000002\n# nothing yet\n"},
-        {"a new key at the end, after a blank line, the last line ended first", "# mine\n[Other]\n\"B\"=\"b\"", kKey, "COM", 1,
+        {"a new key at the end, after a blank line, the last line ended first",
+         "# mine\n[Other]\n\"B\"=\"b\"", kKey, "COM", 1,
          "# mine\n[Other]\n\"B\"=\"b\"\n\n" + k + "\n\"COM\"=dword:00000001\n"},
-        {"a new key in a CR LF file", "# mine\r\n", kKey, "COM", 1, "# mine\r\n\r\n" + k + "\r\n\"COM\"=dword:00000001\r\n"},
+        {"a new key in a CR LF file", "# mine\r\n", kKey, "COM", 1,
+         "# mine\r\n\r\n" + k + "\r\n\"COM\"=dword:00000001\r\n"},
         {"a section given twice gets the new value in its later part",
-         k + "\n\"A\"=dword:00000001\n[Other]\n" + k + "\n\"B\"=dword:00000002\n# tail\n", kKey, "C", 3,
-         k + "\n\"A\"=dword:00000001\n[Other]\n" + k + "\n\"B\"=dword:00000002\n\"C\"=dword:00000003\n# tail\n"},
-        {"behind a byte-order mark", "\xEF\xBB\xBF" + k + "\n\"COM\"=dword:00000004\n", kKey, "COM", 5,
-         "\xEF\xBB\xBF" + k + "\n\"COM\"=dword:00000005\n"},
+         k + "\n\"A\"=dword:00000001\n[Other]\n" + k + "\n\"B\"=dword:00000002\n# tail\n", kKey,
+         "C", 3,
+         k + "\n\"A\"=dword:00000001\n[Other]\n" + k +
+             "\n\"B\"=dword:00000002\n\"C\"=dword:00000003\n# tail\n"},
+        {"behind a byte-order mark", "\xEF\xBB\xBF" + k + "\n\"COM\"=dword:00000004\n", kKey, "COM",
+         5, "\xEF\xBB\xBF" + k + "\n\"COM\"=dword:00000005\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         rtsvc::SettingsModel model = rtsvc::ParseSettings(c.before);
         EXPECT_EQ(rtsvc::FormatSettings(model), c.before);
-        rtsvc::SetValue(model, c.key, rtsvc::SettingValue{c.name, rtsvc::SettingType::Number, c.number, {}});
+        rtsvc::SetValue(model, c.key,
+                        rtsvc::SettingValue{c.name, rtsvc::SettingType::Number, c.number, {}});
         EXPECT_EQ(rtsvc::FormatSettings(model), c.after);
         const rtsvc::SettingKey* key = rtsvc::FindKey(model, c.key);
         ASSERT_NE(key, nullptr);
@@ -241,14 +254,16 @@ TEST(SettingsParser, AChangeRewritesOneLineOrAddsOneWhereItBelongs)
 
 TEST(SettingsParser, AByteOrderMarkIsNotPartOfTheFirstLine)
 {
-    const std::string text = "\xEF\xBB\xBF[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n\"COM\"=dword:00000003\r\n";
+    const std::string text =
+        "\xEF\xBB\xBF[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n\"COM\"=dword:00000003\r\n";
     const rtsvc::SettingsModel model = rtsvc::ParseSettings(text);
     const rtsvc::SettingKey* key = rtsvc::FindKey(model, kKey);
     ASSERT_NE(key, nullptr);
     ASSERT_EQ(key->values.size(), 1u);
     EXPECT_EQ(key->values[0].number, 3u);
     // Only at the very start: elsewhere the bytes are a line's own.
-    const rtsvc::SettingsModel later = rtsvc::ParseSettings("# x\n\xEF\xBB\xBF[K]\n\"A\"=dword:1\n");
+    const rtsvc::SettingsModel later =
+        rtsvc::ParseSettings("# x\n\xEF\xBB\xBF[K]\n\"A\"=dword:1\n");
     EXPECT_EQ(rtsvc::FindKey(later, "K"), nullptr);
 }
 
@@ -307,7 +322,8 @@ TEST_F(Registry, FailedWriteLeavesTheOldFileIntact)
 
     // A read-only store is refused, even for a user whose rights would
     // override the permission bits.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read);
     EXPECT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 2, 0), REG_ERR_WRITE_FAILED);
     EXPECT_EQ(ReadRaw(path_), before);
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
@@ -354,7 +370,8 @@ TEST_F(Registry, TheStoreAndItsTemporaryFileAreReadableByTheOwnerOnly)
     const mode_t umaskBefore = ::umask(0);
     tempModes.clear();
     SetFileReplaceHookForTest(RecordTemporaryModes);
-    const int first = RegWriteString(REGKEY_HKLM, std::string(kKey) + "\\Maintenance", "PasswordHash", "$argon2id$x");
+    const int first = RegWriteString(REGKEY_HKLM, std::string(kKey) + "\\Maintenance",
+                                     "PasswordHash", "$argon2id$x");
     const fs::perms created = fs::status(path_).permissions();
     const int second = RegWriteULong(REGKEY_HKLM, kKey, "COM", 2, 0);
     SetFileReplaceHookForTest(nullptr);

@@ -84,7 +84,8 @@ TEST(SpecialFiles, FailedOpenLeavesNoHandleBehind)
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(CVI_OpenFile(fifo, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII), FILE_ERR_NOT_REGULAR);
+        ASSERT_EQ(CVI_OpenFile(fifo, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII),
+                  FILE_ERR_NOT_REGULAR);
     const int handle = CVI_OpenFile(dir.file("plain"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
     EXPECT_GT(handle, 0);
     EXPECT_EQ(CVI_CloseFile(handle), 0);
@@ -131,7 +132,8 @@ TEST(Replacement, IsANewFileBesideTheTargetUnderAFreshName)
     EXPECT_EQ(temps.size(), 20u) << "every save draws a name of its own";
     EXPECT_EQ(testutil::ReadFileBytes(dir.file("victim")), "victim\n");
     EXPECT_EQ(testutil::ReadFileBytes(file), "old\n");
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"hist.dat", "hist.dat.tmp", "hist.dat.XXXXXX", "victim"}));
+    EXPECT_EQ(Entries(dir.path()),
+              (std::set<std::string>{"hist.dat", "hist.dat.tmp", "hist.dat.XXXXXX", "victim"}));
 }
 
 TEST(Replacement, FollowsLinksToTheFileTheyLeadTo)
@@ -145,7 +147,10 @@ TEST(Replacement, FollowsLinksToTheFileTheyLeadTo)
     const Case cases[] = {
         {"absolute link", {{"hist.dat", "@/data/real.dat"}}, "data/real.dat", true},
         {"relative link", {{"hist.dat", "data/real.dat"}}, "data/real.dat", true},
-        {"link to a link", {{"hist.dat", "data/second"}, {"data/second", "real.dat"}}, "data/real.dat", true},
+        {"link to a link",
+         {{"hist.dat", "data/second"}, {"data/second", "real.dat"}},
+         "data/real.dat",
+         true},
         {"link to a file not there yet", {{"hist.dat", "data/new.dat"}}, "data/new.dat", false},
     };
     for (const Case& c : cases) {

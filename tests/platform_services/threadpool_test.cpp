@@ -1,7 +1,7 @@
 // Thread pool: where the end notification runs, with which value, and that
 // waiting on the UI thread does not deadlock a worker that needs the UI.
-#include "platform/threadpool.h"
 #include "platform/thread/uithread.h"
+#include "platform/threadpool.h"
 #include "platform/utility.h"
 #include "tests/common/fixtures.h"
 
@@ -50,10 +50,7 @@ int ReturnResult(void* data)
     return job->result;
 }
 
-void EndEarly(Job& job)
-{
-    CmtExitThreadPoolThread(job.result);
-}
+void EndEarly(Job& job) { CmtExitThreadPoolThread(job.result); }
 
 int ExitsThroughPool(void* data)
 {
@@ -76,8 +73,9 @@ int Schedule(ThreadFunctionPtr fn, Job& job, Notice& notice, unsigned notifyThre
              int priority = THREAD_PRIORITY_NORMAL)
 {
     int id = 0;
-    const int status = CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, fn, &job, priority, RecordEnd,
-                                                        EVENT_TP_THREAD_FUNCTION_END, &notice, notifyThread, &id);
+    const int status =
+        CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, fn, &job, priority, RecordEnd,
+                                         EVENT_TP_THREAD_FUNCTION_END, &notice, notifyThread, &id);
     EXPECT_EQ(status, 0);
     EXPECT_GT(id, 0);
     return id;
@@ -158,9 +156,9 @@ TEST(ThreadPool, WaitingWithEventsLetsAWorkerThatNeedsTheUiFinish)
     caller.uiId = CmtGetCurrentThreadID();
     Notice notice;
     int id = 0;
-    ASSERT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, CallsIntoTheUiThread, &caller,
-                                               THREAD_PRIORITY_LOWEST, RecordEnd, EVENT_TP_THREAD_FUNCTION_END,
-                                               &notice, caller.uiId, &id),
+    ASSERT_EQ(CmtScheduleThreadPoolFunctionAdv(
+                  DEFAULT_THREAD_POOL_HANDLE, CallsIntoTheUiThread, &caller, THREAD_PRIORITY_LOWEST,
+                  RecordEnd, EVENT_TP_THREAD_FUNCTION_END, &notice, caller.uiId, &id),
               0);
     ASSERT_EQ(CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, id,
                                                      OPT_TP_PROCESS_EVENTS_WHILE_WAITING),
@@ -213,9 +211,9 @@ TEST(ThreadPool, LowestPriorityRunsTheWorkerAtTheHighestNiceValue)
 {
     Notice notice;
     int id = 0;
-    ASSERT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, NiceOfThisThread, nullptr,
-                                               THREAD_PRIORITY_LOWEST, RecordEnd, EVENT_TP_THREAD_FUNCTION_END,
-                                               &notice, 0, &id),
+    ASSERT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, NiceOfThisThread,
+                                               nullptr, THREAD_PRIORITY_LOWEST, RecordEnd,
+                                               EVENT_TP_THREAD_FUNCTION_END, &notice, 0, &id),
               0);
     ASSERT_EQ(CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, id, 0), 0);
     EXPECT_EQ(notice.value.load(), 19);
@@ -228,14 +226,16 @@ TEST(ThreadPool, RejectsWhatItCannotRun)
     Job job;
     Notice notice;
     int id = -5;
-    EXPECT_EQ(CmtScheduleThreadPoolFunctionAdv(7, ReturnResult, &job, 0, RecordEnd, EVENT_TP_THREAD_FUNCTION_END,
-                                               &notice, 0, &id),
-              TP_ERR_BAD_POOL);
-    EXPECT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, nullptr, &job, 0, RecordEnd,
+    EXPECT_EQ(CmtScheduleThreadPoolFunctionAdv(7, ReturnResult, &job, 0, RecordEnd,
                                                EVENT_TP_THREAD_FUNCTION_END, &notice, 0, &id),
+              TP_ERR_BAD_POOL);
+    EXPECT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, nullptr, &job, 0,
+                                               RecordEnd, EVENT_TP_THREAD_FUNCTION_END, &notice, 0,
+                                               &id),
               TP_ERR_START_FAILED);
     EXPECT_EQ(id, -5);
-    EXPECT_EQ(CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, 1 << 30, 0), TP_ERR_BAD_FUNCTION_ID);
+    EXPECT_EQ(CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, 1 << 30, 0),
+              TP_ERR_BAD_FUNCTION_ID);
     EXPECT_EQ(notice.calls.load(), 0);
 }
 

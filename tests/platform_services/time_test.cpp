@@ -65,11 +65,12 @@ TEST_P(DelayOnUiThread, KeepsTimersTickingAndHoldsInputUntilAfterTheWait)
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DelayOnUiThread,
     ::testing::Values(
-        InputCase{"key", [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"); }},
+        InputCase{"key",
+                  [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"); }},
         InputCase{"mouse",
                   [] {
-                      return new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                                             Qt::LeftButton, Qt::NoModifier);
+                      return new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
                   }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

@@ -65,22 +65,31 @@ TEST_P(GenericPopupKeys, EnterAndEscapePressTheirButtons)
         pressKey(focus != nullptr ? focus : popup, c.key);
     });
     std::string response = "untouched";
-    const int rc = GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", "", &response, 5, 0,
-                                       c.activeCtrl, VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN2);
+    const int rc =
+        GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", "", &response,
+                            5, 0, c.activeCtrl, VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN2);
     EXPECT_EQ(rc, c.expected);
     EXPECT_EQ(response, c.response);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, GenericPopupKeys,
-    ::testing::Values(GenericCase{Qt::Key_Return, VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN1, "error!", "error"},
-                      GenericCase{Qt::Key_Escape, VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN2, "err", "err"},
-                      GenericCase{Qt::Key_Return, VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_BTN1, "x", "x"}));
+    ::testing::Values(GenericCase{Qt::Key_Return, VAL_GENERIC_POPUP_INPUT_STRING,
+                                  VAL_GENERIC_POPUP_BTN1, "error!", "error"},
+                      GenericCase{Qt::Key_Escape, VAL_GENERIC_POPUP_INPUT_STRING,
+                                  VAL_GENERIC_POPUP_BTN2, "err", "err"},
+                      GenericCase{Qt::Key_Return, VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_BTN1,
+                                  "x", "x"}));
 
 TEST(MessagePopupReal, ReturnsWhenClosed)
 {
-    whenPopupShows([](QWidget* popup) { pressKey(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Return); });
-    EXPECT_EQ(MessagePopup("WARNING", "Some program information could not be retrieved. Defaults will be used."), 0);
+    whenPopupShows([](QWidget* popup) {
+        pressKey(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Return);
+    });
+    EXPECT_EQ(
+        MessagePopup("WARNING",
+                     "Some program information could not be retrieved. Defaults will be used."),
+        0);
 }
 
 QWidget* windowTitled(const QString& title)

@@ -40,7 +40,8 @@ TEST_F(UiTest, ListLabelsKeepEveryByte)
     const std::string labels[] = {
         "3/14 09:05 \033fg00FF00DONE: \033fgFFFFFFsaved",
         std::string("caf\xE9 \033fgFF0000hot\x01", 16),  // not UTF-8: one character per byte
-        "25 \xC2\xB0" "C",                                // UTF-8
+        "25 \xC2\xB0"
+        "C",  // UTF-8
         "",
     };
     for (const std::string& l : labels)
@@ -123,15 +124,17 @@ TEST_F(UiTest, PopupsGoThroughTheHook)
     hookAnswer = VAL_GENERIC_POPUP_BTN2;
     hookResponse = "err";
     std::string response = "old";
-    EXPECT_EQ(GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", "", &response, 25, 0,
-                                  VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN2),
+    EXPECT_EQ(GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", "",
+                                  &response, 25, 0, VAL_GENERIC_POPUP_INPUT_STRING,
+                                  VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN2),
               VAL_GENERIC_POPUP_BTN2);
     EXPECT_EQ(response, "err");
     // The entry never holds more than its maximum length.
     hookAnswer = VAL_GENERIC_POPUP_BTN1;
     hookResponse = std::string(40, 'x');
-    GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", "", &response, 25, 0,
-                        VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN2);
+    GenericMessagePopup("Search History", "Search for:", "Search", "Forget it", "", &response, 25,
+                        0, VAL_GENERIC_POPUP_INPUT_STRING, VAL_GENERIC_POPUP_BTN1,
+                        VAL_GENERIC_POPUP_BTN2);
     EXPECT_EQ(response.size(), 25u);
     EXPECT_EQ(hookLog.calls, 3);
 }
@@ -187,7 +190,8 @@ TEST_F(UiTest, StripChartKeepsOneScreenAndAxisItems)
 
 TEST_F(UiTest, ColourRampOnlyForGaugesAndKnobs)
 {
-    const std::array<ColorMapEntry, 2> ramp{{{0.0, MakeColor(0, 0xCC, 0xFF)}, {100.0, VAL_LT_GRAY}}};
+    const std::array<ColorMapEntry, 2> ramp{
+        {{0.0, MakeColor(0, 0xCC, 0xFF)}, {100.0, VAL_LT_GRAY}}};
     EXPECT_EQ(SetNumericColorRamp(panel, P_GAUGE, ramp, VAL_RED, 2, 0), 0);
     EXPECT_EQ(SetNumericColorRamp(panel, P_KNOB, ramp, VAL_RED, 2, 0), 0);
     EXPECT_EQ(SetNumericColorRamp(panel, P_NUM, ramp, VAL_RED, 2, 0), UIE_BAD_CONTROL);
@@ -237,7 +241,8 @@ TEST_F(UiTest, PasswordControlCutsToItsLength)
     PasswordCtrl_SetAttribute(panel, P_STRING, ATTR_PASSWORD_MAX_LENGTH, 3);
     PasswordCtrl_GetAttribute(panel, P_STRING, ATTR_PASSWORD_VAL, typed);
     EXPECT_EQ(typed, "sec");
-    EXPECT_EQ(PasswordCtrl_SetAttribute(panel, P_STRING, ATTR_PASSWORD_MAX_LENGTH, 300), UIE_BAD_VALUE_TYPE);
+    EXPECT_EQ(PasswordCtrl_SetAttribute(panel, P_STRING, ATTR_PASSWORD_MAX_LENGTH, 300),
+              UIE_BAD_VALUE_TYPE);
 }
 
 TEST_F(UiTest, CenterCtrlCentresInTheArea)

@@ -76,7 +76,8 @@ void clickButton(QWidget* window, QPushButton* button)
     window->winId();
     QWindow* handle = window->windowHandle();
     ASSERT_NE(handle, nullptr);
-    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, button->mapTo(window, button->rect().center()));
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(window, button->rect().center()));
 }
 
 // Turns events until cond holds or about two seconds have passed.
@@ -248,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Removal{"DiscardPanel", 2, [](int p, QWidget*) { DiscardPanel(p); }, true},
         Removal{"HidePanel", 2, [](int p, QWidget*) { HidePanel(p); }, false},
-        Removal{"VisibleAttribute", 2, [](int p, QWidget*) { SetPanelAttribute(p, ATTR_VISIBLE, 0); }, false},
+        Removal{"VisibleAttribute", 2,
+                [](int p, QWidget*) { SetPanelAttribute(p, ATTR_VISIBLE, 0); }, false},
         Removal{"OkClicked", 2, [](int, QWidget* w) { clickLabelled(w, "OK"); }, true},
         Removal{"CancelClicked", 2, [](int, QWidget* w) { clickLabelled(w, "Cancel"); }, true},
         Removal{"CloseBoxCommitsCancel", 2, [](int, QWidget* w) { w->close(); }, true},

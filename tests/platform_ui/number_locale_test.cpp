@@ -38,10 +38,7 @@ std::string ShownText(int panel, int control)
     return box != nullptr ? box->text().toStdString() : "<no entry>";
 }
 
-int AnswerPopup(std::string_view, std::string_view, std::string*)
-{
-    return VAL_GENERIC_POPUP_BTN1;
-}
+int AnswerPopup(std::string_view, std::string_view, std::string*) { return VAL_GENERIC_POPUP_BTN1; }
 
 class NumberLocaleTest : public ::testing::Test {
 protected:
@@ -85,7 +82,8 @@ protected:
 
 TEST_F(NumberLocaleTest, EveryNumberOfTheWindowIsWrittenWithAPoint)
 {
-    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(",")) << "the test locale has no decimal comma";
+    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","))
+        << "the test locale has no decimal comma";
     SetCtrlVal(panel, MAIN_SV_DISPLAY, 25.0f);
     SetCtrlVal(panel, MAIN_PV_DISPLAY, 23.4f);
     SetCtrlVal(panel, MAIN_SETPOINT, 37.0f);

@@ -51,7 +51,8 @@ void RegisterTestCallbacks()
     RegisterCallbacks(table);
 }
 
-std::string WriteFile(const testutil::TempDir& dir, const std::string& name, const std::string& text)
+std::string WriteFile(const testutil::TempDir& dir, const std::string& name,
+                      const std::string& text)
 {
     const std::string path = dir.file(name);
     std::ofstream(path, std::ios::binary) << text;

@@ -56,7 +56,8 @@ void TestMenuCB(int menuBar, int item, void* data, int panel);
 void RegisterTestCallbacks();
 
 // Writes text to dir/name and returns the path.
-std::string WriteFile(const testutil::TempDir& dir, const std::string& name, const std::string& text);
+std::string WriteFile(const testutil::TempDir& dir, const std::string& name,
+                      const std::string& text);
 
 // The panel file with every kind of control, as panel 1 (top-level with a
 // menu bar) and panel 2 (a small child panel).

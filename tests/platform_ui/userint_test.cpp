@@ -43,13 +43,20 @@ TEST_F(PanelTest, LoadsEveryKindWithItsStyleAndConstantName)
         int style;
         const char* constant;
     } table[] = {
-        {P_BUTTON, CTRL_COMMAND_BUTTON, "TESTP_BUTTON"}, {P_NUM, CTRL_NUMERIC, "TESTP_NUM"},
-        {P_TEXT, CTRL_TEXT_MSG, "TESTP_TEXT"},           {P_STRING, CTRL_STRING, "TESTP_STRING"},
-        {P_PASSWORD, CTRL_PASSWORD, "TESTP_PASSWORD"},   {P_RING, CTRL_RING, "TESTP_RING"},
-        {P_CHECK, CTRL_CHECK_BOX, "TESTP_CHECK"},        {P_LIST, CTRL_LIST_BOX, "TESTP_LIST"},
-        {P_TIMER, CTRL_TIMER, "TESTP_TIMER"},            {P_PICTS, CTRL_PICTURE_RING, "TESTP_PICTS"},
-        {P_DECOR, CTRL_DECORATION, "TESTP_DECOR"},       {P_GAUGE, CTRL_GAUGE, "TESTP_GAUGE"},
-        {P_KNOB, CTRL_KNOB, "TESTP_KNOB"},               {P_LED, CTRL_LED, "TESTP_LED"},
+        {P_BUTTON, CTRL_COMMAND_BUTTON, "TESTP_BUTTON"},
+        {P_NUM, CTRL_NUMERIC, "TESTP_NUM"},
+        {P_TEXT, CTRL_TEXT_MSG, "TESTP_TEXT"},
+        {P_STRING, CTRL_STRING, "TESTP_STRING"},
+        {P_PASSWORD, CTRL_PASSWORD, "TESTP_PASSWORD"},
+        {P_RING, CTRL_RING, "TESTP_RING"},
+        {P_CHECK, CTRL_CHECK_BOX, "TESTP_CHECK"},
+        {P_LIST, CTRL_LIST_BOX, "TESTP_LIST"},
+        {P_TIMER, CTRL_TIMER, "TESTP_TIMER"},
+        {P_PICTS, CTRL_PICTURE_RING, "TESTP_PICTS"},
+        {P_DECOR, CTRL_DECORATION, "TESTP_DECOR"},
+        {P_GAUGE, CTRL_GAUGE, "TESTP_GAUGE"},
+        {P_KNOB, CTRL_KNOB, "TESTP_KNOB"},
+        {P_LED, CTRL_LED, "TESTP_LED"},
         {P_CHART, CTRL_STRIP_CHART, "TESTP_CHART"},
     };
     for (const auto& row : table) {
@@ -113,7 +120,8 @@ TEST(PanelFile, ProblemsGiveTheirCodeAndAMessage)
     EXPECT_EQ(LoadPanel(0, good, 9), UIE_PANEL_NOT_FOUND);
     EXPECT_NE(GetLastPanelLoadError().find("panel 9"), std::string::npos);
     EXPECT_EQ(LoadPanel(0, unknownFile, 1), UIE_UNKNOWN_CALLBACK);
-    EXPECT_NE(GetLastPanelLoadError().find("NoSuchTimerCB"), std::string::npos) << GetLastPanelLoadError();
+    EXPECT_NE(GetLastPanelLoadError().find("NoSuchTimerCB"), std::string::npos)
+        << GetLastPanelLoadError();
     EXPECT_EQ(LoadPanel(0, badKindFile, 1), UIE_BAD_FILE);
     EXPECT_EQ(LoadPanel(12345, good, 2), UIE_BAD_PANEL);
     // A failed load leaves no handle behind: the next panel gets the lowest one.
@@ -208,13 +216,18 @@ TEST_F(PanelTest, AttributesRoundTrip)
         int attribute;
         int value;
     } ints[] = {
-        {P_BUTTON, ATTR_DIMMED, 1},         {P_BUTTON, ATTR_VISIBLE, 0},
-        {P_BUTTON, ATTR_LABEL_COLOR, 0xFF0000}, {P_BUTTON, ATTR_CMD_BUTTON_COLOR, 0x008000},
-        {P_BUTTON, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER | 'S'}, {P_BUTTON, ATTR_LEFT, 77},
+        {P_BUTTON, ATTR_DIMMED, 1},
+        {P_BUTTON, ATTR_VISIBLE, 0},
+        {P_BUTTON, ATTR_LABEL_COLOR, 0xFF0000},
+        {P_BUTTON, ATTR_CMD_BUTTON_COLOR, 0x008000},
+        {P_BUTTON, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER | 'S'},
+        {P_BUTTON, ATTR_LEFT, 77},
         {P_NUM, ATTR_PRECISION, 3},
-        {P_TEXT, ATTR_TEXT_COLOR, 0xFFFFFF}, {P_TEXT, ATTR_TEXT_BGCOLOR, 0x000000},
+        {P_TEXT, ATTR_TEXT_COLOR, 0xFFFFFF},
+        {P_TEXT, ATTR_TEXT_BGCOLOR, 0x000000},
         {P_TIMER, ATTR_ENABLED, 1},
-        {P_CHART, ATTR_XDIVISIONS, 10},     {P_CHART, ATTR_POINTS_PER_SCREEN, 3601},
+        {P_CHART, ATTR_XDIVISIONS, 10},
+        {P_CHART, ATTR_POINTS_PER_SCREEN, 3601},
     };
     for (const auto& row : ints) {
         EXPECT_EQ(SetCtrlAttribute(panel, row.control, row.attribute, row.value), 0)

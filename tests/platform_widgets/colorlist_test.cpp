@@ -25,19 +25,26 @@ TEST(SplitColorCodes, Table)
     const std::vector<SplitCase> cases = {
         {"empty", "", {}},
         {"no code", "Program started!", {{"Program started!", kDefault}}},
-        {"one code", "3/14 09:05 " + kEsc + "fgFFFFFFSTAT: Go",
+        {"one code",
+         "3/14 09:05 " + kEsc + "fgFFFFFFSTAT: Go",
          {{"3/14 09:05 ", kDefault}, {"STAT: Go", QColor(255, 255, 255)}}},
-        {"two codes", kEsc + "fgFF0000ERR : " + kEsc + "fgFFFFFFtime-out",
+        {"two codes",
+         kEsc + "fgFF0000ERR : " + kEsc + "fgFFFFFFtime-out",
          {{"ERR : ", QColor(255, 0, 0)}, {"time-out", QColor(255, 255, 255)}}},
         {"lower-case hex", kEsc + "fg00ff80x", {{"x", QColor(0, 255, 128)}}},
-        {"malformed: five digits then a letter", "a" + kEsc + "fg12345zb",
+        {"malformed: five digits then a letter",
+         "a" + kEsc + "fg12345zb",
          {{"a" + kEsc + "fg12345zb", kDefault}}},
-        {"malformed: cut short at the end", "tail" + kEsc + "fgFF", {{"tail" + kEsc + "fgFF", kDefault}}},
+        {"malformed: cut short at the end",
+         "tail" + kEsc + "fgFF",
+         {{"tail" + kEsc + "fgFF", kDefault}}},
         {"lone escape", kEsc, {{kEsc, kDefault}}},
         {"code at the end", "abc" + kEsc + "fgFF0000", {{"abc", kDefault}}},
-        {"adjacent codes: the last one counts", kEsc + "fgFF0000" + kEsc + "fg00FF00ok",
+        {"adjacent codes: the last one counts",
+         kEsc + "fgFF0000" + kEsc + "fg00FF00ok",
          {{"ok", QColor(0, 255, 0)}}},
-        {"malformed after a good code keeps its colour", kEsc + "fg0000FFx" + kEsc + "fgZZ",
+        {"malformed after a good code keeps its colour",
+         kEsc + "fg0000FFx" + kEsc + "fgZZ",
          {{"x" + kEsc + "fgZZ", QColor(0, 0, 255)}}},
     };
     for (const auto& c : cases) {
@@ -92,7 +99,8 @@ TEST(ColorListDelegate, DrawsTheTextAfterACodeInItsColour)
     list.resize(400, 80);
     list.addItem(kEsc + "fgFF0000ERR : MMMM");
     const QImage shot = list.grab().toImage();
-    EXPECT_TRUE(HasPixel(shot, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }));
+    EXPECT_TRUE(
+        HasPixel(shot, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }));
     // Nothing is drawn in the default colour: the whole label follows the code.
     EXPECT_FALSE(HasPixel(shot, [](QColor c) { return c.green() > 200 && c.red() < 60; }));
 }

@@ -30,8 +30,8 @@ TEST(GaugeColorRamp, LooksUpBelowBetweenAndAbove)
         {0.0, kLightBlue},             // on the first entry
         {50.0, QColor(96, 198, 224)},  // halfway, channel by channel
         {25.0, QColor(48, 201, 239)},
-        {100.0, kGrey},                // on the last entry: still the ramp
-        {100.01, kRed},                // above the last entry: hiColor
+        {100.0, kGrey},  // on the last entry: still the ramp
+        {100.01, kRed},  // above the last entry: hiColor
         {125.0, kRed},
     };
     for (const auto& c : cases) {
@@ -54,8 +54,8 @@ TEST(GaugeColorRamp, EntriesGivenOutOfOrderAreSorted)
 
 TEST(GaugeColorRamp, ThreeEntriesInterpolateWithinTheirOwnInterval)
 {
-    const QList<QPair<double, QColor>> ramp = {{0.0, QColor(0, 0, 0)}, {10.0, QColor(200, 0, 0)},
-                                               {20.0, QColor(200, 200, 0)}};
+    const QList<QPair<double, QColor>> ramp = {
+        {0.0, QColor(0, 0, 0)}, {10.0, QColor(200, 0, 0)}, {20.0, QColor(200, 200, 0)}};
     EXPECT_NEAR(ColorRampLookup(ramp, kRed, 5.0).red(), 100, 1);
     const QColor upper = ColorRampLookup(ramp, kRed, 15.0);
     EXPECT_NEAR(upper.red(), 200, 1);
@@ -99,8 +99,10 @@ protected:
         knob.setIncrement(0.5);
         knob.setValue(20.0);
         knob.setKnobMode(true);
-        QObject::connect(&knob, &GaugeWidget::valueChanging, [this](double v) { changing.push_back(v); });
-        QObject::connect(&knob, &GaugeWidget::valueCommitted, [this](double v) { committed.push_back(v); });
+        QObject::connect(&knob, &GaugeWidget::valueChanging,
+                         [this](double v) { changing.push_back(v); });
+        QObject::connect(&knob, &GaugeWidget::valueCommitted,
+                         [this](double v) { committed.push_back(v); });
     }
     void key(int k)
     {
@@ -110,7 +112,8 @@ protected:
     void mouse(QEvent::Type type, QPointF at)
     {
         QMouseEvent ev(type, at, knob.mapToGlobal(at), Qt::LeftButton,
-                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                       Qt::NoModifier);
         QCoreApplication::sendEvent(&knob, &ev);
     }
 
@@ -155,8 +158,8 @@ TEST_F(KnobTest, TenthStepsDoNotCollectRoundingErrors)
 
 TEST_F(KnobTest, WheelNotchesStepAndCommit)
 {
-    QWheelEvent wheel(QPointF(100, 100), knob.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 240),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), knob.mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&knob, &wheel);
     EXPECT_DOUBLE_EQ(knob.value(), 21.0);
     EXPECT_EQ(committed, (std::vector<double>{21.0}));
@@ -201,7 +204,7 @@ TEST_F(KnobTest, DragThroughTheGapDoesNotJumpToTheOtherEnd)
     mouse(QEvent::MouseMove, {190, 110});  // right, a little below: high on the scale
     mouse(QEvent::MouseMove, {150, 190});  // into the gap on the maximum's side
     EXPECT_DOUBLE_EQ(knob.value(), 100.0);
-    mouse(QEvent::MouseMove, {60, 190});   // across the gap to the minimum's side
+    mouse(QEvent::MouseMove, {60, 190});  // across the gap to the minimum's side
     EXPECT_DOUBLE_EQ(knob.value(), 100.0);
     mouse(QEvent::MouseButtonRelease, {60, 190});
     EXPECT_EQ(committed, (std::vector<double>{100.0}));

@@ -26,7 +26,8 @@ namespace {
 void Save(const QPixmap& pm, const testutil::TempDir& dir, const QString& name)
 {
     ASSERT_FALSE(pm.isNull()) << name.toStdString();
-    EXPECT_TRUE(pm.save(QString::fromStdString(dir.file(name.toStdString())))) << name.toStdString();
+    EXPECT_TRUE(pm.save(QString::fromStdString(dir.file(name.toStdString()))))
+        << name.toStdString();
     if (const char* keep = std::getenv("RX_WIDGET_SHOTS"))
         pm.save(QDir(QString::fromLocal8Bit(keep)).filePath(name));
 }
@@ -46,7 +47,8 @@ TEST(WidgetPainting, EveryWidgetGrabsOnDarkAndLightPanels)
         QWidget panel;
         QPalette pal = panel.palette();
         pal.setColor(QPalette::Window, back);
-        pal.setColor(QPalette::WindowText, qGray(back.rgb()) < 128 ? QColor(0xee, 0xee, 0xee) : QColor(0x11, 0x11, 0x11));
+        pal.setColor(QPalette::WindowText,
+                     qGray(back.rgb()) < 128 ? QColor(0xee, 0xee, 0xee) : QColor(0x11, 0x11, 0x11));
         panel.setPalette(pal);
         panel.setAutoFillBackground(true);
         panel.resize(1040, 300);
@@ -55,13 +57,15 @@ TEST(WidgetPainting, EveryWidgetGrabsOnDarkAndLightPanels)
         auto gauge = std::make_unique<GaugeWidget>(&panel);
         gauge->setGeometry(10, 10, 220, 220);
         gauge->setRange(-10, 125);
-        gauge->setColorRamp({{0, QColor(0, 204, 255)}, {100, QColor(192, 192, 192)}}, QColor(255, 0, 0));
+        gauge->setColorRamp({{0, QColor(0, 204, 255)}, {100, QColor(192, 192, 192)}},
+                            QColor(255, 0, 0));
         gauge->setValue(23.4);
         gauge->setLabel("Process Value");
         auto knob = std::make_unique<GaugeWidget>(&panel);
         knob->setGeometry(240, 10, 220, 220);
         knob->setRange(14, 257);
-        knob->setColorRamp({{32, QColor(0, 204, 255)}, {212, QColor(192, 192, 192)}}, QColor(255, 0, 0));
+        knob->setColorRamp({{32, QColor(0, 204, 255)}, {212, QColor(192, 192, 192)}},
+                           QColor(255, 0, 0));
         knob->setValue(230);
         knob->setKnobMode(true);
         knob->setLabel("Setpoint");
@@ -95,7 +99,8 @@ TEST(WidgetPainting, EveryWidgetGrabsOnDarkAndLightPanels)
         }
         const QString esc(QChar(27));
         list->addItem("3/14 09:05 " + esc + "fgFFFFFFSTAT: Program started!");
-        list->addItem("3/14 09:06 " + esc + "fgFFFF00INFO: " + esc + "fgFFFFFFGlobal chart time 10");
+        list->addItem("3/14 09:06 " + esc + "fgFFFF00INFO: " + esc +
+                      "fgFFFFFFGlobal chart time 10");
         list->addItem("3/14 09:07 " + esc + "fgFF00FFWARN: " + esc + "fgFFFFFFlow");
         list->addItem("3/14 09:08 " + esc + "fgFF0000ERR : " + esc + "fgFFFFFFtime-out");
         list->addItem("3/14 09:09 " + esc + "fg00FF00DONE: " + esc + "fgFFFFFFok " + esc + "fg12");
@@ -134,7 +139,8 @@ TEST(WidgetPainting, EveryWidgetGrabsOnDarkAndLightPanels)
         }
         chart.resize(640, 320);
         chart.show();
-        chart.setTraces({"Process Value", "Set Value"}, {QColor(255, 208, 42), QColor(63, 208, 255)});
+        chart.setTraces({"Process Value", "Set Value"},
+                        {QColor(255, 208, 42), QColor(63, 208, 255)});
         chart.setPointsPerScreen(61);
         chart.setXDivisions(6);
         chart.setXName("10 Seconds/Div (1 Min/Frame)");
@@ -149,7 +155,8 @@ TEST(WidgetPainting, EveryWidgetGrabsOnDarkAndLightPanels)
         const int points = dark ? 100 : 45;
         for (int i = 0; i < points; ++i) {
             const std::array<float, 2> v = {
-                static_cast<float>(23.0 - 3.0 * std::exp(-i / 20.0) + 0.2 * std::sin(i / 3.0)), 23.0f};
+                static_cast<float>(23.0 - 3.0 * std::exp(-i / 20.0) + 0.2 * std::sin(i / 3.0)),
+                23.0f};
             chart.plot(v);
         }
         chart.customPlot()->replot(QCustomPlot::rpImmediateRefresh);

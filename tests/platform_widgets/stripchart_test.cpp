@@ -24,7 +24,8 @@ void AddMinuteLabels(StripChartWidget& chart)
 void PlotPoints(StripChartWidget& chart, int n, int firstValue = 0)
 {
     for (int i = 0; i < n; ++i) {
-        const std::array<float, 2> v = {static_cast<float>(firstValue + i), static_cast<float>(-(firstValue + i))};
+        const std::array<float, 2> v = {static_cast<float>(firstValue + i),
+                                        static_cast<float>(-(firstValue + i))};
         chart.plot(v);
     }
 }

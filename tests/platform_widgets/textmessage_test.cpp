@@ -36,14 +36,12 @@ std::optional<QRect> InkBox(const QImage& image)
     return box;
 }
 
-QImage Grab(QWidget& w)
-{
-    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 TEST(TextMessage, DrawsWhereALabelDraws)
 {
-    const Qt::Alignment aligns[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
+    const Qt::Alignment aligns[] = {Qt::AlignLeft | Qt::AlignVCenter,
+                                    Qt::AlignHCenter | Qt::AlignVCenter,
                                     Qt::AlignRight | Qt::AlignVCenter};
     for (const Qt::Alignment align : aligns) {
         QLabel label(QStringLiteral("Hot/cold blocks for the laboratory"));

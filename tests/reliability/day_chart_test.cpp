@@ -172,8 +172,8 @@ TEST_F(DayChartTest, ADayAtTheHourTimeBaseWrapsAtItsEndAndHoldsOneScreen)
     EXPECT_EQ(programState.elapsedTicks, POINTS_PER_SCREEN - 1);
     const long secondScreen = ResidentKiB();
 
-    std::printf("resident KiB: first screen %ld, day end %ld, new frame's screen %ld\n", firstScreen,
-                dayEnd, secondScreen);
+    std::printf("resident KiB: first screen %ld, day end %ld, new frame's screen %ld\n",
+                firstScreen, dayEnd, secondScreen);
 #if !RX_OWN_ALLOCATOR
     // Measured: the three figures agree within about 250 KiB (malloc's own
     // bookkeeping, and what the first few draws of the chart set up). A chart that

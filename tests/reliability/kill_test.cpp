@@ -37,7 +37,8 @@ constexpr int QUIT_AFTER_MS = 5500;
 constexpr int START_LIMIT_MS = 60000;
 
 // Names in the directory that none of `known` is.
-std::vector<std::string> OtherFiles(const testutil::TempDir& dir, const std::set<std::string>& known)
+std::vector<std::string> OtherFiles(const testutil::TempDir& dir,
+                                    const std::set<std::string>& known)
 {
     std::vector<std::string> other;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -54,7 +55,8 @@ std::string EarlierHistory()
     std::string text;
     for (int i = 0; i < 40; ++i) {
         const HistStamp stamp{3, 14, 9, i};
-        text += BuildHistLine(HIST_INFO, "earlier run, line " + std::to_string(i), 0, &stamp) + "\n";
+        text +=
+            BuildHistLine(HIST_INFO, "earlier run, line " + std::to_string(i), 0, &stamp) + "\n";
     }
     return text;
 }
@@ -74,7 +76,8 @@ std::string EarlierStore(const testutil::TempDir& dir)
            "\"INTRO\" = dword:0\n"
            "\"MAXIMIZE\" = dword:0\n"
            "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
-           "\"COM7\"=\"" + dir.file("no-such-port") + "\"\n";
+           "\"COM7\"=\"" +
+           dir.file("no-such-port") + "\"\n";
 }
 
 const std::map<std::string, unsigned> earlierValues{
@@ -93,7 +96,8 @@ std::map<std::string, unsigned> StoreValues(const std::string& text, std::string
                 values[v.name] = v.number;
     if (com7 != nullptr) {
         com7->clear();
-        if (const rtsvc::SettingKey* ports = rtsvc::FindKey(model, std::string(REGISTRY_KEY) + "\\Ports"))
+        if (const rtsvc::SettingKey* ports =
+                rtsvc::FindKey(model, std::string(REGISTRY_KEY) + "\\Ports"))
             if (const rtsvc::SettingValue* v = rtsvc::FindValue(*ports, "COM7"))
                 *com7 = v->text;
     }
@@ -108,7 +112,8 @@ int CountContaining(const std::vector<std::string>& lines, const std::string& te
     return n;
 }
 
-std::unique_ptr<QProcess> Start(const testutil::TempDir& dir, const std::map<QString, QString>& extra)
+std::unique_ptr<QProcess> Start(const testutil::TempDir& dir,
+                                const std::map<QString, QString>& extra)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -174,7 +179,8 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         Run r{c, std::make_unique<testutil::TempDir>(), nullptr, {}, {}};
         testutil::WriteFileBytes(r.dir->file("hist.dat"), earlierHistory);
         testutil::WriteFileBytes(r.dir->file("settings.ini"), EarlierStore(*r.dir));
-        r.process = Start(*r.dir, {{"RX7300_STOP_AT", QString("%1:%2").arg(c.file).arg(c.occurrence)}});
+        r.process =
+            Start(*r.dir, {{"RX7300_STOP_AT", QString("%1:%2").arg(c.file).arg(c.occurrence)}});
         runs.push_back(std::move(r));
     }
     for (Run& r : runs) {
@@ -192,7 +198,8 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         const std::string store = testutil::ReadFileBytes(r.dir->file("settings.ini"));
         std::string com7;
         const std::map<std::string, unsigned> values = StoreValues(store, &com7);
-        const std::string storeName = std::string(r.c.file) == "settings.ini" && r.c.occurrence == 1 ? "earlier" : "new";
+        const std::string storeName =
+            std::string(r.c.file) == "settings.ini" && r.c.occurrence == 1 ? "earlier" : "new";
 
         // The history file is the earlier one byte for byte: the kill came
         // before (settings) or just before (history) its replacement.
@@ -209,13 +216,15 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         // Left beside them at most: the finished temporary file of the
         // interrupted replace, under a name no start reads (and the lock
         // that keeps a second instance out of the folder).
-        r.leftBehind = OtherFiles(*r.dir, {"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"});
+        r.leftBehind =
+            OtherFiles(*r.dir, {"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"});
         EXPECT_LE(r.leftBehind.size(), 1u);
         for (const std::string& name : r.leftBehind) {
             if (std::string(r.c.file) == "hist.dat") {
                 EXPECT_EQ(name.rfind("hist.dat.", 0), 0u) << name;
                 // The kill came after the whole new history was written.
-                const std::vector<std::string> saved = testutil::SplitLines(testutil::ReadFileBytes(r.dir->file(name)));
+                const std::vector<std::string> saved =
+                    testutil::SplitLines(testutil::ReadFileBytes(r.dir->file(name)));
                 EXPECT_GT(saved.size(), testutil::SplitLines(earlierHistory).size());
                 EXPECT_EQ(CountContaining(saved, "Program started!"), 1);
             } else {
@@ -235,14 +244,17 @@ TEST(KillDuringSave, LeavesTheEarlierFileOrTheNewOneWholeAndARestartReadsIt)
         EXPECT_EQ(r.process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(r.process->exitCode(), 0);
         const std::string popups = r.process->readAllStandardError().toStdString();
-        EXPECT_EQ(popups.find("Some program information could not be retrieved"), std::string::npos) << popups;
+        EXPECT_EQ(popups.find("Some program information could not be retrieved"), std::string::npos)
+            << popups;
 
         const std::vector<std::string> earlier = testutil::SplitLines(earlierHistory);
-        const std::vector<std::string> now = testutil::SplitLines(testutil::ReadFileBytes(r.dir->file("hist.dat")));
+        const std::vector<std::string> now =
+            testutil::SplitLines(testutil::ReadFileBytes(r.dir->file("hist.dat")));
         ASSERT_GT(now.size(), earlier.size());
         EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), now.begin()));
         EXPECT_EQ(CountContaining(now, "Program started!"), 1);
-        EXPECT_EQ(OtherFiles(*r.dir, {"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"}), r.leftBehind);
+        EXPECT_EQ(OtherFiles(*r.dir, {"hist.dat", "hist.dat.lock", "settings.ini", "no-such-port"}),
+                  r.leftBehind);
         // The restart took its settings from the store (COM7), so it saved
         // the same values back.
         EXPECT_EQ(StoreValues(testutil::ReadFileBytes(r.dir->file("settings.ini"))), earlierValues);
@@ -274,7 +286,8 @@ TEST(KillDuringSave, AtRandomMomentsLeavesOneWholeVersion)
         int endedOn[2] = {0, 0};
         int leftovers = 0;
         for (int round = 0; round < ROUNDS; ++round) {
-            SCOPED_TRACE(std::string(what) + " round " + std::to_string(round) + " seed " + std::to_string(seed));
+            SCOPED_TRACE(std::string(what) + " round " + std::to_string(round) + " seed " +
+                         std::to_string(seed));
             testutil::TempDir dir;
             std::unique_ptr<QProcess> p = Start(dir, {{"RX7300_SAVE_LOOP", what}});
             std::string out;
@@ -294,7 +307,9 @@ TEST(KillDuringSave, AtRandomMomentsLeavesOneWholeVersion)
                 std::vector<std::string> loaded;
                 std::vector<std::string> expected;
                 ASSERT_EQ(ReadHistoryLines(dir.file(target), HIST_MAX_LINE, loaded), 0);
-                ASSERT_EQ(ReadHistoryLines(dir.file(now == a ? "hist.dat.A" : "hist.dat.B"), HIST_MAX_LINE, expected), 0);
+                ASSERT_EQ(ReadHistoryLines(dir.file(now == a ? "hist.dat.A" : "hist.dat.B"),
+                                           HIST_MAX_LINE, expected),
+                          0);
                 EXPECT_EQ(loaded.size(), 1001u);
                 EXPECT_EQ(loaded, expected);
             } else {
@@ -302,7 +317,8 @@ TEST(KillDuringSave, AtRandomMomentsLeavesOneWholeVersion)
                 ASSERT_EQ(values.count("CHRTT"), 1u);
                 EXPECT_TRUE(values.at("CHRTT") == 0xAAAA0001u || values.at("CHRTT") == 0xBBBB0002u);
             }
-            for (const std::string& name : OtherFiles(dir, {target, target + ".A", target + ".B"})) {
+            for (const std::string& name :
+                 OtherFiles(dir, {target, target + ".A", target + ".B"})) {
                 ++leftovers;
                 EXPECT_EQ(name.rfind(history ? "hist.dat." : "settings.ini.", 0), 0u) << name;
             }

@@ -76,9 +76,12 @@ TEST(SpecialHistoryFile, StartsQuitsReportsOnceAndLeavesItAlone)
         EXPECT_EQ(r.process->exitCode(), 0);
 
         const std::string popups = r.process->readAllStandardError().toStdString();
-        EXPECT_EQ(Count(popups, "POPUP ERROR | Not a regular file. The history file hist.dat could not be read at "
-                                "start-up and was left as it is; this session's history was not saved."),
-                  1)
+        EXPECT_EQ(
+            Count(
+                popups,
+                "POPUP ERROR | Not a regular file. The history file hist.dat could not be read at "
+                "start-up and was left as it is; this session's history was not saved."),
+            1)
             << popups;
 
         const std::string hist = r.dir->file("hist.dat");

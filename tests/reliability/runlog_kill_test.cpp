@@ -66,7 +66,8 @@ TEST(RunLogKill, EveryLineButTheLastSurvives)
                                  "\"CHRTT\" = dword:00000001\n\"HIST\" = dword:00000000\n"
                                  "\"INTRO\" = dword:00000000\n\"MAXIMIZE\" = dword:00000000\n"
                                  "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
-                                 "\"COM1\"=\"" + sim.device() + "\"\n");
+                                 "\"COM1\"=\"" +
+                                     sim.device() + "\"\n");
         const std::string runs = dir.file("runs");
 
         QProcess p;
@@ -90,12 +91,16 @@ TEST(RunLogKill, EveryLineButTheLastSurvives)
         std::string file;
         while (clock.elapsed() < 90000 && p.state() == QProcess::Running) {
             file = OnlyFile(runs);
-            if (!file.empty() && static_cast<int>(testutil::SplitLines(testutil::ReadFileBytes(file)).size()) >= wanted)
+            if (!file.empty() &&
+                static_cast<int>(testutil::SplitLines(testutil::ReadFileBytes(file)).size()) >=
+                    wanted)
                 break;
             p.waitForFinished(100);
         }
-        ASSERT_FALSE(file.empty()) << "no run file; the program said: " << p.readAllStandardError().toStdString();
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1100)(random)));
+        ASSERT_FALSE(file.empty())
+            << "no run file; the program said: " << p.readAllStandardError().toStdString();
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1100)(random)));
         p.kill();  // SIGKILL
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
@@ -103,7 +108,8 @@ TEST(RunLogKill, EveryLineButTheLastSurvives)
         const std::string text = testutil::ReadFileBytes(file);
         const std::vector<std::string> lines = testutil::SplitLines(text);
         ASSERT_GE(static_cast<int>(lines.size()), wanted);
-        EXPECT_EQ(lines[0].rfind("# RX7300 run; controller: 6200-A1; port: COM1 (", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[0].rfind("# RX7300 run; controller: 6200-A1; port: COM1 (", 0), 0u)
+            << lines[0];
         EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
         const bool lastComplete = !text.empty() && text.back() == '\n';
         const size_t whole = lastComplete ? lines.size() : lines.size() - 1;

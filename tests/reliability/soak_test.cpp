@@ -57,8 +57,8 @@ unsigned SoakSeed()
 }
 
 enum class Fault { Silence, Garbage, TrickleTimeout, HangUp, StrayBytes, SlowTrickle };
-constexpr std::array<Fault, 6> allFaults{Fault::Silence,    Fault::Garbage,    Fault::TrickleTimeout,
-                                         Fault::HangUp,     Fault::StrayBytes, Fault::SlowTrickle};
+constexpr std::array<Fault, 6> allFaults{Fault::Silence, Fault::Garbage,    Fault::TrickleTimeout,
+                                         Fault::HangUp,  Fault::StrayBytes, Fault::SlowTrickle};
 
 const char* Name(Fault f)
 {
@@ -158,7 +158,8 @@ private:
         std::fprintf(stderr,
                      "soak watchdog: %s made no progress for %.0f s (UI thread doing: %s; "
                      "monitorState %d; pool functions %d; seed %u)\n",
-                     who, STALL_LIMIT_S, doing_.load(), programState.monitorState.load(), workers, seed_);
+                     who, STALL_LIMIT_S, doing_.load(), programState.monitorState.load(), workers,
+                     seed_);
         std::fflush(stderr);
         std::abort();
     }
@@ -186,7 +187,8 @@ std::vector<std::string> HistoryLabels(int panel)
 // colour and prefix (white text after the four coloured kinds), one line.
 bool WellFormed(std::string_view line)
 {
-    if (line.size() > static_cast<size_t>(HIST_MAX_LINE) || line.find_first_of("\r\n") != std::string_view::npos)
+    if (line.size() > static_cast<size_t>(HIST_MAX_LINE) ||
+        line.find_first_of("\r\n") != std::string_view::npos)
         return false;
     const auto digits = [&line](size_t at, size_t lo, size_t hi) {
         size_t n = 0;
@@ -200,18 +202,31 @@ bool WellFormed(std::string_view line)
         const size_t day = digits(month + 1, 1, 2);
         const size_t time = month + 1 + day;
         if (day == 0 || line.substr(time, 1) != " " || digits(time + 1, 2, 2) != 2 ||
-            line.substr(time + 3, 1) != ":" || digits(time + 4, 2, 2) != 2 || line.substr(time + 6, 1) != " ")
+            line.substr(time + 3, 1) != ":" || digits(time + 4, 2, 2) != 2 ||
+            line.substr(time + 6, 1) != " ")
             return false;
         at = time + 7;
     }
     static const std::string_view heads[] = {
-        "\x1b" "fg00FF00DONE: \x1b" "fgFFFFFF", "\x1b" "fgFFFF00INFO: \x1b" "fgFFFFFF",
-        "\x1b" "fgFF00FFWARN: \x1b" "fgFFFFFF", "\x1b" "fgFF0000ERR : \x1b" "fgFFFFFF",
-        "\x1b" "fgFFFFFFSTAT: ",
+        "\x1b"
+        "fg00FF00DONE: \x1b"
+        "fgFFFFFF",
+        "\x1b"
+        "fgFFFF00INFO: \x1b"
+        "fgFFFFFF",
+        "\x1b"
+        "fgFF00FFWARN: \x1b"
+        "fgFFFFFF",
+        "\x1b"
+        "fgFF0000ERR : \x1b"
+        "fgFFFFFF",
+        "\x1b"
+        "fgFFFFFFSTAT: ",
     };
     const std::string_view rest = line.substr(at);
-    return std::any_of(std::begin(heads), std::end(heads),
-                       [rest](std::string_view head) { return rest.substr(0, head.size()) == head; });
+    return std::any_of(std::begin(heads), std::end(heads), [rest](std::string_view head) {
+        return rest.substr(0, head.size()) == head;
+    });
 }
 
 // The check itself, on lines the event log builds and on torn ones.
@@ -226,8 +241,9 @@ TEST(HistoryLineForm, TellsLoggedLinesFromTornOnes)
         EXPECT_FALSE(WellFormed(line.substr(6))) << "cut inside its date";
     }
     const std::string error = BuildHistLine(HIST_ERR, "text", 0, &stamp);
-    for (const std::string& bad : {std::string("text"), std::string(), error + "\r", "12/31 2359 " + error.substr(12),
-                                   std::string(HIST_MAX_LINE + 1, 'x')})
+    for (const std::string& bad :
+         {std::string("text"), std::string(), error + "\r", "12/31 2359 " + error.substr(12),
+          std::string(HIST_MAX_LINE + 1, 'x')})
         EXPECT_FALSE(WellFormed(bad)) << bad;
 }
 
@@ -286,8 +302,9 @@ protected:
     int LinesAfter(const std::string& mark, const std::string& text)
     {
         const std::vector<std::string> labels = HistoryLabels(histPanel);
-        auto it = std::find_if(labels.rbegin(), labels.rend(),
-                               [&](const std::string& l) { return l.find(mark) != std::string::npos; });
+        auto it = std::find_if(labels.rbegin(), labels.rend(), [&](const std::string& l) {
+            return l.find(mark) != std::string::npos;
+        });
         if (it == labels.rend())
             return -1;
         return static_cast<int>(std::count_if(labels.rbegin(), it, [&](const std::string& l) {
@@ -315,22 +332,23 @@ protected:
     {
         // A run that was stopped must have ended first: the fault is meant
         // for a run that goes on, or for the next GO.
-        ASSERT_TRUE(Until([] { return Running() || !MonitorWorkerAlive(); }, FAULT_SHOWS_WITHIN_S, "waiting for an end"))
+        ASSERT_TRUE(Until([] { return Running() || !MonitorWorkerAlive(); }, FAULT_SHOWS_WITHIN_S,
+                          "waiting for an end"))
             << "a stopped worker did not end";
         // A hung-up line must be back before the next fault: a fault meant
         // for the controller cannot reach a device that is not there.
-        ASSERT_TRUE(Until([this] { return std::filesystem::exists(files_.file("port")); }, FAULT_SHOWS_WITHIN_S,
-                          "waiting for the device to come back"))
+        ASSERT_TRUE(Until([this] { return std::filesystem::exists(files_.file("port")); },
+                          FAULT_SHOWS_WITHIN_S, "waiting for the device to come back"))
             << "the simulator's device did not come back";
         const bool duringRun = Running();
         const std::string mark = Mark(f);
         const int readingsBefore = sim->CountFrames("#01R00");
         sim->Command("fault clear");
-        const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const auto pick = [&rng](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(rng);
+        };
         switch (f) {
-        case Fault::Silence:
-            sim->Command("fault silence 1");
-            break;
+        case Fault::Silence: sim->Command("fault silence 1"); break;
         case Fault::Garbage:
             sim->Command("fault garbage " + std::to_string(pick(5, 12)) + " 1");
             break;
@@ -349,7 +367,8 @@ protected:
             sim->Command("fault garbage " + std::to_string(pick(1, 4)) + " 1");
             break;
         case Fault::SlowTrickle:
-            sim->Command("fault trickle " + std::to_string(pick(20, 120)) + " " + std::to_string(pick(1, 2)));
+            sim->Command("fault trickle " + std::to_string(pick(20, 120)) + " " +
+                         std::to_string(pick(1, 2)));
             break;
         }
         ++injected_[static_cast<size_t>(f)];
@@ -359,8 +378,9 @@ protected:
         const std::string context = std::string(Name(f)) + (duringRun ? " during a run" : " at GO");
         if (const char* text = ErrorText(f)) {
             const std::string line = BuildHistLine(HIST_ERR, text, 0, nullptr);
-            const bool shown = Until([&] { return !MonitorWorkerAlive() && LinesAfter(mark, line) > 0; },
-                                     FAULT_SHOWS_WITHIN_S, "waiting for a fault to show");
+            const bool shown =
+                Until([&] { return !MonitorWorkerAlive() && LinesAfter(mark, line) > 0; },
+                      FAULT_SHOWS_WITHIN_S, "waiting for a fault to show");
             EXPECT_TRUE(shown) << context << ": no \"" << text << "\" line in the history after\n"
                                << LinesFrom(mark);
             if (shown)
@@ -372,18 +392,21 @@ protected:
                 ASSERT_TRUE(Until([this] { return std::filesystem::exists(files_.file("port")); },
                                   FAULT_SHOWS_WITHIN_S, "waiting for the device to come back"));
                 PressGo();
-                EXPECT_TRUE(Running()) << context << ": no run on the device that came back\n" << LinesFrom(mark);
+                EXPECT_TRUE(Running()) << context << ": no run on the device that came back\n"
+                                       << LinesFrom(mark);
             }
         } else {
             // The run goes on (or starts) and reads on, and nobody is told.
             if (!duringRun) {
                 EXPECT_TRUE(Running()) << context << ": GO did not start the run";
             }
-            const bool readOn = Until([&] { return sim->CountFrames("#01R00") >= readingsBefore + 3; },
-                                      FAULT_SHOWS_WITHIN_S, "reading through a harmless fault");
+            const bool readOn =
+                Until([&] { return sim->CountFrames("#01R00") >= readingsBefore + 3; },
+                      FAULT_SHOWS_WITHIN_S, "reading through a harmless fault");
             EXPECT_TRUE(readOn) << context;
             EXPECT_TRUE(Running()) << context << ": the run ended";
-            EXPECT_EQ(LinesAfter(mark, "ERR : "), 0) << context << ": an error was reported\n" << LinesFrom(mark);
+            EXPECT_EQ(LinesAfter(mark, "ERR : "), 0) << context << ": an error was reported\n"
+                                                     << LinesFrom(mark);
             if (readOn)
                 ++shown_[static_cast<size_t>(f)];
         }
@@ -410,7 +433,8 @@ TEST_F(SoakTest, RandomFaultsAndPressesLeaveNoHangNoSecondWorkerAndAWholeHistory
         std::ofstream earlier(histFileName, std::ios::binary);
         for (int i = 0; i < 25; ++i) {
             const HistStamp stamp{12, 1, 8, i};
-            earlier << BuildHistLine(HIST_STAT, "earlier run, line " + std::to_string(i), 0, &stamp) << "\n";
+            earlier << BuildHistLine(HIST_STAT, "earlier run, line " + std::to_string(i), 0, &stamp)
+                    << "\n";
         }
     }
     ASSERT_EQ(InitHistoryViewer(1, 0), 0);
@@ -453,7 +477,8 @@ TEST_F(SoakTest, RandomFaultsAndPressesLeaveNoHangNoSecondWorkerAndAWholeHistory
             bag.pop_back();
             Inject(f, rng);
         } else {
-            Idle(std::uniform_int_distribution<int>(100, 1500)(rng) / 1000.0, "letting a run go on");
+            Idle(std::uniform_int_distribution<int>(100, 1500)(rng) / 1000.0,
+                 "letting a run go on");
         }
         EXPECT_LE(CmtRunningThreadPoolFunctions(), 1);
     }
@@ -462,7 +487,8 @@ TEST_F(SoakTest, RandomFaultsAndPressesLeaveNoHangNoSecondWorkerAndAWholeHistory
     sim->Command("fault clear");
     if (programState.monitorState.load() == 2)
         PressGo();
-    ASSERT_TRUE(Until([] { return !MonitorWorkerAlive(); }, FAULT_SHOWS_WITHIN_S, "waiting for the last end"))
+    ASSERT_TRUE(Until([] { return !MonitorWorkerAlive(); }, FAULT_SHOWS_WITHIN_S,
+                      "waiting for the last end"))
         << "the last worker did not end (seed " << seed << ")";
     testutil::PumpEvents(50);
     const int mostWorkers = watchdog_->MostWorkers();
@@ -470,14 +496,16 @@ TEST_F(SoakTest, RandomFaultsAndPressesLeaveNoHangNoSecondWorkerAndAWholeHistory
 
     std::printf("soak: %d presses, %d GO presses while a worker was ending\n", presses, ignoredGo);
     for (const Fault f : allFaults)
-        std::printf("soak: %-28s injected %2d, as expected %2d\n", Name(f), injected_[static_cast<size_t>(f)],
-                    shown_[static_cast<size_t>(f)]);
+        std::printf("soak: %-28s injected %2d, as expected %2d\n", Name(f),
+                    injected_[static_cast<size_t>(f)], shown_[static_cast<size_t>(f)]);
     EXPECT_EQ(mostWorkers, 1) << "workers at once (seed " << seed << ")";
     for (const Fault f : allFaults)
-        EXPECT_EQ(shown_[static_cast<size_t>(f)], injected_[static_cast<size_t>(f)]) << Name(f) << ", seed " << seed;
+        EXPECT_EQ(shown_[static_cast<size_t>(f)], injected_[static_cast<size_t>(f)])
+            << Name(f) << ", seed " << seed;
     if (seconds >= 45.0) {
         for (const Fault f : allFaults)
-            EXPECT_GT(injected_[static_cast<size_t>(f)], 0) << Name(f) << " never came (seed " << seed << ")";
+            EXPECT_GT(injected_[static_cast<size_t>(f)], 0)
+                << Name(f) << " never came (seed " << seed << ")";
     }
 
     // Every run that started was reported ended exactly once, stopped or

@@ -28,7 +28,8 @@ QProcessEnvironment BaseEnvironment(const testutil::TempDir& dir)
 void WriteStore(const testutil::TempDir& dir, const std::string& device)
 {
     testutil::WriteFileBytes(dir.file("settings.ini"),
-                             "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n\"COM1\"=\"" + device + "\"\n");
+                             "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n\"COM1\"=\"" + device +
+                                 "\"\n");
 }
 
 Child::Child(const QString& exe, const testutil::TempDir& dir, const QProcessEnvironment& env)
@@ -68,15 +69,9 @@ void Child::Send(const QString& line)
     process_.waitForBytesWritten(5000);
 }
 
-void Child::Signal(int sig)
-{
-    ::kill(static_cast<pid_t>(process_.processId()), sig);
-}
+void Child::Signal(int sig) { ::kill(static_cast<pid_t>(process_.processId()), sig); }
 
-bool Child::WaitForEnd(int ms)
-{
-    return process_.waitForFinished(ms);
-}
+bool Child::WaitForEnd(int ms) { return process_.waitForFinished(ms); }
 
 int Child::ExitCode() const
 {
@@ -107,7 +102,8 @@ void WriteFullStore(const testutil::TempDir& dir, const std::string& device, boo
                                  (showHistory ? "1" : "0") +
                                  "\n\"INTRO\"=dword:00000000\n\"MAXIMIZE\"=dword:00000000\n"
                                  "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
-                                 "\"COM1\"=\"" + device + "\"\n");
+                                 "\"COM1\"=\"" +
+                                 device + "\"\n");
 }
 
 QByteArray FileBytes(const std::string& path)
@@ -118,7 +114,8 @@ QByteArray FileBytes(const std::string& path)
 
 bool HoldsSixValues(const QByteArray& store)
 {
-    for (const char* name : {"\"COM\"", "\"LOGTF\"", "\"CHRTT\"", "\"HIST\"", "\"INTRO\"", "\"MAXIMIZE\""})
+    for (const char* name :
+         {"\"COM\"", "\"LOGTF\"", "\"CHRTT\"", "\"HIST\"", "\"INTRO\"", "\"MAXIMIZE\""})
         if (!store.contains(name))
             return false;
     return true;

@@ -32,7 +32,8 @@ QProcessEnvironment BaseEnvironment(const testutil::TempDir& dir);
 void WriteStore(const testutil::TempDir& dir, const std::string& device);
 // One that holds the six values too (no warning at start-up); `showHistory`
 // opens the history viewer with the main window.
-void WriteFullStore(const testutil::TempDir& dir, const std::string& device, bool showHistory = false);
+void WriteFullStore(const testutil::TempDir& dir, const std::string& device,
+                    bool showHistory = false);
 
 class Child {
 public:

@@ -23,7 +23,8 @@ TEST(SecondInstance, InTheSameFolderSaysSoAndEndsWithoutTouchingTheFiles)
     Child second(quitDriver, dir, BaseEnvironment(dir));
     ASSERT_TRUE(second.WaitForEnd(END_MS)) << "the second instance did not end";
     EXPECT_EQ(second.ExitCode(), 255);
-    const QString said = "already running in this folder (process " + QString::number(first.Pid()) + ")";
+    const QString said =
+        "already running in this folder (process " + QString::number(first.Pid()) + ")";
     EXPECT_TRUE(second.Errors().contains("rx7300-programmer: RX7300 Programmer is " + said))
         << second.Errors().toStdString();
     EXPECT_TRUE(second.Popups().contains("POPUP ERROR | RX7300 Programmer is " + said))
@@ -54,7 +55,8 @@ TEST(SecondInstance, OnTheSamePortSaysSoAndEnds)
     Child second(quitDriver, dirB, BaseEnvironment(dirB));
     ASSERT_TRUE(second.WaitForEnd(END_MS));
     EXPECT_EQ(second.ExitCode(), 255);
-    const QString said = "COM1 (" + QString::fromStdString(sim.device()) + ") is in use by another program.";
+    const QString said =
+        "COM1 (" + QString::fromStdString(sim.device()) + ") is in use by another program.";
     EXPECT_TRUE(second.Errors().contains(said)) << second.Errors().toStdString();
     EXPECT_TRUE(second.Popups().contains("POPUP ERROR | " + said)) << second.Popups().toStdString();
     EXPECT_TRUE(FileBytes(dirB.file("hist.dat")).isEmpty()) << "it never got as far as its history";

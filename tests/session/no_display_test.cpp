@@ -74,7 +74,9 @@ TEST(NoDisplay, OneLineSaysWhatIsMissingAndTheExitIsMinusOne)
     };
     const Case cases[] = {
         {"no display at all", {}, "DISPLAY"},
-        {"an X display nobody answers on", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + UnusedDisplay()}, "X display"},
+        {"an X display nobody answers on",
+         {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + UnusedDisplay()},
+         "X display"},
         {"Qt's own choice, X display unreachable", {"DISPLAY=" + UnusedDisplay()}, "X display"},
         {"a Wayland display that is not there",
          {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=rx7300-none",

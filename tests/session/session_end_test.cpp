@@ -79,7 +79,8 @@ TEST(Signals, APopupOpenWhenTheSignalComesIsAnsweredAndTheQuitRuns)
     child.Signal(SIGTERM);
     ASSERT_TRUE(child.WaitForEnd(END_MS)) << "an unanswered popup held the quit";
     EXPECT_EQ(child.ExitCode(), 0) << child.Errors().toStdString();
-    EXPECT_TRUE(child.Errors().contains("popup answered at quit: ERROR: Could not open the selected COM port."))
+    EXPECT_TRUE(child.Errors().contains(
+        "popup answered at quit: ERROR: Could not open the selected COM port."))
         << child.Errors().toStdString();
     const QByteArray hist = FileBytes(dir.file("hist.dat"));
     EXPECT_TRUE(hist.contains("Program started!")) << hist.toStdString();

@@ -62,7 +62,6 @@ inline bool Received(const FakeController& c, std::string_view text, int ms = 20
     return false;
 }
 
-
 class DialogTest : public SettingsTest {
 protected:
     int Open()

@@ -23,7 +23,8 @@ TEST_F(DialogTest, PortChangeClosesTheOldPortLogsAndOpensTheNewOne)
     programState.comPort = 1;
     ASSERT_EQ(OpenComPort(1), 0);
 
-    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_COM_PORT, static_cast<unsigned char>(12)); });
+    const auto added = OkWith(
+        [](int panel) { SetCtrlVal(panel, SETUP_COM_PORT, static_cast<unsigned char>(12)); });
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global COM port change to: COM12"), 1);
     EXPECT_EQ(programState.comPort, 12);
@@ -75,7 +76,8 @@ TEST_F(DialogTest, UnitChangeWithASilentControllerKeepsTheUnitAndShowsTheSerialE
     std::string yNameBefore;
     GetCtrlAttribute(mainPanel, MAIN_CHART, ATTR_YNAME, yNameBefore);
 
-    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
+    const auto added =
+        OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
     EXPECT_TRUE(Received(controller, "#01E01 077.0F\r"));
     EXPECT_EQ(programState.tempUnit.load(), 1);
     ASSERT_EQ(Popups().size(), 1u);
@@ -101,7 +103,8 @@ TEST_F(DialogTest, UnitChangeTakenOverWhenTheControllerAnswers)
     programState.controllerSetValue = 25.0f;  // as last read
     programState.processValue = 20.0f;
 
-    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
+    const auto added =
+        OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
     EXPECT_TRUE(Received(controller, "#01E01 077.0F\r"));
     EXPECT_EQ(programState.tempUnit.load(), 0);
     ASSERT_EQ(added.size(), 1u);
@@ -142,10 +145,12 @@ TEST_F(DialogTest, UnitExchangeWaitsForTheExchangeLockWithoutBlockingTheUiThread
     while (!held)
         std::this_thread::yield();
 
-    const auto added = OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
+    const auto added =
+        OkWith([](int panel) { SetCtrlVal(panel, SETUP_UNIT, static_cast<unsigned char>(0)); });
     worker.join();
     EXPECT_GT(sizeSeen.load(), 0);
-    EXPECT_TRUE(released.load()) << "the unit command went out while a worker held the exchange lock";
+    EXPECT_TRUE(released.load())
+        << "the unit command went out while a worker held the exchange lock";
     EXPECT_EQ(programState.tempUnit.load(), 0);
 }
 
@@ -179,7 +184,8 @@ TEST_F(DialogTest, PortLineAndRingNameTheMappedDeviceAndItsPresence)
         GetValueFromIndex(panel, SETUP_COM_PORT, index, value);
         GetLabelFromIndex(panel, SETUP_COM_PORT, index, label);
         EXPECT_EQ(value, index + 1);
-        EXPECT_EQ(label.rfind("COM" + std::to_string(index + 1) + "  " + ComPortDevice(index + 1), 0), 0u)
+        EXPECT_EQ(
+            label.rfind("COM" + std::to_string(index + 1) + "  " + ComPortDevice(index + 1), 0), 0u)
             << label;
     }
 }
@@ -210,8 +216,8 @@ TEST_F(DialogTest, AtSetpointBandFollowsTheUnit)
 {
     struct Case {
         uint8_t celsius;
-        float shown;      // what the field shows for the default band
-        float typed;      // what the operator enters ("" keeps it)
+        float shown;  // what the field shows for the default band
+        float typed;  // what the operator enters ("" keeps it)
         int hold;
         float bandAfter;  // Celsius
         const char* line;

@@ -8,10 +8,10 @@
 #include "link/serial.h"
 #include "monitor/appearance.h"
 #include "platform/rs232.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "settings/dialog.h"
 #include "settings/maintenance.h"
-#include "platform/userint_testing.h"
 
 #include <chrono>
 #include <cstring>
@@ -105,8 +105,8 @@ TEST_F(DialogTest, MenuOpensTheDialogFilledLikeTheSettingsButton)
         MenuMsp430(0, MAINMENU_FILE_SETTINGS, nullptr, mainPanel);
         ASSERT_GT(setupPanel, 0);
         EXPECT_EQ(DialogValues(setupPanel), fromButton);
-        EXPECT_EQ(fromButton, (std::vector<double>{3, 0, 60, 0, 0, double(autoScale), 1, 1, -5.5, 87.5,
-                                                   double(autoScale), double(autoScale)}));
+        EXPECT_EQ(fromButton, (std::vector<double>{3, 0, 60, 0, 0, double(autoScale), 1, 1, -5.5,
+                                                   87.5, double(autoScale), double(autoScale)}));
         MSP430Cancel(setupPanel, SETUP_CANCEL, EVENT_COMMIT, nullptr, 0, 0);
     }
 }
@@ -313,11 +313,9 @@ TEST_F(DialogTest, FixedLimitsAreCheckedAsAPairAtOk)
         bool accepted;
     };
     const Case cases[] = {
-        {0, 0.0f, 0.0f, false},   // never committed, after a failed first reading
-        {0, 60.0f, 40.0f, false},
-        {0, 40.0f, 40.0f, false},
-        {0, 10.0f, 90.0f, true},
-        {1, 0.0f, 0.0f, true},    // the limits are not used with autoscale on
+        {0, 0.0f, 0.0f, false},  // never committed, after a failed first reading
+        {0, 60.0f, 40.0f, false}, {0, 40.0f, 40.0f, false}, {0, 10.0f, 90.0f, true},
+        {1, 0.0f, 0.0f, true},  // the limits are not used with autoscale on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.autoScale << " " << c.lower << " " << c.upper);

@@ -8,10 +8,10 @@
 
 #include "app/messages.h"
 #include "platform/toolbox.h"
+#include "platform/userint_testing.h"
 #include "platform/utility.h"
 #include "settings/dialog.h"
 #include "settings/maintenance.h"
-#include "platform/userint_testing.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -55,7 +55,8 @@ void Click(QWidget* target, QPoint at)
 {
     QWidget* window = target->window();
     window->winId();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapTo(window, at));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      target->mapTo(window, at));
 }
 
 void Click(QWidget* target) { Click(target, target->rect().center()); }
@@ -188,7 +189,9 @@ int OpenSettingsFromMenu(int main)
 
 int OpenMaintenance(int main)
 {
-    EXPECT_EQ(RegWriteString(REGKEY_HKLM, MAINTENANCE_KEY, PASSWORD_HASH_VALUE, FastPasswordHash("abcdef")), 0);
+    EXPECT_EQ(RegWriteString(REGKEY_HKLM, MAINTENANCE_KEY, PASSWORD_HASH_VALUE,
+                             FastPasswordHash("abcdef")),
+              0);
     MenuEnableDebug(0, MAINMENU_MAINTENANCE, nullptr, main);
     return passPanel;
 }
@@ -213,12 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogs, EveryDialog,
     ::testing::Values(
         DialogCase{"SettingsOk", OpenSettings, [](int, QWidget* d) { ClickOn(d, SETUP_OK); }},
-        DialogCase{"SettingsCancel", OpenSettings, [](int, QWidget* d) { ClickOn(d, SETUP_CANCEL); }},
+        DialogCase{"SettingsCancel", OpenSettings,
+                   [](int, QWidget* d) { ClickOn(d, SETUP_CANCEL); }},
         DialogCase{"SettingsCloseBox", OpenSettings, [](int, QWidget* d) { d->close(); }},
         DialogCase{"SettingsEscape", OpenSettings,
                    [](int, QWidget* d) { QTest::keyClick(d->windowHandle(), Qt::Key_Escape); }},
-        DialogCase{"SettingsFromMenuOk", OpenSettingsFromMenu, [](int, QWidget* d) { ClickOn(d, SETUP_OK); }},
-        DialogCase{"MaintenanceCancel", OpenMaintenance, [](int, QWidget* d) { ClickOn(d, PASS_CANCEL); }},
+        DialogCase{"SettingsFromMenuOk", OpenSettingsFromMenu,
+                   [](int, QWidget* d) { ClickOn(d, SETUP_OK); }},
+        DialogCase{"MaintenanceCancel", OpenMaintenance,
+                   [](int, QWidget* d) { ClickOn(d, PASS_CANCEL); }},
         DialogCase{"MaintenanceOk", OpenMaintenance, TypePasswordAndOk},
         DialogCase{"MaintenanceCloseBox", OpenMaintenance, [](int, QWidget* d) { d->close(); }},
         DialogCase{"AboutOk", OpenAbout, [](int, QWidget* d) { ClickOn(d, ABOUT_OK); }}),
@@ -253,7 +259,8 @@ TEST_F(DialogWindowsTest, HelpFromTheDialogCanBeScrolledClickedAndClosedWhileThe
         QPushButton* close = ButtonLabelled(help, QStringLiteral("Close"));
         ASSERT_NE(close, nullptr);
         Click(close);
-        EXPECT_TRUE(WaitFor([] { return !HelpWindowShown(HELP_FILE, nullptr); })) << "help could not be closed";
+        EXPECT_TRUE(WaitFor([] { return !HelpWindowShown(HELP_FILE, nullptr); }))
+            << "help could not be closed";
         EXPECT_TRUE(PanelExists(panel));
         EXPECT_EQ(QApplication::activeModalWidget(), dialog);
         EXPECT_FALSE(MainWindowTakesAClick());
@@ -313,7 +320,7 @@ TEST_F(DialogWindowsTest, OpeningAndClosingTheDialogLeavesNothingBehind)
         // What the panels, their controls or help would leave behind shows in
         // the heap; a leak of even 1 KB an opening exceeds the margin.
         const long grown = static_cast<long>(mallinfo2().uordblks) - heap;
-        EXPECT_LT(grown, openings * 1024L) << "the heap grew by " << grown << " bytes over " << openings
-                                           << " openings";
+        EXPECT_LT(grown, openings * 1024L)
+            << "the heap grew by " << grown << " bytes over " << openings << " openings";
     }
 }

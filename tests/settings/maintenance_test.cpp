@@ -4,8 +4,8 @@
 #include "tests/settings/settings_fixture.h"
 
 #include "platform/toolbox_testing.h"
-#include "settings/maintenance.h"
 #include "platform/userint_testing.h"
+#include "settings/maintenance.h"
 
 #include <sodium.h>
 
@@ -52,7 +52,8 @@ protected:
         const bool gone = GetPanelAttribute(panel, ATTR_TITLE, title) < 0;
         if (!gone) {
             FakeCtrlEvent(panel, PASS_CANCEL, EVENT_COMMIT, 0, 0);
-            EXPECT_LT(GetPanelAttribute(panel, ATTR_TITLE, title), 0) << "Cancel must discard the dialog";
+            EXPECT_LT(GetPanelAttribute(panel, ATTR_TITLE, title), 0)
+                << "Cancel must discard the dialog";
         }
         return gone;
     }
@@ -63,7 +64,8 @@ TEST_F(MaintenanceTest, DialogMasksAndLimitsTheFieldToSixCharacters)
     MenuEnableDebug(0, MAINMENU_MAINTENANCE, nullptr, mainPanel);
     ASSERT_GT(passPanel, 0);
     std::string typed;
-    PasswordCtrl_SetAttribute(passPanel, PASS_PASSWORD, ATTR_PASSWORD_VAL, std::string_view("abcdefg"));
+    PasswordCtrl_SetAttribute(passPanel, PASS_PASSWORD, ATTR_PASSWORD_VAL,
+                              std::string_view("abcdefg"));
     PasswordCtrl_GetAttribute(passPanel, PASS_PASSWORD, ATTR_PASSWORD_VAL, typed);
     EXPECT_EQ(typed, "abcdef");
     int style = 0;
@@ -79,7 +81,7 @@ TEST_F(MaintenanceTest, OnlyTheExactPasswordUnlocks)
         bool unlocks;
     };
     const Case cases[] = {
-        {"QWERTY", false}, {"Qwerty", false}, {"qwertz", false}, {"qwert", false},
+        {"QWERTY", false}, {"Qwerty", false},  {"qwertz", false}, {"qwert", false},
         {"", false},       {" qwerty", false}, {"qwerty", true},
     };
     for (const Case& c : cases) {
@@ -141,10 +143,12 @@ TEST_F(MaintenanceTest, HelpFileHasContentsTopicFiveAndNoScriptsOrExternalFiles)
 
     std::set<std::string> anchors;
     const std::regex anchor("<a name=\"([^\"]+)\">");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), anchor); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), anchor);
+         it != std::sregex_iterator(); ++it)
         anchors.insert((*it)[1]);
     const std::regex link("href=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), link);
+         it != std::sregex_iterator(); ++it) {
         const std::string target = (*it)[1];
         ASSERT_FALSE(target.empty());
         EXPECT_EQ(target[0], '#') << "links stay inside the file: " << target;
@@ -154,6 +158,7 @@ TEST_F(MaintenanceTest, HelpFileHasContentsTopicFiveAndNoScriptsOrExternalFiles)
     const size_t topic5 = html.find("<a name=\"topic5\">");
     const size_t topic6 = html.find("<a name=\"topic6\">");
     const std::string settings = html.substr(topic5, topic6 - topic5);
-    for (const char* needed : {"Serial port", "present", "Time base", "Automatic range", "OK", "Cancel"})
+    for (const char* needed :
+         {"Serial port", "present", "Time base", "Automatic range", "OK", "Cancel"})
         EXPECT_NE(settings.find(needed), std::string::npos) << needed;
 }

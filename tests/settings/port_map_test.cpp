@@ -6,8 +6,8 @@
 #include "link/commands.h"
 #include "link/serial.h"
 #include "platform/rs232.h"
-#include "settings/dialog.h"
 #include "platform/userint_testing.h"
+#include "settings/dialog.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -108,7 +108,9 @@ TEST_F(PortMapTest, TheMappedPseudoTerminalIsListedAndSelectedForItsPort)
     // Another port selects what it reaches; back on COM3 the terminal again.
     ChooseRing(panel, 5);
     ASSERT_GE(SelectedItem(panel), 0);
-    EXPECT_EQ(PortListItems(panel)[static_cast<size_t>(SelectedItem(panel))].label.rfind(ComPortDevice(5), 0), 0u);
+    EXPECT_EQ(PortListItems(panel)[static_cast<size_t>(SelectedItem(panel))].label.rfind(
+                  ComPortDevice(5), 0),
+              0u);
     ChooseRing(panel, 3);
     EXPECT_EQ(SelectedItem(panel), ItemFor(panel, controller.device()));
 
@@ -118,7 +120,8 @@ TEST_F(PortMapTest, TheMappedPseudoTerminalIsListedAndSelectedForItsPort)
     MapPort(3, unplugged);
     const int again = Open();
     EXPECT_EQ(ItemFor(again, unplugged), SelectedItem(again));
-    EXPECT_EQ(PortListItems(again)[static_cast<size_t>(SelectedItem(again))].label, unplugged + "  (not present)");
+    EXPECT_EQ(PortListItems(again)[static_cast<size_t>(SelectedItem(again))].label,
+              unplugged + "  (not present)");
 }
 
 TEST_F(PortMapTest, APickedDeviceIsMappedByOkUnderItsStableNameAndThePortReopensOnIt)
@@ -150,7 +153,8 @@ TEST_F(PortMapTest, APickedDeviceIsMappedByOkUnderItsStableNameAndThePortReopens
     const std::string store = testutil::ReadFileBytes(storeFile());
     EXPECT_NE(store.find("\"COM1\"=\"" + stable + "\""), std::string::npos) << store;
     EXPECT_EQ(CountLinesWithText(HIST_INFO, "Global COM port map change: COM1 is " + stable), 1);
-    EXPECT_EQ(CountLinesWithText("Global COM port change to: COM1"), 0) << "the number did not change";
+    EXPECT_EQ(CountLinesWithText("Global COM port change to: COM1"), 0)
+        << "the number did not change";
     EXPECT_TRUE(Popups().empty());
 
     // The same port number now talks to the adapter picked.

@@ -14,7 +14,8 @@ using namespace settingstest;
 
 namespace {
 
-constexpr const char* WARNING_TEXT = "Some program information could not be retrieved. Defaults will be used.";
+constexpr const char* WARNING_TEXT =
+    "Some program information could not be retrieved. Defaults will be used.";
 constexpr const char* SAVE_TAIL = ". Some program information could not be saved.";
 
 struct Persisted {
@@ -73,7 +74,9 @@ TEST_F(RegistrySettingsTest, NoStoreWarnsKeepsDefaultsAndQuitCreatesTheSixValues
     SaveRegistrySettings();
     EXPECT_EQ(Popups().size(), 1u) << "saving must not complain";
     unsigned values = 0;
-    ASSERT_EQ(RegQueryInfoOnKey(REGKEY_HKLM, REGISTRY_KEY, nullptr, &values, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(
+        RegQueryInfoOnKey(REGKEY_HKLM, REGISTRY_KEY, nullptr, &values, nullptr, nullptr, nullptr),
+        0);
     EXPECT_EQ(values, 6u);
     EXPECT_EQ(ReadBack("COM"), defaults.comPort);
     EXPECT_EQ(ReadBack("LOGTF"), 0u);
@@ -100,7 +103,9 @@ TEST_F(RegistrySettingsTest, SubkeysDoNotCountAsValues)
 {
     WriteSix();
     MapPort(3, "/dev/ttyUSB0");
-    ASSERT_EQ(RegWriteString(REGKEY_HKLM, std::string(REGISTRY_KEY) + "\\Maintenance", "PasswordHash", "x"), 0);
+    ASSERT_EQ(RegWriteString(REGKEY_HKLM, std::string(REGISTRY_KEY) + "\\Maintenance",
+                             "PasswordHash", "x"),
+              0);
     GetRegistrySettings();
     EXPECT_TRUE(Popups().empty());
     EXPECT_EQ(programState.comPort, 7);
@@ -190,9 +195,10 @@ TEST_F(RegistrySettingsTest, ABrokenStoreWarnsAndKeepsDefaults)
         const char* what;
         std::string bytes;
     };
-    const std::string good = "[SOFTWARE\\Vantor\\RX7300 Programmer]\n\"COM\"=dword:00000007\n"
-                             "\"LOGTF\"=dword:00000001\n\"CHRTT\"=dword:0000003c\n\"HIST\"=dword:00000001\n"
-                             "\"INTRO\"=dword:00000000\n\"MAXIMIZE\"=dword:00000001\n";
+    const std::string good =
+        "[SOFTWARE\\Vantor\\RX7300 Programmer]\n\"COM\"=dword:00000007\n"
+        "\"LOGTF\"=dword:00000001\n\"CHRTT\"=dword:0000003c\n\"HIST\"=dword:00000001\n"
+        "\"INTRO\"=dword:00000000\n\"MAXIMIZE\"=dword:00000001\n";
     const Case cases[] = {
         {"garbage", std::string("\x01\xff\xfe garbage [[[ \"=dword:\n\0\0\0", 24)},
         {"truncated mid-line", good.substr(0, good.size() - 20)},
@@ -228,7 +234,9 @@ TEST_F(RegistrySettingsTest, AllWritesFailingGiveOneMessageWithThatStatusText)
 {
     // The store's folder is a regular file: nothing can be created under it,
     // whatever the user's rights.
-    { std::ofstream(dir.file("not-a-folder")) << "x"; }
+    {
+        std::ofstream(dir.file("not-a-folder")) << "x";
+    }
     const std::string path = dir.file("not-a-folder") + "/settings.ini";
     setenv("RX7300_SETTINGS_FILE", path.c_str(), 1);
     const int status = RegWriteULong(REGKEY_HKLM, REGISTRY_KEY, "PROBE", 1, 0);
@@ -252,7 +260,8 @@ int failingStatusSecond = 0;
 const char* failingNameSecond = "";
 std::vector<std::string> writeOrder;
 
-int SelectiveWrite(int root, std::string_view key, std::string_view name, unsigned value, int bigEndian)
+int SelectiveWrite(int root, std::string_view key, std::string_view name, unsigned value,
+                   int bigEndian)
 {
     writeOrder.emplace_back(name);
     if (name == failingNameFirst)
@@ -293,10 +302,12 @@ TEST_F(RegistrySettingsTest, OneFailingWriteStillWritesTheOthersAndReportsTheFir
         SaveRegistrySettings();
         SetRegistryWriteForTest(nullptr);
 
-        EXPECT_EQ(writeOrder, (std::vector<std::string>{"COM", "LOGTF", "CHRTT", "HIST", "INTRO", "MAXIMIZE"}));
+        EXPECT_EQ(writeOrder,
+                  (std::vector<std::string>{"COM", "LOGTF", "CHRTT", "HIST", "INTRO", "MAXIMIZE"}));
         ASSERT_EQ(Popups().size(), 1u);
         EXPECT_EQ(Popups()[0].title, "ERROR");
-        EXPECT_EQ(Popups()[0].message, std::string(GetGeneralErrorString(c.firstStatus)) + SAVE_TAIL);
+        EXPECT_EQ(Popups()[0].message,
+                  std::string(GetGeneralErrorString(c.firstStatus)) + SAVE_TAIL);
         if (std::string_view(c.first) != "COM") {
             EXPECT_EQ(ReadBack("COM"), 5u);
         }
@@ -309,10 +320,7 @@ TEST_F(RegistrySettingsTest, OneFailingWriteStillWritesTheOthersAndReportsTheFir
 
 namespace {
 
-std::string ReadStore(const std::string& path)
-{
-    return testutil::ReadFileBytes(path);
-}
+std::string ReadStore(const std::string& path) { return testutil::ReadFileBytes(path); }
 
 std::string Hex8(unsigned n)
 {
@@ -356,9 +364,10 @@ TEST_F(RegistrySettingsTest, OneDamagedValueLineCostsOnlyItsOwnSetting)
 // so every setting fell back to its default (the port to COM1).
 TEST_F(RegistrySettingsTest, AByteOrderMarkIsAcceptedAndKept)
 {
-    const std::string before = "\xEF\xBB\xBF[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n"
-                               "\"COM\"=dword:00000007\r\n\"LOGTF\"=dword:00000001\r\n\"CHRTT\"=dword:0000003c\r\n"
-                               "\"HIST\"=dword:00000001\r\n\"INTRO\"=dword:00000000\r\n\"MAXIMIZE\"=dword:00000001\r\n";
+    const std::string before =
+        "\xEF\xBB\xBF[SOFTWARE\\Vantor\\RX7300 Programmer]\r\n"
+        "\"COM\"=dword:00000007\r\n\"LOGTF\"=dword:00000001\r\n\"CHRTT\"=dword:0000003c\r\n"
+        "\"HIST\"=dword:00000001\r\n\"INTRO\"=dword:00000000\r\n\"MAXIMIZE\"=dword:00000001\r\n";
     testutil::WriteFileBytes(storeFile(), before);
     GetRegistrySettings();
     EXPECT_TRUE(Popups().empty());
@@ -408,7 +417,9 @@ TEST_F(RegistrySettingsTest, AtSetpointSettingsLiveBesideTheSixValues)
     SetAtSetpointSettings(1.25f, 45);
     SaveRegistrySettings();
     unsigned values = 0;
-    ASSERT_EQ(RegQueryInfoOnKey(REGKEY_HKLM, REGISTRY_KEY, nullptr, &values, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(
+        RegQueryInfoOnKey(REGKEY_HKLM, REGISTRY_KEY, nullptr, &values, nullptr, nullptr, nullptr),
+        0);
     EXPECT_EQ(values, 6u);
 
     SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);

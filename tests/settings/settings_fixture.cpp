@@ -3,8 +3,8 @@
 #include "app/launchexe.h"
 #include "app/messages.h"
 #include "platform/rs232.h"
-#include "platform/utility.h"
 #include "platform/userint_testing.h"
+#include "platform/utility.h"
 
 #include <sodium.h>
 
@@ -61,22 +61,18 @@ std::string LineText(const std::string& label)
 std::string LinePrefix(const std::string& label)
 {
     const size_t first = label.find('\033');
-    return first != std::string::npos && label.size() >= first + 15 ? label.substr(first + 9, 6) : std::string();
+    return first != std::string::npos && label.size() >= first + 15 ? label.substr(first + 9, 6)
+                                                                    : std::string();
 }
 
 std::string_view KindPrefix(int kind)
 {
     switch (kind) {
-    case HIST_DONE:
-        return "DONE: ";
-    case HIST_INFO:
-        return "INFO: ";
-    case HIST_WARN:
-        return "WARN: ";
-    case HIST_ERR:
-        return "ERR : ";
-    default:
-        return "STAT: ";
+    case HIST_DONE: return "DONE: ";
+    case HIST_INFO: return "INFO: ";
+    case HIST_WARN: return "WARN: ";
+    case HIST_ERR: return "ERR : ";
+    default: return "STAT: ";
     }
 }
 
@@ -229,8 +225,8 @@ void SettingsTest::TearDown()
 
 void SettingsTest::MapPort(int port, const std::string& device)
 {
-    ASSERT_EQ(RegWriteString(REGKEY_HKCU, std::string(REGISTRY_KEY) + "\\Ports", "COM" + std::to_string(port),
-                             device),
+    ASSERT_EQ(RegWriteString(REGKEY_HKCU, std::string(REGISTRY_KEY) + "\\Ports",
+                             "COM" + std::to_string(port), device),
               0);
 }
 

@@ -17,7 +17,8 @@ namespace {
 int RunTool(const std::string& input, const std::string& args = "")
 {
     const std::string tool = std::string(RX_BUILD_DIR) + "/tools/rx7300-set-password";
-    const std::string cmd = "printf '%s' '" + input + "' | '" + tool + "' " + args + " >/dev/null 2>&1";
+    const std::string cmd =
+        "printf '%s' '" + input + "' | '" + tool + "' " + args + " >/dev/null 2>&1";
     const int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -52,7 +53,8 @@ TEST_F(PasswordToolTest, RefusesAnythingButSixLowerCaseLettersAndKeepsTheOldHash
 {
     ASSERT_EQ(RunTool("qwerty\n"), 0);
     const std::string hash = StoredHash();
-    for (const char* bad : {"Qwerty\n", "qwert\n", "qwertyu\n", "qwer7y\n", "qwer y\n", "\n", "", "\xc3\xa4qwert\n"}) {
+    for (const char* bad : {"Qwerty\n", "qwert\n", "qwertyu\n", "qwer7y\n", "qwer y\n", "\n", "",
+                            "\xc3\xa4qwert\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_NE(RunTool(bad), 0);
         EXPECT_EQ(StoredHash(), hash);

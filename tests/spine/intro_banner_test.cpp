@@ -70,13 +70,15 @@ TEST_F(IntroTest, MainWindowIsBuiltOnTheEleventhTickAndNotBefore)
     EXPECT_EQ(blinkPhase, 1) << "the blink phase toggles on intro ticks too";
 
     // The built window: setpoint controls dimmed, GO blinking, banner line.
-    for (int control : {MAIN_KNOB, MAIN_SETPOINT, MAIN_FINE_UP, MAIN_FINE_DOWN, MAIN_PRESET_6, MAIN_PRESET_15}) {
+    for (int control :
+         {MAIN_KNOB, MAIN_SETPOINT, MAIN_FINE_UP, MAIN_FINE_DOWN, MAIN_PRESET_6, MAIN_PRESET_15}) {
         int dimmed = 0;
         GetCtrlAttribute(mainPanel, control, ATTR_DIMMED, dimmed);
         EXPECT_EQ(dimmed, 1) << control;
     }
     EXPECT_TRUE(blinkFlags & BLINK_GO);
-    EXPECT_EQ(bannerLine.rfind("VIRIRAVIZU\u00ae RX7300 Programmer  Version 1.04  -  ", 0), 0u) << bannerLine;
+    EXPECT_EQ(bannerLine.rfind("VIRIRAVIZU\u00ae RX7300 Programmer  Version 1.04  -  ", 0), 0u)
+        << bannerLine;
     EXPECT_GT(bannerTextWidth, 100);
     EXPECT_GE(histCount, 1u) << "\"Program started!\" is logged";
 }

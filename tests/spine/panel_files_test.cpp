@@ -27,46 +27,96 @@ struct Id {
     const char* name;
     int value;
 };
-#define ID(x) Id{#x, x}
+#define ID(x)                                                                                      \
+    Id { #x, x }
 
 // Every id the code names, panel by panel.
 const std::map<std::string, std::vector<Id>> launchexeIds{
-    {"ABOUT", {ID(ABOUT_OK), ID(ABOUT_PRODUCT), ID(ABOUT_HIDDEN), ID(ABOUT_CREDITS), ID(ABOUT_VERSION),
-               ID(ABOUT_CONTROLLER), ID(ABOUT_NOTICE), ID(ABOUT_LOGO)}},
+    {"ABOUT",
+     {ID(ABOUT_OK), ID(ABOUT_PRODUCT), ID(ABOUT_HIDDEN), ID(ABOUT_CREDITS), ID(ABOUT_VERSION),
+      ID(ABOUT_CONTROLLER), ID(ABOUT_NOTICE), ID(ABOUT_LOGO)}},
     {"INTRO", {ID(INTRO_ANIMATION), ID(INTRO_TITLE), ID(INTRO_SUBTITLE)}},
     {"STATUS", {ID(STATUS_TEXT)}},
-    {"MSPPANEL", {ID(SETUP_OK), ID(SETUP_CANCEL), ID(SETUP_HELP), ID(SETUP_CHART_TIME), ID(SETUP_UNIT),
-                  ID(SETUP_DECIMAL), ID(SETUP_COM_PORT), ID(SETUP_PORT_INFO), ID(SETUP_SOUND),
-                  ID(SETUP_AUTOSCALE), ID(SETUP_MAXIMIZE), ID(SETUP_HISTORY), ID(SETUP_UPPER),
-                  ID(SETUP_LOWER), ID(SETUP_GROUP_LINK), ID(SETUP_GROUP_CHART), ID(SETUP_GROUP_START),
-                  ID(SETUP_PORT_LIST), ID(SETUP_GROUP_SETPOINT), ID(SETUP_BAND), ID(SETUP_HOLD)}},
-    {"MAIN", {ID(MAIN_GO), ID(MAIN_LED), ID(MAIN_TIMER), ID(MAIN_PRESET_6), ID(MAIN_PRESET_7),
-              ID(MAIN_PRESET_8), ID(MAIN_PRESET_9), ID(MAIN_PRESET_10), ID(MAIN_PRESET_11),
-              ID(MAIN_PRESET_12), ID(MAIN_PRESET_13), ID(MAIN_PRESET_14), ID(MAIN_PRESET_15),
-              ID(MAIN_SV_GAUGE), ID(MAIN_PV_GAUGE), ID(MAIN_CHART), ID(MAIN_PV_DISPLAY), ID(MAIN_BLINKER),
-              ID(MAIN_SV_DISPLAY), ID(MAIN_SETPOINT), ID(MAIN_CELSIUS_ONLY_1), ID(MAIN_FAHRENHEIT_ONLY_1),
-              ID(MAIN_CELSIUS_ONLY_2), ID(MAIN_FAHRENHEIT_ONLY_2), ID(MAIN_CELSIUS_DECOR),
-              ID(MAIN_FAHRENHEIT_DECOR), ID(MAIN_KNOB), ID(MAIN_SV_LABEL), ID(MAIN_PV_LABEL),
-              ID(MAIN_PRESET_TITLE), ID(MAIN_SETPOINT_LABEL), ID(MAIN_FINE_DOWN), ID(MAIN_FINE_UP),
-              ID(MAIN_CHART_TITLE), ID(MAIN_RANGE_WARNING), ID(MAIN_UNIT_TEXT_1), ID(MAIN_LED_LABEL),
-              ID(MAIN_UNIT_TEXT_2), ID(MAIN_DECOR_GAUGES), ID(MAIN_UNIT_TEXT_3), ID(MAIN_SETTINGS),
-              ID(MAIN_HISTORY), ID(MAIN_ABOUT), ID(MAIN_QUIT), ID(MAIN_DECOR_SETPOINT), ID(MAIN_DECOR_CHART),
-              ID(MAIN_AT_SETPOINT), ID(MAIN_LINK_STATUS)}},
+    {"MSPPANEL",
+     {ID(SETUP_OK),          ID(SETUP_CANCEL),    ID(SETUP_HELP),           ID(SETUP_CHART_TIME),
+      ID(SETUP_UNIT),        ID(SETUP_DECIMAL),   ID(SETUP_COM_PORT),       ID(SETUP_PORT_INFO),
+      ID(SETUP_SOUND),       ID(SETUP_AUTOSCALE), ID(SETUP_MAXIMIZE),       ID(SETUP_HISTORY),
+      ID(SETUP_UPPER),       ID(SETUP_LOWER),     ID(SETUP_GROUP_LINK),     ID(SETUP_GROUP_CHART),
+      ID(SETUP_GROUP_START), ID(SETUP_PORT_LIST), ID(SETUP_GROUP_SETPOINT), ID(SETUP_BAND),
+      ID(SETUP_HOLD)}},
+    {"MAIN",
+     {ID(MAIN_GO),
+      ID(MAIN_LED),
+      ID(MAIN_TIMER),
+      ID(MAIN_PRESET_6),
+      ID(MAIN_PRESET_7),
+      ID(MAIN_PRESET_8),
+      ID(MAIN_PRESET_9),
+      ID(MAIN_PRESET_10),
+      ID(MAIN_PRESET_11),
+      ID(MAIN_PRESET_12),
+      ID(MAIN_PRESET_13),
+      ID(MAIN_PRESET_14),
+      ID(MAIN_PRESET_15),
+      ID(MAIN_SV_GAUGE),
+      ID(MAIN_PV_GAUGE),
+      ID(MAIN_CHART),
+      ID(MAIN_PV_DISPLAY),
+      ID(MAIN_BLINKER),
+      ID(MAIN_SV_DISPLAY),
+      ID(MAIN_SETPOINT),
+      ID(MAIN_CELSIUS_ONLY_1),
+      ID(MAIN_FAHRENHEIT_ONLY_1),
+      ID(MAIN_CELSIUS_ONLY_2),
+      ID(MAIN_FAHRENHEIT_ONLY_2),
+      ID(MAIN_CELSIUS_DECOR),
+      ID(MAIN_FAHRENHEIT_DECOR),
+      ID(MAIN_KNOB),
+      ID(MAIN_SV_LABEL),
+      ID(MAIN_PV_LABEL),
+      ID(MAIN_PRESET_TITLE),
+      ID(MAIN_SETPOINT_LABEL),
+      ID(MAIN_FINE_DOWN),
+      ID(MAIN_FINE_UP),
+      ID(MAIN_CHART_TITLE),
+      ID(MAIN_RANGE_WARNING),
+      ID(MAIN_UNIT_TEXT_1),
+      ID(MAIN_LED_LABEL),
+      ID(MAIN_UNIT_TEXT_2),
+      ID(MAIN_DECOR_GAUGES),
+      ID(MAIN_UNIT_TEXT_3),
+      ID(MAIN_SETTINGS),
+      ID(MAIN_HISTORY),
+      ID(MAIN_ABOUT),
+      ID(MAIN_QUIT),
+      ID(MAIN_DECOR_SETPOINT),
+      ID(MAIN_DECOR_CHART),
+      ID(MAIN_AT_SETPOINT),
+      ID(MAIN_LINK_STATUS)}},
     {"PASS", {ID(PASS_PASSWORD), ID(PASS_OK), ID(PASS_CANCEL), ID(PASS_PROMPT)}},
 };
 const std::map<std::string, std::vector<Id>> historyIds{
-    {"HISTPANEL", {ID(HIST_LIST), ID(HIST_WARN_LED), ID(HIST_ERR_LED), ID(HIST_INFO_LED), ID(HIST_DONE_LED),
-                   ID(HIST_DEBUG), ID(HIST_TIMER), ID(HIST_HIDE), ID(HIST_ERASE), ID(HIST_FIND),
-                   ID(HIST_WARN_LABEL), ID(HIST_ERR_LABEL), ID(HIST_INFO_LABEL), ID(HIST_DONE_LABEL)}},
+    {"HISTPANEL",
+     {ID(HIST_LIST), ID(HIST_WARN_LED), ID(HIST_ERR_LED), ID(HIST_INFO_LED), ID(HIST_DONE_LED),
+      ID(HIST_DEBUG), ID(HIST_TIMER), ID(HIST_HIDE), ID(HIST_ERASE), ID(HIST_FIND),
+      ID(HIST_WARN_LABEL), ID(HIST_ERR_LABEL), ID(HIST_INFO_LABEL), ID(HIST_DONE_LABEL)}},
 };
 const std::map<std::string, int> panelNumbers{
-    {"ABOUT", ABOUT}, {"INTRO", INTRO}, {"STATUS", STATUS}, {"MSPPANEL", MSPPANEL},
-    {"MAIN", MAIN}, {"PASS", PASS}, {"HISTPANEL", HISTPANEL}};
-const std::vector<Id> menuIds{ID(MAINMENU_FILE), ID(MAINMENU_FILE_SETTINGS), ID(MAINMENU_MAINTENANCE),
-                              ID(MAINMENU_FILE_QUIT), ID(MAINMENU_VIEW), ID(MAINMENU_VIEW_HISTORY),
-                              ID(MAINMENU_HELP), ID(MAINMENU_HELP_CONTENTS), ID(MAINMENU_HELP_ABOUT),
-                              ID(MAINMENU_FILE_EXPORT_PNG), ID(MAINMENU_FILE_EXPORT_PDF),
-                              ID(MAINMENU_FILE_EXPORT_CSV), ID(MAINMENU_FILE_RUNS_FOLDER)};
+    {"ABOUT", ABOUT}, {"INTRO", INTRO}, {"STATUS", STATUS},      {"MSPPANEL", MSPPANEL},
+    {"MAIN", MAIN},   {"PASS", PASS},   {"HISTPANEL", HISTPANEL}};
+const std::vector<Id> menuIds{ID(MAINMENU_FILE),
+                              ID(MAINMENU_FILE_SETTINGS),
+                              ID(MAINMENU_MAINTENANCE),
+                              ID(MAINMENU_FILE_QUIT),
+                              ID(MAINMENU_VIEW),
+                              ID(MAINMENU_VIEW_HISTORY),
+                              ID(MAINMENU_HELP),
+                              ID(MAINMENU_HELP_CONTENTS),
+                              ID(MAINMENU_HELP_ABOUT),
+                              ID(MAINMENU_FILE_EXPORT_PNG),
+                              ID(MAINMENU_FILE_EXPORT_PDF),
+                              ID(MAINMENU_FILE_EXPORT_CSV),
+                              ID(MAINMENU_FILE_RUNS_FOLDER)};
 
 QJsonObject ReadPanelFile(const char* name)
 {
@@ -75,7 +125,8 @@ QJsonObject ReadPanelFile(const char* name)
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-void CollectMenuEntries(const QJsonArray& items, std::map<std::string, int>& ids, std::set<std::string>& callbacks)
+void CollectMenuEntries(const QJsonArray& items, std::map<std::string, int>& ids,
+                        std::set<std::string>& callbacks)
 {
     for (const auto& v : items) {
         const QJsonObject item = v.toObject();
@@ -106,7 +157,8 @@ void CheckFile(const char* file, const std::map<std::string, std::vector<Id>>& e
             const QJsonObject c = cv.toObject();
             const std::string cname = c["constant"].toString().toStdString();
             EXPECT_FALSE(ids.count(cname)) << "duplicate " << cname;
-            EXPECT_TRUE(idValues.insert(c["id"].toInt()).second) << pname << ": id of " << cname << " taken twice";
+            EXPECT_TRUE(idValues.insert(c["id"].toInt()).second)
+                << pname << ": id of " << cname << " taken twice";
             ids[cname] = c["id"].toInt();
             if (c.contains("callback"))
                 ctrlCallbacks.insert(c["callback"].toString().toStdString());
@@ -119,7 +171,8 @@ void CheckFile(const char* file, const std::map<std::string, std::vector<Id>>& e
             ASSERT_TRUE(ids.count(id.name)) << pname << " lacks " << id.name;
             EXPECT_EQ(ids.at(id.name), id.value) << id.name;
         }
-        EXPECT_EQ(ids.size(), expected.at(pname).size()) << pname << " has controls the header does not name";
+        EXPECT_EQ(ids.size(), expected.at(pname).size())
+            << pname << " has controls the header does not name";
 
         for (const std::string& cb : ctrlCallbacks) {
             const CallbackEntry* e = FindCallback(cb);
@@ -153,7 +206,7 @@ TEST(PanelFiles, EveryPanelLoadsAndDiscards)
 {
     const std::vector<std::pair<const char*, int>> panels{
         {"launchexe.uir", ABOUT}, {"launchexe.uir", INTRO}, {"launchexe.uir", MSPPANEL},
-        {"launchexe.uir", MAIN}, {"launchexe.uir", PASS}, {"history.uir", HISTPANEL}};
+        {"launchexe.uir", MAIN},  {"launchexe.uir", PASS},  {"history.uir", HISTPANEL}};
     for (auto [file, number] : panels) {
         const int h = LoadPanel(0, file, number);
         ASSERT_GT(h, 0) << file << " panel " << number << ": " << GetLastPanelLoadError();
@@ -200,9 +253,9 @@ TEST(PanelFiles, SettingsPanelHoldsTheProgramDefaults)
 // chart time one beyond 8 bits.
 TEST(PanelFiles, StartUpTakesEachSettingsDefaultIntoItsOwnField)
 {
-    const std::map<int, int> defaults{{SETUP_COM_PORT, 5},  {SETUP_SOUND, 2},     {SETUP_UNIT, 3},
-                                      {SETUP_DECIMAL, 4},   {SETUP_CHART_TIME, 300}, {SETUP_AUTOSCALE, 6},
-                                      {SETUP_HISTORY, 7},   {SETUP_MAXIMIZE, 8}};
+    const std::map<int, int> defaults{
+        {SETUP_COM_PORT, 5},     {SETUP_SOUND, 2},     {SETUP_UNIT, 3},    {SETUP_DECIMAL, 4},
+        {SETUP_CHART_TIME, 300}, {SETUP_AUTOSCALE, 6}, {SETUP_HISTORY, 7}, {SETUP_MAXIMIZE, 8}};
     QJsonObject doc = ReadPanelFile("launchexe.uir");
     QJsonArray panels = doc["panels"].toArray();
     for (qsizetype p = 0; p < panels.size(); ++p) {
@@ -262,6 +315,7 @@ TEST(PanelFiles, UnknownCallbackNameFailsTheLoadAndIsNamed)
     out.close();
     const int h = LoadPanel(0, copy.toStdString(), HISTPANEL);
     EXPECT_LT(h, 0);
-    EXPECT_NE(GetLastPanelLoadError().find("EraseHistoryTypo"), std::string::npos) << GetLastPanelLoadError();
+    EXPECT_NE(GetLastPanelLoadError().find("EraseHistoryTypo"), std::string::npos)
+        << GetLastPanelLoadError();
     QFile::remove(copy);
 }

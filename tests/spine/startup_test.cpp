@@ -91,7 +91,8 @@ TEST(Startup, RunsThroughTheIntroAndQuitsInOrderWithExitZero)
     // be read; the program must still reach its main window and quit.
     QFile store(QString::fromStdString(dir.file("settings.ini")));
     ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-    store.write("[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n\"COM1\"=\"/nonexistent/rx7300-port\"\n");
+    store.write(
+        "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n\"COM1\"=\"/nonexistent/rx7300-port\"\n");
     store.close();
 
     const RunResult r = RunProgram(dir, share, 8000);
@@ -116,7 +117,8 @@ TEST(Startup, RunsThroughTheIntroAndQuitsInOrderWithExitZero)
 
     // Quit wrote all six settings, and kept the port map.
     const QByteArray settings = ReadFile(dir.file("settings.ini"));
-    for (const char* name : {"\"COM\"", "\"LOGTF\"", "\"CHRTT\"", "\"HIST\"", "\"INTRO\"", "\"MAXIMIZE\""})
+    for (const char* name :
+         {"\"COM\"", "\"LOGTF\"", "\"CHRTT\"", "\"HIST\"", "\"INTRO\"", "\"MAXIMIZE\""})
         EXPECT_TRUE(settings.contains(name)) << name << "\n" << settings.toStdString();
     EXPECT_TRUE(settings.contains("/nonexistent/rx7300-port"));
 }
@@ -130,25 +132,30 @@ TEST(Startup, GetReadySoundComesWithTheIntroWhenSoundIsOn)
         bool intro;
         bool plays;
     };
-    const QString played = QStringLiteral("SOUND Get Ready.wav | %1\n").arg(SND_ASYNC | SND_NODEFAULT);
-    for (Case c : {Case{1, true, true}, Case{0, true, false}, Case{1, false, false}, Case{0, false, false}}) {
+    const QString played =
+        QStringLiteral("SOUND Get Ready.wav | %1\n").arg(SND_ASYNC | SND_NODEFAULT);
+    for (Case c : {Case{1, true, true}, Case{0, true, false}, Case{1, false, false},
+                   Case{0, false, false}}) {
         SCOPED_TRACE(testing::Message() << "sound " << c.sound << " intro " << c.intro);
         testutil::TempDir dir;
         testutil::WriteFileBytes(dir.file("settings.ini"),
                                  "[SOFTWARE\\Vantor\\RX7300 Programmer]\n"
                                  "\"COM\"=dword:00000001\n\"LOGTF\"=dword:00000000\n"
                                  "\"CHRTT\"=dword:00000001\n\"HIST\"=dword:00000000\n"
-                                 "\"INTRO\"=dword:0000000" + std::to_string(c.sound) + "\n"
-                                 "\"MAXIMIZE\"=dword:00000000\n"
-                                 "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
-                                 "\"COM1\"=\"/nonexistent/rx7300-port\"\n");
+                                 "\"INTRO\"=dword:0000000" +
+                                     std::to_string(c.sound) +
+                                     "\n"
+                                     "\"MAXIMIZE\"=dword:00000000\n"
+                                     "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
+                                     "\"COM1\"=\"/nonexistent/rx7300-port\"\n");
         // The shipped resources, without the intro panel when there is to be
         // no intro.
         const std::string data = dir.file("share");
         MakeDataDir(data, false, true);
         QDir().rmdir(QString::fromStdString(data + "/assets"));
         ASSERT_TRUE(QFile::link(share + "/assets", QString::fromStdString(data + "/assets")));
-        QJsonObject panels = QJsonDocument::fromJson(ReadFile((share + "/ui/launchexe.uir").toStdString())).object();
+        QJsonObject panels =
+            QJsonDocument::fromJson(ReadFile((share + "/ui/launchexe.uir").toStdString())).object();
         if (!c.intro) {
             QJsonArray kept;
             for (const auto& p : panels["panels"].toArray())
@@ -156,7 +163,8 @@ TEST(Startup, GetReadySoundComesWithTheIntroWhenSoundIsOn)
                     kept.append(p);
             panels["panels"] = kept;
         }
-        testutil::WriteFileBytes(data + "/ui/launchexe.uir", QJsonDocument(panels).toJson().toStdString());
+        testutil::WriteFileBytes(data + "/ui/launchexe.uir",
+                                 QJsonDocument(panels).toJson().toStdString());
 
         const RunResult r = RunProgram(dir, QString::fromStdString(data), 1500);
         EXPECT_EQ(r.exitCode, 0);

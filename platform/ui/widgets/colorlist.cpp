@@ -41,7 +41,9 @@ QColor CodeAt(const QString& s, qsizetype pos)
 
 double Luminance(QColor c)
 {
-    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto lin = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
 }
 
@@ -124,11 +126,12 @@ void ColorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     QStyle* style = w ? w->style() : QApplication::style();
 
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (opt.state & QStyle::State_Active)  ? QPalette::Active
-                                                                             : QPalette::Inactive;
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                            : QPalette::Inactive;
     const bool selected = opt.state & QStyle::State_Selected;
-    QColor background = opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush.color()
-                                                                    : opt.palette.color(group, QPalette::Base);
+    QColor background = opt.backgroundBrush.style() != Qt::NoBrush
+                            ? opt.backgroundBrush.color()
+                            : opt.palette.color(group, QPalette::Base);
     // The selection is a tinted bar with an edge rather than a solid fill, so
     // the lines' own colours (chosen for the list's background) stay readable
     // on it; the style draws the rest (focus frame, icon).
@@ -157,8 +160,9 @@ void ColorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     for (const auto& seg : SplitColorCodes(label, defaultColor)) {
         if (x > textRect.right())
             break;
-        const QColor ink = opt.state & QStyle::State_Enabled ? ReadableOn(seg.second, background, minRatio)
-                                                             : opt.palette.color(group, QPalette::Text);
+        const QColor ink = opt.state & QStyle::State_Enabled
+                               ? ReadableOn(seg.second, background, minRatio)
+                               : opt.palette.color(group, QPalette::Text);
         painter->setPen(ink);
         painter->drawText(QPoint(x, baseline), seg.first);
         x += fm.horizontalAdvance(seg.first);
@@ -166,7 +170,8 @@ void ColorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-QSize ColorListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize ColorListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
 {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);

@@ -76,7 +76,8 @@ void ScaleSteps(double span, double& major, int& minorPerMajor)
 int DecimalsFor(double step)
 {
     int d = 0;
-    while (d < 6 && std::fabs(step * std::pow(10.0, d) - std::round(step * std::pow(10.0, d))) > 1e-6)
+    while (d < 6 &&
+           std::fabs(step * std::pow(10.0, d) - std::round(step * std::pow(10.0, d))) > 1e-6)
         ++d;
     return d;
 }
@@ -185,7 +186,7 @@ QColor GaugeWidget::textColor() const
     if (textColor_.isValid())
         return textColor_;
     return IsLight(palette().color(QPalette::Window)) ? QColor(0x20, 0x22, 0x26)
-                                                       : QColor(0xe8, 0xea, 0xec);
+                                                      : QColor(0xe8, 0xea, 0xec);
 }
 
 void GaugeWidget::setKnobMode(bool knob)
@@ -325,14 +326,17 @@ void GaugeWidget::paintEvent(QPaintEvent*)
                           Qt::SolidLine, Qt::FlatCap));
             p.drawLine(OnCircle(c, tickOuter, ang), OnCircle(c, tickOuter - len, ang));
             if (isMajor) {
-                const QString s = locale().toString(std::fabs(v) < 1e-9 * major ? 0.0 : v, 'f', labelDecimals);
+                const QString s =
+                    locale().toString(std::fabs(v) < 1e-9 * major ? 0.0 : v, 'f', labelDecimals);
                 const double tw = fm.horizontalAdvance(s);
                 const double th = fm.height();
                 // Keep the number's box clear of the ticks whatever its angle.
                 const double a = ang * std::numbers::pi / 180.0;
-                const double reach = std::fabs(std::cos(a)) * tw / 2.0 + std::fabs(std::sin(a)) * th / 2.0;
+                const double reach =
+                    std::fabs(std::cos(a)) * tw / 2.0 + std::fabs(std::sin(a)) * th / 2.0;
                 const QPointF at = OnCircle(c, tickOuter - rf * 0.14 - reach, ang);
-                p.drawText(QRectF(at.x() - tw / 2.0 - 2, at.y() - th / 2.0, tw + 4, th), Qt::AlignCenter, s);
+                p.drawText(QRectF(at.x() - tw / 2.0 - 2, at.y() - th / 2.0, tw + 4, th),
+                           Qt::AlignCenter, s);
             }
         }
     }
@@ -369,7 +373,8 @@ void GaugeWidget::paintEvent(QPaintEvent*)
         if (!label_.isEmpty()) {
             // Between the hub and the readout, where no scale number goes.
             const QRectF tr(c.x() - rf * 0.5, c.y() + rf * 0.24, rf, rf * 0.22);
-            p.drawText(tr, Qt::AlignCenter, QFontMetricsF(titleFont).elidedText(label_, Qt::ElideRight, tr.width()));
+            p.drawText(tr, Qt::AlignCenter,
+                       QFontMetricsF(titleFont).elidedText(label_, Qt::ElideRight, tr.width()));
         }
         // Needle: a tapered pointer with a short tail, over a hub.
         const double len = tickOuter - rf * 0.02;
@@ -397,7 +402,8 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     } else {
         if (!label_.isEmpty()) {
             const QRectF tr(c.x() - rf * 0.5, readRect.bottom() + rf * 0.02, rf, rf * 0.16);
-            p.drawText(tr, Qt::AlignCenter, QFontMetricsF(titleFont).elidedText(label_, Qt::ElideRight, tr.width()));
+            p.drawText(tr, Qt::AlignCenter,
+                       QFontMetricsF(titleFont).elidedText(label_, Qt::ElideRight, tr.width()));
         }
         // Knob: a turned metal cap with a shadow, a grip ring and a pointer
         // mark in the value's colour.
@@ -449,7 +455,8 @@ double GaugeWidget::valueAtPoint(QPointF point, bool guardJump) const
     const double dx = point.x() - c.x();
     const double dy = c.y() - point.y();
     double angle = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
-    double along = std::fmod(kStartAngle - angle + 720.0, 360.0);  // degrees clockwise from the minimum
+    double along =
+        std::fmod(kStartAngle - angle + 720.0, 360.0);  // degrees clockwise from the minimum
     double frac = 0.0;
     if (along <= kSweep)
         frac = along / kSweep;
@@ -552,19 +559,11 @@ void GaugeWidget::keyPressEvent(QKeyEvent* event)
     }
     switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Right:
-        stepBy(1);
-        break;
+    case Qt::Key_Right: stepBy(1); break;
     case Qt::Key_Down:
-    case Qt::Key_Left:
-        stepBy(-1);
-        break;
-    case Qt::Key_PageUp:
-        stepBy(10);
-        break;
-    case Qt::Key_PageDown:
-        stepBy(-10);
-        break;
+    case Qt::Key_Left: stepBy(-1); break;
+    case Qt::Key_PageUp: stepBy(10); break;
+    case Qt::Key_PageDown: stepBy(-10); break;
     case Qt::Key_Home:
         if (value_ != min_) {
             value_ = min_;
@@ -581,9 +580,7 @@ void GaugeWidget::keyPressEvent(QKeyEvent* event)
             emit valueCommitted(value_);
         }
         break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }

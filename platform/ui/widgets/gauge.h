@@ -97,5 +97,4 @@ private:
 
 // The colour lookup of the gauge, on its own so it can be checked directly.
 // entries must be sorted by value.
-QColor ColorRampLookup(const QList<QPair<double, QColor>>& entries, QColor hiColor,
-                       double value);
+QColor ColorRampLookup(const QList<QPair<double, QColor>>& entries, QColor hiColor, double value);

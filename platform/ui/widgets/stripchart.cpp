@@ -29,8 +29,7 @@ class LabelTicker : public QCPAxisTickerText {
 public:
     LabelTicker(std::shared_ptr<StripChartAxisLabels> labels, QCPAxis* axis)
         : labels_(std::move(labels)), axis_(axis)
-    {
-    }
+    {}
 
 protected:
     double getTickStep(const QCPRange& range) override
@@ -62,7 +61,8 @@ protected:
             if (tickStep <= 0.0)
                 return ticks;
             const double first = std::floor(range.lower / tickStep) * tickStep;
-            for (double t = first; t <= range.upper + tickStep && ticks.size() < 1000; t += tickStep)
+            for (double t = first; t <= range.upper + tickStep && ticks.size() < 1000;
+                 t += tickStep)
                 ticks.append(t);
             return ticks;
         }
@@ -87,9 +87,10 @@ protected:
 
         int stride = 1;
         const double pixels = axis_ && axis_->axisRect() ? axis_->axisRect()->width() : 600.0;
-        const int inWindow = static_cast<int>(std::count_if(positions.begin(), positions.end(), [&](double p) {
-            return p >= range.lower && p <= range.upper;
-        }));
+        const int inWindow =
+            static_cast<int>(std::count_if(positions.begin(), positions.end(), [&](double p) {
+                return p >= range.lower && p <= range.upper;
+            }));
         const double room = widest + 14.0;
         if (inWindow > 1 && room > 0.0) {
             const int fits = std::max(2, static_cast<int>(pixels / room));
@@ -121,7 +122,8 @@ private:
     double divisionStep(const QCPRange& range) const
     {
         const int divs = std::max(1, labels_->xDivisions);
-        const double span = labels_->pointsPerScreen > 1 ? labels_->pointsPerScreen - 1 : range.size();
+        const double span =
+            labels_->pointsPerScreen > 1 ? labels_->pointsPerScreen - 1 : range.size();
         return span > 0.0 ? span / divs : 1.0;
     }
 
@@ -147,10 +149,8 @@ const QList<QColor> kDefaultTraceColours = {QColor(0xff, 0xd0, 0x2a), QColor(0x3
 }  // namespace
 
 StripChartWidget::StripChartWidget(QWidget* parent)
-    : QWidget(parent),
-      labels_(std::make_shared<StripChartAxisLabels>()),
-      plotBackground_(0x10, 0x16, 0x1c),
-      grid_(0x3a, 0x46, 0x52)
+    : QWidget(parent), labels_(std::make_shared<StripChartAxisLabels>()),
+      plotBackground_(0x10, 0x16, 0x1c), grid_(0x3a, 0x46, 0x52)
 {
     auto layout = std::make_unique<QVBoxLayout>();
     layout->setContentsMargins(0, 0, 0, 0);
@@ -220,8 +220,9 @@ void StripChartWidget::setTraces(const QStringList& names, const QList<QColor>& 
     bool anyName = false;
     for (qsizetype i = 0; i < names.size(); ++i) {
         QCPGraph* g = plot_->addGraph(plot_->xAxis, plot_->yAxis);
-        QColor c = i < colours.size() && colours[i].isValid() ? colours[i]
-                                                             : kDefaultTraceColours[i % kDefaultTraceColours.size()];
+        QColor c = i < colours.size() && colours[i].isValid()
+                       ? colours[i]
+                       : kDefaultTraceColours[i % kDefaultTraceColours.size()];
         // A one-pixel pen takes the raster engine's fast path: a full screen of
         // an hour (3601 points a trace) repaints in about 2 ms, against 20-40 ms
         // with a wider stroke.
@@ -404,7 +405,8 @@ void StripChartWidget::deleteXLabels(int index, int count)
         else
             return;
     } else if (index < items.size()) {
-        const qsizetype n = count < 0 ? items.size() - index : std::min<qsizetype>(count, items.size() - index);
+        const qsizetype n =
+            count < 0 ? items.size() - index : std::min<qsizetype>(count, items.size() - index);
         items.remove(index, n);
     }
     labels_->dirty = true;
@@ -455,7 +457,8 @@ void StripChartWidget::applyColors()
     sub.setAlphaF(0.45f);
     QPen subPen(sub, 1, Qt::DotLine);
     // The frame is drawn a notch stronger than the grid so the plot area reads as a box.
-    const QColor frame = qGray(plotBackground_.rgb()) < 128 ? grid_.lighter(150) : grid_.darker(150);
+    const QColor frame =
+        qGray(plotBackground_.rgb()) < 128 ? grid_.lighter(150) : grid_.darker(150);
     for (QCPAxis* a : {plot_->xAxis, plot_->yAxis, plot_->xAxis2, plot_->yAxis2}) {
         a->setBasePen(QPen(frame, 1));
         a->setTickPen(QPen(frame, 1));

@@ -9,8 +9,8 @@
 
 #include <QColor>
 #include <QList>
-#include <QPointF>
 #include <QPair>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>

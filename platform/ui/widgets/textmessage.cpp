@@ -1,8 +1,8 @@
 #include "platform/ui/widgets/textmessage.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStyle>
 
 #include <cmath>
@@ -24,8 +24,9 @@ bool TextMessage::renderText()
     const bool opaque = autoFillBackground();
     const QColor back = palette().color(group, backgroundRole());
     const qreal ratio = devicePixelRatioF();
-    if (!picture_.isNull() && pictureText_ == shown && pictureFont_ == font() && pictureColor_ == color &&
-        pictureOpaque_ == opaque && (!opaque || pictureBack_ == back) && picture_.devicePixelRatio() == ratio)
+    if (!picture_.isNull() && pictureText_ == shown && pictureFont_ == font() &&
+        pictureColor_ == color && pictureOpaque_ == opaque && (!opaque || pictureBack_ == back) &&
+        picture_.devicePixelRatio() == ratio)
         return true;
 
     // Glyphs may reach a little beyond the advance on either side; the
@@ -40,8 +41,8 @@ bool TextMessage::renderText()
     QPainter painter(&picture_);
     painter.setFont(font());
     painter.setPen(color);
-    painter.drawText(QRectF(QPointF(pad, 0), QSizeF(advance_, size.height())), Qt::AlignLeft | Qt::AlignVCenter,
-                     shown);
+    painter.drawText(QRectF(QPointF(pad, 0), QSizeF(advance_, size.height())),
+                     Qt::AlignLeft | Qt::AlignVCenter, shown);
     painter.end();
     pictureText_ = shown;
     pictureFont_ = font();
