@@ -1,0 +1,238 @@
+// The end-to-end fixture's view of the windows: finding panels and
+// controls on the screen, clicking them and reading what they show.
+#include "tests/e2e/fixture_util.h"
+#include "tests/e2e/program_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace detail;
+using ::testing::AssertionFailure;
+using ::testing::AssertionSuccess;
+
+std::optional<ShownWindow> ProgramTest::PanelWindow(const std::string& panel) const
+{
+    const PanelLayout* p = panels_.Panel(panel);
+    if (p == nullptr)
+        return std::nullopt;
+    return x_->FindWindow(p->title);
+}
+
+AssertionResult ProgramTest::WaitShown(const std::string& panel, double seconds)
+{
+    const PanelLayout* p = panels_.Panel(panel);
+    if (p == nullptr)
+        return AssertionFailure() << "no panel " << panel << " in the panel files";
+    return WaitTitleShown(p->title, seconds);
+}
+
+AssertionResult ProgramTest::WaitGone(const std::string& panel, double seconds)
+{
+    const PanelLayout* p = panels_.Panel(panel);
+    if (p == nullptr)
+        return AssertionFailure() << "no panel " << panel << " in the panel files";
+    return WaitTitleGone(p->title, seconds);
+}
+
+namespace {
+
+std::string WindowList(const std::vector<ShownWindow>& windows)
+{
+    std::string list;
+    for (const ShownWindow& w : windows)
+        list += "\n  " + Quoted(w.title) + " at " + std::to_string(w.rect.x) + "," +
+                std::to_string(w.rect.y) + " " + std::to_string(w.rect.width) + "x" +
+                std::to_string(w.rect.height);
+    return list.empty() ? " none" : list;
+}
+
+}  // namespace
+
+AssertionResult ProgramTest::WaitTitleShown(const std::string& title, double seconds)
+{
+    if (Poll([&] { return x_->FindWindow(title).has_value(); }, seconds))
+        return AssertionSuccess();
+    return AssertionFailure() << "expected a window titled " << Quoted(title) << " within "
+                              << seconds << " s; windows shown:" << WindowList(x_->Windows());
+}
+
+AssertionResult ProgramTest::WaitTitleGone(const std::string& title, double seconds)
+{
+    if (Poll([&] { return !x_->FindWindow(title).has_value(); }, seconds))
+        return AssertionSuccess();
+    return AssertionFailure() << "expected the window titled " << Quoted(title)
+                              << " to close within " << seconds
+                              << " s; windows shown:" << WindowList(x_->Windows());
+}
+
+AssertionResult ProgramTest::Locate(const std::string& panel, const std::string& control,
+                                    Rect& where) const
+{
+    const PanelLayout* p = panels_.Panel(panel);
+    if (p == nullptr)
+        return AssertionFailure() << "no panel " << panel << " in the panel files";
+    const auto c = p->controls.find(control);
+    if (c == p->controls.end())
+        return AssertionFailure() << "no control " << control << " on panel " << panel;
+    const std::optional<ShownWindow> w = x_->FindWindow(p->title);
+    if (!w)
+        return AssertionFailure() << "the window " << Quoted(p->title) << " of " << control
+                                  << " is not shown; windows shown:" << WindowList(x_->Windows());
+    // The panel's area fills the window below its menu bar, if it has one,
+    // at one screen pixel per logical pixel.
+    const int menuHeight = w->rect.height - p->height;
+    if (w->rect.width != p->width || menuHeight < 0 || menuHeight > 60)
+        return AssertionFailure()
+               << "the window " << Quoted(p->title) << " is " << w->rect.width << "x"
+               << w->rect.height << " but its panel is " << p->width << "x" << p->height
+               << ": a scaled or resized window cannot be mapped to the panel file";
+    where = {w->rect.x + c->second.rect.x, w->rect.y + menuHeight + c->second.rect.y,
+             c->second.rect.width, c->second.rect.height};
+    return AssertionSuccess();
+}
+
+AssertionResult ProgramTest::ClickControl(const std::string& panel, const std::string& control)
+{
+    Rect r;
+    if (AssertionResult found = Locate(panel, control, r); !found)
+        return found;
+    x_->Click(r.Center());
+    return AssertionSuccess();
+}
+
+AssertionResult ProgramTest::ClickPreset(const std::string& label)
+{
+    const PanelLayout* main = panels_.Panel("MAIN");
+    if (main == nullptr)
+        return AssertionFailure() << "no MAIN panel";
+    for (const auto& [name, c] : main->controls)
+        if (name.rfind("MAIN_PRESET_", 0) == 0 && name != "MAIN_PRESET_TITLE" && c.label == label)
+            return ClickControl("MAIN", name);
+    return AssertionFailure() << "no preset button labelled " << Quoted(label)
+                              << " in the panel file";
+}
+
+AssertionResult ProgramTest::ChooseMenu(const std::string& itemConstant)
+{
+    const MenuEntry* item = panels_.Menu(itemConstant);
+    if (item == nullptr)
+        return AssertionFailure() << "no menu item " << itemConstant << " in the panel files";
+    if (!item->firstMenu)
+        return AssertionFailure() << "only the first menu of the bar can be clicked open";
+    const PanelLayout* main = panels_.Panel("MAIN");
+    const std::optional<ShownWindow> w = PanelWindow("MAIN");
+    if (!w)
+        return AssertionFailure() << "the main window is not shown";
+    const int menuHeight = w->rect.height - main->height;
+    const size_t before = x_->Windows().size();
+    // The first title of the bar starts at its left end.
+    x_->Click({w->rect.x + 16, w->rect.y + menuHeight / 2});
+    if (!Poll([&] { return x_->Windows().size() > before; }, 10.0))
+        return AssertionFailure() << "the menu " << Quoted(item->menuLabel)
+                                  << " did not open on a click on its title; windows shown:"
+                                  << WindowList(x_->Windows());
+    Shot("menu-open");
+    x_->Key(std::string(1, Mnemonic(item->label)));
+    return AssertionSuccess();
+}
+
+AssertionResult ProgramTest::ChooseInRing(const std::string& panel, const std::string& ring,
+                                          const std::string& entry)
+{
+    const size_t before = x_->Windows().size();
+    if (AssertionResult clicked = ClickControl(panel, ring); !clicked)
+        return clicked;
+    if (!Poll([&] { return x_->Windows().size() > before; }, 10.0))
+        return AssertionFailure() << "the list of " << ring << " did not open on a click";
+    Shot("ring-open");
+    x_->Type(entry.substr(0, 3));
+    x_->Key("Return");
+    if (!Poll([&] { return x_->Windows().size() == before; }, 10.0))
+        return AssertionFailure() << "the list of " << ring << " did not close after choosing "
+                                  << Quoted(entry);
+    return AssertionSuccess();
+}
+
+AssertionResult ProgramTest::ReadDisplay(const std::string& panel, const std::string& control,
+                                         std::string& text)
+{
+    Rect r;
+    if (AssertionResult found = Locate(panel, control, r); !found)
+        return found;
+    x_->ClearPrimarySelection();
+    x_->MultiClick(r.Center(), 3);
+    const std::optional<std::string> selected = x_->PrimarySelection(5.0);
+    // Leave the pointer where it does not light up a control.
+    x_->MoveTo({SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1});
+    if (!selected)
+        return AssertionFailure() << "a triple click on " << control << " selected no text";
+    text = *selected;
+    return AssertionSuccess();
+}
+
+AssertionResult ProgramTest::DisplaysShow(const std::string& sv, const std::string& pv)
+{
+    std::string shownSv, shownPv, unread;
+    const bool shown = Poll(
+        [&] {
+            unread.clear();
+            if (AssertionResult r = ReadDisplay("MAIN", "MAIN_SV_DISPLAY", shownSv); !r) {
+                unread = r.message();
+                return false;
+            }
+            if (AssertionResult r = ReadDisplay("MAIN", "MAIN_PV_DISPLAY", shownPv); !r) {
+                unread = r.message();
+                return false;
+            }
+            return shownSv == sv && shownPv == pv;
+        },
+        10.0);
+    if (shown)
+        return AssertionSuccess();
+    if (!unread.empty())
+        return AssertionFailure() << "expected the set value display to show " << Quoted(sv)
+                                  << " and the process value display " << Quoted(pv)
+                                  << "; they could not be read: " << unread;
+    return AssertionFailure() << "expected the set value display to show " << Quoted(sv)
+                              << " and the process value display " << Quoted(pv) << "; they show "
+                              << Quoted(shownSv) << " and " << Quoted(shownPv);
+}
+
+AssertionResult ProgramTest::WaitUsable(const std::string& panel, const std::string& control,
+                                        double seconds)
+{
+    Rect r;
+    int luma = 255;
+    const bool usable = Poll(
+        [&] {
+            if (!Locate(panel, control, r))
+                return false;
+            const Pixels face = x_->Grab(r.Inset(4));
+            luma = face.MinLuma();
+            return luma < DARK_TEXT_LUMA && face.MaxLuma() > LIGHT_FACE_LUMA;
+        },
+        seconds);
+    if (usable)
+        return AssertionSuccess();
+    return AssertionFailure() << control << " still looks dimmed after " << seconds
+                              << " s (darkest pixel of its caption: luma " << luma << ")";
+}
+
+void ProgramTest::Shot(const std::string& step)
+{
+    const char* folder = std::getenv("RX7300_E2E_SHOTS");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", ++shotCount_);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    x_->SavePng((fs::path(folder) / (TestName() + "-" + number + "-" + step + ".png")).string());
+}
+
+}  // namespace e2e
