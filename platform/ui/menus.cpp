@@ -98,18 +98,30 @@ int BuildMenuBar(Panel& p, const QJsonArray& items, const QString& file, std::st
 
 using namespace rxui;
 
+namespace {
+
+// The menu item's action, or nullptr when the bar, the item or its action
+// is gone.
+QAction* FindMenuAction(int menuBar, int menuItem)
+{
+    auto it = MenuBars().find(menuBar);
+    if (it == MenuBars().end())
+        return nullptr;
+    auto item = it->second.items.find(menuItem);
+    return item == it->second.items.end() ? nullptr : item->second.action.data();
+}
+
+}  // namespace
+
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value)
 {
     return PostCall([=]() -> int {
-        auto it = MenuBars().find(menuBar);
-        if (it == MenuBars().end())
-            return UIE_BAD_MENU;
-        auto item = it->second.items.find(menuItem);
-        if (item == it->second.items.end() || !item->second.action)
+        QAction* action = FindMenuAction(menuBar, menuItem);
+        if (action == nullptr)
             return UIE_BAD_MENU;
         if (attribute != ATTR_DIMMED)
             return UIE_BAD_ATTRIBUTE;
-        item->second.action->setEnabled(value == 0);
+        action->setEnabled(value == 0);
         return 0;
     });
 }
@@ -117,15 +129,12 @@ int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value)
 int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int& value)
 {
     return WaitCall([&]() -> int {
-        auto it = MenuBars().find(menuBar);
-        if (it == MenuBars().end())
-            return UIE_BAD_MENU;
-        auto item = it->second.items.find(menuItem);
-        if (item == it->second.items.end() || !item->second.action)
+        QAction* action = FindMenuAction(menuBar, menuItem);
+        if (action == nullptr)
             return UIE_BAD_MENU;
         if (attribute != ATTR_DIMMED)
             return UIE_BAD_ATTRIBUTE;
-        value = item->second.action->isEnabled() ? 0 : 1;
+        value = action->isEnabled() ? 0 : 1;
         return 0;
     });
 }

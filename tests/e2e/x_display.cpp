@@ -1,4 +1,5 @@
 #include "tests/e2e/x_display.h"
+#include "tests/e2e/fixture_util.h"
 
 #include <QImage>
 
@@ -24,15 +25,10 @@ extern char** environ;
 
 namespace e2e {
 
+using detail::Now;
+using detail::Pause;
+
 namespace {
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Windows come and go while we look at them; a request about one that has
 // just gone must not end the test program (Xlib's default handler exits).
