@@ -204,8 +204,6 @@ TEST(HistoryFile, NulBytesAreKeptInTheLine)
     EXPECT_EQ(back[0], std::string("a\0b", 3));
 }
 
-int RefuseEveryOpen(std::string_view /*name*/) { return FILE_ERR_ACCESS_DENIED; }
-
 TEST(HistoryFile, SaveThatCannotCreateItsTemporaryFileKeepsTheOldFile)
 {
     testutil::TempDir dir;
@@ -213,7 +211,7 @@ TEST(HistoryFile, SaveThatCannotCreateItsTemporaryFileKeepsTheOldFile)
     testutil::WriteFileBytes(file, "old 1\nold 2\n");
     // As when the folder may not be written to (for root the permission
     // bits do not bite, so the file layer's seam refuses the open).
-    SetFileOpenHookForTest(RefuseEveryOpen);
+    SetFileOpenHookForTest([](std::string_view) -> int { return FILE_ERR_ACCESS_DENIED; });
     const std::vector<std::string> lines{"new"};
     EXPECT_EQ(SaveHistoryLines(file, lines), FILE_ERR_ACCESS_DENIED);
     SetFileOpenHookForTest(nullptr);

@@ -149,14 +149,12 @@ TEST_F(Persist, QuitBeforeTheHistoryIsLoadedKeepsTheFile)
     EXPECT_EQ(testutil::ReadFileBytes(histFileName), "earlier run\n");
 }
 
-int RefuseEveryOpen(std::string_view /*name*/) { return FILE_ERR_ACCESS_DENIED; }
-
 TEST_F(Persist, FailedSaveKeepsThePreviousFile)
 {
     testutil::WriteFileBytes(histFileName, "previous run\n");
     EXPECT_EQ(InitHistoryViewer(1, 0), 0);
     SendStat(HIST_STAT, "this run", 0, 0);
-    SetFileOpenHookForTest(RefuseEveryOpen);
+    SetFileOpenHookForTest([](std::string_view) -> int { return FILE_ERR_ACCESS_DENIED; });
     Close();
     SetFileOpenHookForTest(nullptr);
     EXPECT_EQ(testutil::ReadFileBytes(histFileName), "previous run\n");

@@ -17,18 +17,6 @@ namespace {
 
 using namespace std::string_literals;
 
-void WriteRaw(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every line of the file, as ReadLine gives them with `limit`.
 std::vector<std::string> ReadAll(const std::string& path, int limit)
 {
@@ -99,7 +87,7 @@ TEST(Files, LineEndsAndLimits)
     testutil::TempDir dir;
     for (const auto& c : cases) {
         const std::string path = dir.file("lines.txt");
-        WriteRaw(path, c.bytes);
+        testutil::WriteFileBytes(path, c.bytes);
         EXPECT_EQ(ReadAll(path, c.limit), c.lines) << c.why;
     }
 }
@@ -110,7 +98,7 @@ TEST(Files, CrlfSplitAcrossTheReadBufferStillEndsTheLine)
     testutil::TempDir dir;
     const std::string path = dir.file("split.txt");
     const std::string first(65535, 'a');
-    WriteRaw(path, first + "\r\nsecond\r\n");
+    testutil::WriteFileBytes(path, first + "\r\nsecond\r\n");
     EXPECT_EQ(ReadAll(path, 70000), (std::vector<std::string>{first, "second"}));
 }
 
@@ -119,7 +107,7 @@ TEST(Files, LoneCrAtTheEndOfTheReadBufferEndsTheLine)
     testutil::TempDir dir;
     const std::string path = dir.file("split.txt");
     const std::string first(65535, 'a');
-    WriteRaw(path, first + "\rsecond\r\nthird");
+    testutil::WriteFileBytes(path, first + "\rsecond\r\nthird");
     EXPECT_EQ(ReadAll(path, 70000), (std::vector<std::string>{first, "second", "third"}));
 }
 
@@ -127,7 +115,7 @@ TEST(Files, TenMegabyteLineKeepsOnlyTheLimit)
 {
     testutil::TempDir dir;
     const std::string path = dir.file("big.txt");
-    WriteRaw(path, std::string(10 * 1024 * 1024, 'z') + "\nafter\n");
+    testutil::WriteFileBytes(path, std::string(10 * 1024 * 1024, 'z') + "\nafter\n");
     EXPECT_EQ(ReadAll(path, 100), (std::vector<std::string>{std::string(100, 'z'), "after"}));
 }
 
@@ -135,7 +123,7 @@ TEST(Files, EmptyFileIsTheEndAtOnce)
 {
     testutil::TempDir dir;
     const std::string path = dir.file("empty.txt");
-    WriteRaw(path, "");
+    testutil::WriteFileBytes(path, "");
     const int handle = CVI_OpenFile(path, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII);
     ASSERT_GT(handle, 0);
     std::string line = "stale";
@@ -147,13 +135,13 @@ TEST(Files, OpenActions)
 {
     testutil::TempDir dir;
     const std::string path = dir.file("f.txt");
-    WriteRaw(path, "old\n");
+    testutil::WriteFileBytes(path, "old\n");
 
     int h = CVI_OpenFile(path, VAL_WRITE_ONLY, VAL_APPEND, VAL_ASCII);
     ASSERT_GT(h, 0);
     WriteLine(h, "appended", -1);
     CVI_CloseFile(h);
-    EXPECT_EQ(ReadRaw(path), "old\nappended\n");
+    EXPECT_EQ(testutil::ReadFileBytes(path), "old\nappended\n");
 
     h = CVI_OpenFile(path, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII);
     ASSERT_GT(h, 0);
@@ -173,7 +161,7 @@ TEST(Files, OpenActions)
     ASSERT_GT(h, 0);
     EXPECT_EQ(SetFilePtr(h, 0, VAL_END_OF_FILE), 0);
     CVI_CloseFile(h);
-    EXPECT_EQ(ReadRaw(path), "");
+    EXPECT_EQ(testutil::ReadFileBytes(path), "");
 }
 
 TEST(Files, HandlesAndErrors)
@@ -214,7 +202,7 @@ TEST(Files, AttributesDeleteAndRename)
     namespace fs = std::filesystem;
     testutil::TempDir dir;
     const std::string path = dir.file("hist.dat");
-    WriteRaw(path, "x\n");
+    testutil::WriteFileBytes(path, "x\n");
 
     // Hidden, system and archive have no meaning here and change nothing.
     const auto before = fs::status(path).permissions();
@@ -228,9 +216,9 @@ TEST(Files, AttributesDeleteAndRename)
     EXPECT_EQ(SetFileAttrs(dir.file("missing"), 1, -1, -1, -1), FILE_ERR_NOT_FOUND);
 
     const std::string other = dir.file("other");
-    WriteRaw(other, "new\n");
+    testutil::WriteFileBytes(other, "new\n");
     EXPECT_EQ(CVI_RenameFile(other, path), 0);  // replaces the target
-    EXPECT_EQ(ReadRaw(path), "new\n");
+    EXPECT_EQ(testutil::ReadFileBytes(path), "new\n");
     EXPECT_FALSE(fs::exists(other));
 
     EXPECT_EQ(CVI_DeleteFile(path), 0);

@@ -14,12 +14,6 @@
 
 namespace {
 
-void WriteRaw(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 const char* const kHelpHtml = "<html><body><a name=\"contents\"></a><h1>Help</h1>"
                               "<p><a href=\"#topic5\">Settings</a></p>"
                               "<a name=\"topic5\"></a><h2>Settings</h2><p>text</p></body></html>";
@@ -28,7 +22,7 @@ TEST(Help, ContentsTopicAndQuit)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("manual.hlp");
-    WriteRaw(file, kHelpHtml);
+    testutil::WriteFileBytes(file, kHelpHtml);
 
     struct Step {
         int command;
@@ -77,7 +71,7 @@ TEST(Help, RequestsFromAWorkerAreCarriedToTheUiThread)
 {
     testutil::TempDir dir;
     const std::string file = dir.file("manual.hlp");
-    WriteRaw(file, kHelpHtml);
+    testutil::WriteFileBytes(file, kHelpHtml);
     int result = 0;
     std::thread([&] { result = SystemHelp(file, HELP_CONTEXT, 5, ""); }).join();
     EXPECT_EQ(result, 1);

@@ -26,18 +26,6 @@ using namespace std::string_literals;
 
 constexpr const char* kKey = "SOFTWARE\\Vantor\\RX7300 Programmer";
 
-std::string ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteRaw(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override
@@ -159,7 +147,7 @@ TEST_F(Registry, HandEditedFileWithJunkStillReadsItsGoodLines)
                                "\"MAXIMIZE\"=dword:00000001\n"
                                "[software\\vantor\\rx7300 programmer]\n"
                                "\"maximize\"=dword:00000005\n"s;
-    WriteRaw(path_, before);
+    testutil::WriteFileBytes(path_, before);
     unsigned subkeys = 0, values = 0;
     ASSERT_EQ(Count(kKey, subkeys, values), 0);
     // COM, INTRO, (through the second header) MAXIMIZE, and LOGTF, CHRTT and
@@ -185,7 +173,7 @@ TEST_F(Registry, HandEditedFileWithJunkStillReadsItsGoodLines)
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "LOGTF", 0, 0), 0);
     std::string expected = before;
     expected.replace(expected.find("\"LOGTF\"=dword:xyz"), 17, "\"LOGTF\"=dword:00000000");
-    EXPECT_EQ(ReadRaw(path_), expected);
+    EXPECT_EQ(testutil::ReadFileBytes(path_), expected);
     ASSERT_EQ(Count(kKey, subkeys, values), 0);
     EXPECT_EQ(values, 6u);
     // The value of a name given twice is the later line, and that is the
@@ -193,7 +181,7 @@ TEST_F(Registry, HandEditedFileWithJunkStillReadsItsGoodLines)
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "MAXIMIZE", 1, 0), 0);
     expected.replace(expected.rfind("\"maximize\"=dword:00000005"), 25,
                      "\"MAXIMIZE\"=dword:00000001");
-    EXPECT_EQ(ReadRaw(path_), expected);
+    EXPECT_EQ(testutil::ReadFileBytes(path_), expected);
 }
 
 TEST(SettingsParser, AChangeRewritesOneLineOrAddsOneWhereItBelongs)
@@ -282,12 +270,12 @@ TEST_F(Registry, UnusableFilesAreNoKeyAndAreNotOverwritten)
 {
     // Binary noise is a damaged store; a directory cannot be read at all.
     const std::string noise("\x00\x01\x02\xFF[\n\"", 7);
-    WriteRaw(path_, noise);
+    testutil::WriteFileBytes(path_, noise);
     unsigned subkeys = 0, values = 0, value = 77;
     EXPECT_EQ(Count(kKey, subkeys, values), REG_ERR_CORRUPT);
     EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, "COM", value, 0), REG_ERR_CORRUPT);
     EXPECT_EQ(value, 77u);
-    EXPECT_EQ(ReadRaw(path_), noise) << "reading changes nothing";
+    EXPECT_EQ(testutil::ReadFileBytes(path_), noise) << "reading changes nothing";
 
     std::filesystem::remove(path_);
     std::filesystem::create_directory(path_);
@@ -299,9 +287,9 @@ TEST_F(Registry, UnusableFilesAreNoKeyAndAreNotOverwritten)
 TEST_F(Registry, ADamagedStoreIsKeptBesideItBeforeItIsWrittenAfresh)
 {
     const std::string noise = "\xFF\xFE[\0S\0]\0\n\0\"\0C\0O\0M\0\"\0"s;
-    WriteRaw(path_, noise);
+    testutil::WriteFileBytes(path_, noise);
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 4, 0), 0);
-    EXPECT_EQ(ReadRaw(path_ + ".bad"), noise);
+    EXPECT_EQ(testutil::ReadFileBytes(path_ + ".bad"), noise);
     EXPECT_EQ(std::filesystem::status(path_ + ".bad").permissions(), std::filesystem::perms(0600));
     unsigned subkeys = 0, values = 0, com = 0;
     ASSERT_EQ(Count(kKey, subkeys, values), 0);
@@ -310,7 +298,7 @@ TEST_F(Registry, ADamagedStoreIsKeptBesideItBeforeItIsWrittenAfresh)
     EXPECT_EQ(com, 4u);
     // Later writes find a text store and leave the copy as it is.
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "LOGTF", 0, 0), 0);
-    EXPECT_EQ(ReadRaw(path_ + ".bad"), noise);
+    EXPECT_EQ(testutil::ReadFileBytes(path_ + ".bad"), noise);
     ASSERT_EQ(Count(kKey, subkeys, values), 0);
     EXPECT_EQ(values, 2u);
 }
@@ -318,14 +306,14 @@ TEST_F(Registry, ADamagedStoreIsKeptBesideItBeforeItIsWrittenAfresh)
 TEST_F(Registry, FailedWriteLeavesTheOldFileIntact)
 {
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 1, 0), 0);
-    const std::string before = ReadRaw(path_);
+    const std::string before = testutil::ReadFileBytes(path_);
 
     // A read-only store is refused, even for a user whose rights would
     // override the permission bits.
     std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
                                             std::filesystem::perms::group_read);
     EXPECT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 2, 0), REG_ERR_WRITE_FAILED);
-    EXPECT_EQ(ReadRaw(path_), before);
+    EXPECT_EQ(testutil::ReadFileBytes(path_), before);
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
 
     // No temporary file is left behind either.
@@ -336,11 +324,11 @@ TEST_F(Registry, FailedWriteLeavesTheOldFileIntact)
 
     // A store whose folder cannot exist (its parent is a plain file).
     const std::string blocker = dir_.file("blocker");
-    WriteRaw(blocker, "a file, not a folder");
+    testutil::WriteFileBytes(blocker, "a file, not a folder");
     const std::string impossible = blocker + "/settings.ini";
     setenv("RX7300_SETTINGS_FILE", impossible.c_str(), 1);
     EXPECT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 2, 0), REG_ERR_WRITE_FAILED);
-    EXPECT_EQ(ReadRaw(blocker), "a file, not a folder");
+    EXPECT_EQ(testutil::ReadFileBytes(blocker), "a file, not a folder");
     setenv("RX7300_SETTINGS_FILE", path_.c_str(), 1);
 
     unsigned com = 0;

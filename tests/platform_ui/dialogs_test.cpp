@@ -92,14 +92,6 @@ TEST(MessagePopupReal, ReturnsWhenClosed)
         0);
 }
 
-QWidget* windowTitled(const QString& title)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == title && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 TEST(CloseBox, CommitsTheCloseControlOrHides)
 {
     RegisterTestCallbacks();

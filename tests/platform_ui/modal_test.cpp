@@ -54,14 +54,6 @@ std::string ModalPanelFile()
 })";
 }
 
-QWidget* windowTitled(const QString& title)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == title && w->isVisible())
-            return w;
-    return nullptr;
-}
-
 QPushButton* buttonLabelled(QWidget* window, const QString& text)
 {
     for (QPushButton* b : window->findChildren<QPushButton*>())

@@ -1,5 +1,7 @@
 #include "tests/platform_ui/panel_fixture.h"
 
+#include <QApplication>
+
 #include <array>
 
 namespace uitest {
@@ -120,6 +122,14 @@ std::string AllKindsPanelFile()
       "controls": [ { "id": 2, "constant": "CHILDP_TEXT", "kind": "text", "top": 25, "left": 10, "label": "Busy" } ] }
   ]
 })";
+}
+
+QWidget* windowTitled(const QString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == title && w->isVisible())
+            return w;
+    return nullptr;
 }
 
 }  // namespace uitest

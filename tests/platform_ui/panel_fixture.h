@@ -5,6 +5,9 @@
 #include "platform/userint.h"
 #include "tests/common/fixtures.h"
 
+#include <QString>
+#include <QWidget>
+
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -62,5 +65,8 @@ std::string WriteFile(const testutil::TempDir& dir, const std::string& name,
 // The panel file with every kind of control, as panel 1 (top-level with a
 // menu bar) and panel 2 (a small child panel).
 std::string AllKindsPanelFile();
+
+// The visible top-level window with this title, or null.
+QWidget* windowTitled(const QString& title);
 
 }  // namespace uitest

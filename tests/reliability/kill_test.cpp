@@ -2,6 +2,7 @@
 // file and the settings store are each either the previous file or the new
 // one, whole, and a restart reads the right one.
 #include "tests/common/fixtures.h"
+#include "tests/reliability/driver_paths.h"
 
 #include "app/registry_settings.h"
 #include "history/Histbuf.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-const QString killDriver = QStringLiteral(RX_BUILD_DIR "/tests/rx7300-kill-driver");
-const QString share = QStringLiteral(RX_BUILD_DIR "/share");
 // Start-up runs through the 5.5 s intro before the main window (and with it
 // the history) exists; the driver presses Quit after that.
 constexpr int QUIT_AFTER_MS = 5500;

@@ -4,6 +4,7 @@
 // exit code 0, says once that the history file could not be read, and
 // leaves it as it was.
 #include "tests/common/fixtures.h"
+#include "tests/reliability/driver_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString killDriver = QStringLiteral(RX_BUILD_DIR "/tests/rx7300-kill-driver");
-const QString share = QStringLiteral(RX_BUILD_DIR "/share");
 // The intro alone lasts 5.5 s; a loaded machine may need much longer.
 constexpr int RUN_LIMIT_MS = 90000;
 

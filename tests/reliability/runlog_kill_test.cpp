@@ -3,6 +3,7 @@
 // reading line whole, but possibly the last.
 #include "tests/common/fixtures.h"
 #include "tests/common/sim_fixture.h"
+#include "tests/reliability/driver_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-const QString killDriver = QStringLiteral(RX_BUILD_DIR "/tests/rx7300-kill-driver");
-const QString share = QStringLiteral(RX_BUILD_DIR "/share");
 
 std::string OnlyFile(const std::string& folder)
 {

@@ -4,6 +4,7 @@
 // window takes clicks and the keyboard again; help opened from the settings dialog can be
 // used while the dialog is up; opening and closing the dialog leaves nothing
 // behind.
+#include "tests/settings/dialog_fixture.h"
 #include "tests/settings/settings_fixture.h"
 
 #include "app/messages.h"
@@ -90,19 +91,6 @@ bool WaitFor(const std::function<bool()>& cond)
     for (int waited = 0; waited < 3000 && !cond(); waited += 10)
         testutil::PumpEvents(10);
     return cond();
-}
-
-int PanelVisible(int panel)
-{
-    int v = -1;
-    GetPanelAttribute(panel, ATTR_VISIBLE, v);
-    return v;
-}
-
-bool PanelExists(int panel)
-{
-    std::string title;
-    return panel > 0 && GetPanelAttribute(panel, ATTR_TITLE, title) >= 0;
 }
 
 }  // namespace
