@@ -84,6 +84,10 @@ bool OpenPty(Sim& s)
 
 void HangUp(Sim& s)
 {
+    // The link must not outlive the line: the pseudo-terminal's number is
+    // free again and may soon name another program's line.
+    if (!s.opt.link.empty())
+        ::unlink(s.opt.link.c_str());
     if (s.master >= 0)
         ::close(s.master);
     if (s.slaveKeeper >= 0)

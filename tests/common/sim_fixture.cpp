@@ -10,6 +10,7 @@
 #include "ui/history.h"
 #include "ui/launchexe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -66,6 +67,8 @@ void MapPort(int port, const std::string& device)
 SimController::SimController(std::vector<std::string> args)
 {
     const std::string exe = RX_BUILD_DIR "/sim/rx7300-sim";
+    if (std::find(args.begin(), args.end(), "--link") == args.end())
+        args.insert(args.end(), {"--link", stablePath()});
     args.insert(args.begin(),
                 {exe, "--log", dir_.file("frames.log"), "--stamps", dir_.file("stamps.log"),
                  "--control", dir_.file("control"), "--stdin-exit"});

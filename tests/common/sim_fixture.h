@@ -42,6 +42,11 @@ public:
 
     bool started() const { return !device_.empty(); }
     const std::string& device() const { return device_; }
+    // A link to the device that lives only as long as this simulator. A
+    // program started by a test maps the port to it: once the simulator has
+    // gone, the pseudo-terminal's number may be handed to another test's
+    // simulator, and a program still retrying /dev/pts/N would take that one.
+    std::string stablePath() const { return dir_.file("port"); }
     // One command line to its control FIFO ("fault silence 1", "reply ...").
     void Command(const std::string& line);
     // Every frame the simulator has received, byte for byte (with its CR).

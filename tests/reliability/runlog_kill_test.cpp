@@ -65,7 +65,7 @@ TEST(RunLogKill, EveryLineButTheLastSurvives)
                                  "\"INTRO\" = dword:00000000\n\"MAXIMIZE\" = dword:00000000\n"
                                  "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
                                  "\"COM1\"=\"" +
-                                     sim.device() + "\"\n");
+                                     sim.stablePath() + "\"\n");
         const std::string runs = dir.file("runs");
 
         QProcess p;

@@ -45,8 +45,8 @@ TEST(SecondInstance, OnTheSamePortSaysSoAndEnds)
     ASSERT_TRUE(sim.started());
     testutil::TempDir dirA;
     testutil::TempDir dirB;
-    WriteStore(dirA, sim.device());
-    WriteStore(dirB, sim.device());
+    WriteStore(dirA, sim.stablePath());
+    WriteStore(dirB, sim.stablePath());
     QProcessEnvironment envA = BaseEnvironment(dirA);
     envA.insert("RX7300_GO_WHEN_READY", "1");
     Child first(quitDriver, dirA, envA);
@@ -56,7 +56,7 @@ TEST(SecondInstance, OnTheSamePortSaysSoAndEnds)
     ASSERT_TRUE(second.WaitForEnd(END_MS));
     EXPECT_EQ(second.ExitCode(), 255);
     const QString said =
-        "COM1 (" + QString::fromStdString(sim.device()) + ") is in use by another program.";
+        "COM1 (" + QString::fromStdString(sim.stablePath()) + ") is in use by another program.";
     EXPECT_TRUE(second.Errors().contains(said)) << second.Errors().toStdString();
     EXPECT_TRUE(second.Popups().contains("POPUP ERROR | " + said)) << second.Popups().toStdString();
     EXPECT_TRUE(FileBytes(dirB.file("hist.dat")).isEmpty()) << "it never got as far as its history";
@@ -75,7 +75,7 @@ TEST(SecondInstance, AKilledInstanceLeavesNothingThatKeepsTheNextOut)
     linktest::SimController sim({"--tau", "0", "--noise", "0"});
     ASSERT_TRUE(sim.started());
     testutil::TempDir dir;
-    WriteStore(dir, sim.device());
+    WriteStore(dir, sim.stablePath());
     {
         Child killed(quitDriver, dir, BaseEnvironment(dir));
         ASSERT_TRUE(killed.WaitForLine("READY", START_MS)) << killed.Errors().toStdString();

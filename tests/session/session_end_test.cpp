@@ -45,7 +45,7 @@ TEST(Signals, DuringARunTheRunEndsFirstAndItsLinesAreSaved)
     linktest::SimController sim({"--tau", "0", "--noise", "0"});
     ASSERT_TRUE(sim.started());
     testutil::TempDir dir;
-    WriteStore(dir, sim.device());
+    WriteStore(dir, sim.stablePath());
     QProcessEnvironment env = BaseEnvironment(dir);
     env.insert("RX7300_GO_WHEN_READY", "1");
     Child child(quitDriver, dir, env);
