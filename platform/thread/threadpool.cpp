@@ -52,8 +52,9 @@ struct Pool {
     }
 
     // Joins the threads of the functions that are completely over, and
-    // forgets them, and those of other returned functions `join` picks. The
-    // threads are joined outside the lock, which a worker takes to report.
+    // forgets them, and the threads of any others `join` picks (waiting for
+    // those to return). The joins happen outside the lock, which a worker
+    // takes to report.
     void Reap(const std::function<bool(int id, const Function&)>& join)
     {
         std::vector<std::thread> threads;
