@@ -2,25 +2,14 @@
 // the function's result, on a chosen thread (the UI thread in this program).
 #pragma once
 
-#include <cstdint>
-
 using ThreadFunctionPtr = int (*)(void* functionData);
 using ThreadFunctionCallbackPtr = void (*)(int poolHandle, int functionId, unsigned event,
                                            int value, void* callbackData);
 
 enum { DEFAULT_THREAD_POOL_HANDLE = 1 };
-enum : unsigned {
-    EVENT_TP_THREAD_FUNCTION_BEGIN = 0x1,
-    EVENT_TP_THREAD_FUNCTION_END = 0x2,
-};
-enum {
-    THREAD_PRIORITY_LOWEST = -2,
-    THREAD_PRIORITY_BELOW_NORMAL = -1,
-    THREAD_PRIORITY_NORMAL = 0,
-};
-enum {
-    OPT_TP_PROCESS_EVENTS_WHILE_WAITING = 1,
-};
+enum : unsigned { EVENT_TP_THREAD_FUNCTION_END = 0x2 };
+enum { THREAD_PRIORITY_LOWEST = -2, THREAD_PRIORITY_NORMAL = 0 };
+enum { OPT_TP_PROCESS_EVENTS_WHILE_WAITING = 1 };
 // Errors of this module (negative).
 enum {
     TP_ERR_BAD_POOL = -1,
@@ -28,9 +17,11 @@ enum {
     TP_ERR_BAD_FUNCTION_ID = -3,
 };
 
-// Starts `fn(data)` on a new worker. `callbackThreadId` is the thread on
-// which `callback` runs (a CmtGetCurrentThreadID() value; the UI thread's id
-// queues it there, any other id runs it on the worker). Writes the
+// Starts `fn(data)` on a new worker; below THREAD_PRIORITY_NORMAL it runs at
+// the lowest priority. When eventMask holds EVENT_TP_THREAD_FUNCTION_END,
+// `callback` gets the function's result once it is over, on the thread
+// `callbackThreadId` names (a CmtGetCurrentThreadID() value: the UI thread's
+// id queues it there, any other id runs it on the worker). Writes the
 // function's id to *functionId when non-null. Returns 0 or a negative error.
 int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void* data, int priority,
                                      ThreadFunctionCallbackPtr callback, unsigned eventMask,

@@ -38,9 +38,9 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
 // ---- files -----------------------------------------------------------------
 // Bytes are kept exactly (text is Latin-1, one byte per character).
 enum { VAL_READ_WRITE = 0, VAL_READ_ONLY = 1, VAL_WRITE_ONLY = 2 };
-enum { VAL_TRUNCATE = 0, VAL_APPEND = 1, VAL_OPEN_AS_IS = 2 };
-enum { VAL_BINARY = 0, VAL_ASCII = 1 };
-enum { VAL_START_OF_FILE = 0, VAL_CURRENT = 1, VAL_END_OF_FILE = 2 };
+enum { VAL_TRUNCATE = 0, VAL_OPEN_AS_IS = 2 };
+enum { VAL_ASCII = 1 };
+enum { VAL_START_OF_FILE = 0 };
 // Negative statuses of the file functions (besides ReadLine's -1 and -2).
 enum {
     FILE_ERR_NOT_FOUND = -201,
@@ -75,14 +75,15 @@ int WriteLineNow(int handle, std::string_view text);
 // same name cannot both get it. Returns a positive handle or a negative
 // status.
 int CreateNewFile(std::string_view name);
+// Moves to `offset` bytes from the start (the one origin there is); returns
+// the new position or a negative status.
 long SetFilePtr(int handle, long offset, int origin);
 // Pushes written bytes to the disk (fsync); 0 on success.
 int FlushFile(int handle);
 // 0 on success, negative on failure.
 int CVI_CloseFile(int handle);
-// -1 leaves an attribute unchanged. Attributes are kept for the system's
-// sake only: Linux has no hidden or archive flag, so this succeeds doing
-// nothing for them; readOnly changes the write permission.
+// Linux has no hidden, system or archive flag: setting them succeeds, for a
+// file that is there, doing nothing. readOnly must be -1 (unchanged).
 int SetFileAttrs(std::string_view name, int readOnly, int system, int hidden, int archive);
 int CVI_DeleteFile(std::string_view name);
 // Replaces `to` by `from` in one step (rename); 0 on success.

@@ -1,108 +1,74 @@
 // Thread pool: every scheduled function gets its own std::thread (the program
 // runs one worker at a time, so a pool of idle threads would buy nothing).
 //
-// Life of a function: the worker runs it, then delivers the end notification,
-// either itself or by posting it to the UI thread. A function counts as
-// running until its notification has been delivered, so the one-worker rule
-// cannot slip in between the function's return and its notification. Every
-// thread is joined: by CmtWaitForThreadPoolFunctionCompletion, after its
-// notification ran on the UI thread, when a later function is scheduled, or
-// at the latest when the program exits.
+// A function stays listed from its start until its end notification has been
+// delivered, so the one-worker rule cannot slip in between the function's
+// return and its notification. Its thread is joined by a wait for it, by the
+// next schedule once the function is completely over, or at the latest when
+// the program exits.
 //
-// CmtExitThreadPoolThread throws ThreadPoolExit, which the worker's wrapper
-// catches; a thread function must therefore not swallow it with catch (...).
+// CmtExitThreadPoolThread throws ThreadPoolExit, which the worker catches; a
+// thread function must therefore not swallow it with catch (...).
 #include "platform/threadpool.h"
 #include "platform/thread/uithread.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <exception>
+#include <cstdlib>
+#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<bool> refuseWork{false};
 
 struct ThreadPoolExit {
     int result;
 };
 
 struct Function {
-    int id = 0;
-    std::thread thread;
+    std::thread thread;     // moved out by whoever joins it
     bool returned = false;  // the thread function is over
     bool notified = false;  // ... and its end notification was delivered
-    bool joined = false;
-    int result = 0;
+    bool Over() const { return returned && notified; }
 };
 
 struct Pool {
     std::mutex mutex;
     std::condition_variable changed;
-    std::map<int, std::shared_ptr<Function>> functions;
+    std::map<int, Function> functions;  // by id; ids are never reused
     int nextId = 1;
 
-    ~Pool() { JoinAll(); }
-
-    void JoinAll()
+    ~Pool()
     {
-        std::vector<std::shared_ptr<Function>> all;
-        {
-            const std::lock_guard lock(mutex);
-            for (auto& [id, fn] : functions)
-                all.push_back(fn);
-        }
-        for (auto& fn : all)
-            Join(*fn);
+        Reap([](int, const Function&) { return true; });
     }
 
-    // Joins a thread whose function has returned; harmless when called
-    // twice or from the thread itself.
-    void Join(Function& fn)
+    // Joins the threads of the functions that are completely over, and
+    // forgets them, and the threads of any others `join` picks (waiting for
+    // those to return). The joins happen outside the lock, which a worker
+    // takes to report.
+    void Reap(const std::function<bool(int id, const Function&)>& join)
     {
-        std::thread thread;
-        {
-            const std::lock_guard lock(mutex);
-            if (fn.joined || fn.thread.get_id() == std::this_thread::get_id())
-                return;
-            fn.joined = true;
-            thread = std::move(fn.thread);
-        }
-        if (thread.joinable())
-            thread.join();
-    }
-
-    // Joins and forgets functions that are completely over.
-    void Reap()
-    {
-        std::vector<std::shared_ptr<Function>> over;
+        std::vector<std::thread> threads;
         {
             const std::lock_guard lock(mutex);
             for (auto it = functions.begin(); it != functions.end();) {
-                if (it->second->returned && it->second->notified) {
-                    over.push_back(it->second);
-                    it = functions.erase(it);
-                } else {
-                    ++it;
-                }
+                Function& fn = it->second;
+                if ((fn.Over() || join(it->first, fn)) && fn.thread.joinable())
+                    threads.push_back(std::move(fn.thread));
+                it = fn.Over() ? functions.erase(it) : std::next(it);
             }
         }
-        for (auto& fn : over)
-            Join(*fn);
+        for (std::thread& thread : threads)
+            thread.join();
     }
 };
 
@@ -112,51 +78,30 @@ Pool& ThePool()
     return pool;
 }
 
+std::atomic<bool> refuseWork{false};
 std::atomic<unsigned> nextThreadId{1};
 std::atomic<unsigned> uiThreadId{0};
 thread_local bool inPoolFunction = false;
 
-void LowerPriority(int priority)
-{
-    if (priority >= THREAD_PRIORITY_NORMAL)
-        return;
-    // Linux nice values apply per thread when addressed by thread id. Raising
-    // nice is always allowed; if it fails the work still runs, only at the
-    // normal priority.
-    const int wanted = priority <= THREAD_PRIORITY_LOWEST ? 19 : 10;
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, tid);
-    if (errno == 0 && current >= wanted)
-        return;
-    (void)::setpriority(PRIO_PROCESS, tid, wanted);
-}
-
-void MarkNotified(const std::shared_ptr<Function>& fn)
+void Report(Function& fn, bool Function::*what)
 {
     Pool& pool = ThePool();
     {
         const std::lock_guard lock(pool.mutex);
-        fn->notified = true;
+        fn.*what = true;
     }
     pool.changed.notify_all();
     uithread::Wake();
 }
 
-void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* data, int priority,
+void RunFunction(int id, Function* fn, ThreadFunctionPtr body, void* data, int priority,
                  ThreadFunctionCallbackPtr callback, unsigned eventMask, void* callbackData,
                  bool notifyOnUi)
 {
-    LowerPriority(priority);
-    if (callback != nullptr && (eventMask & EVENT_TP_THREAD_FUNCTION_BEGIN) != 0) {
-        const int id = fn->id;
-        const auto begin = [callback, callbackData, id] {
-            callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_BEGIN, 0,
-                     callbackData);
-        };
-        if (!notifyOnUi || !uithread::Post(begin))
-            begin();
-    }
+    // A Linux nice value applies to one thread when addressed by its id.
+    // Should raising it fail, the work still runs, at the normal priority.
+    if (priority < THREAD_PRIORITY_NORMAL)
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 
     int result = 0;
     inPoolFunction = true;
@@ -166,41 +111,26 @@ void RunFunction(std::shared_ptr<Function> fn, ThreadFunctionPtr body, void* dat
         result = exit.result;
     }
     inPoolFunction = false;
+    Report(*fn, &Function::returned);
 
-    Pool& pool = ThePool();
-    {
-        const std::lock_guard lock(pool.mutex);
-        fn->returned = true;
-        fn->result = result;
-    }
-    pool.changed.notify_all();
-    uithread::Wake();
-
-    const bool wantsEnd = callback != nullptr && (eventMask & EVENT_TP_THREAD_FUNCTION_END) != 0;
-    if (!wantsEnd) {
-        MarkNotified(fn);
+    if (callback == nullptr || (eventMask & EVENT_TP_THREAD_FUNCTION_END) == 0) {
+        Report(*fn, &Function::notified);
         return;
     }
-    if (notifyOnUi) {
-        const int id = fn->id;
-        const bool posted = uithread::Post([fn, callback, callbackData, id, result] {
-            callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_END, result,
-                     callbackData);
-            MarkNotified(fn);
-            ThePool().Join(*fn);
-        });
-        if (posted)
-            return;
+    const auto notify = [id, fn, callback, callbackData, result] {
+        callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_END, result,
+                 callbackData);
+        Report(*fn, &Function::notified);
+    };
+    if (!notifyOnUi) {
+        notify();
+    } else if (!uithread::Post(notify)) {
         // No event loop to carry it: the notification cannot be delivered
         // where it was asked for, and running it here would touch the UI
         // from the wrong thread.
         std::fprintf(stderr, "thread pool: end notification of function %d dropped\n", id);
-        MarkNotified(fn);
-        return;
+        Report(*fn, &Function::notified);
     }
-    callback(DEFAULT_THREAD_POOL_HANDLE, fn->id, EVENT_TP_THREAD_FUNCTION_END, result,
-             callbackData);
-    MarkNotified(fn);
 }
 
 }  // namespace
@@ -224,29 +154,29 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void*
     if (fn == nullptr || refuseWork.load())
         return TP_ERR_START_FAILED;
     Pool& pool = ThePool();
-    pool.Reap();
+    pool.Reap([](int, const Function&) { return false; });
 
     // Scheduling from the UI thread teaches the pool the UI thread's id even
     // when the caller took it before the application object existed.
     (void)CmtGetCurrentThreadID();
     const bool notifyOnUi = callbackThreadId != 0 && callbackThreadId == uiThreadId.load();
-    auto entry = std::make_shared<Function>();
+    int id = 0;
     {
+        // The thread starts under the lock, so no one sees its entry
+        // half-made.
         const std::lock_guard lock(pool.mutex);
-        entry->id = pool.nextId++;
-        pool.functions[entry->id] = entry;
-        // The thread is created under the lock, so a Join of this entry from
-        // another thread can never see it half-made.
+        id = pool.nextId++;
+        Function& entry = pool.functions[id];
         try {
-            entry->thread = std::thread(RunFunction, entry, fn, data, priority, callback, eventMask,
-                                        callbackData, notifyOnUi);
+            entry.thread = std::thread(RunFunction, id, &entry, fn, data, priority, callback,
+                                       eventMask, callbackData, notifyOnUi);
         } catch (const std::system_error&) {
-            pool.functions.erase(entry->id);
+            pool.functions.erase(id);
             return TP_ERR_START_FAILED;
         }
     }
     if (functionId != nullptr)
-        *functionId = entry->id;
+        *functionId = id;
     return 0;
 }
 
@@ -266,37 +196,37 @@ int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int o
     if (poolHandle != DEFAULT_THREAD_POOL_HANDLE)
         return TP_ERR_BAD_POOL;
     Pool& pool = ThePool();
-    std::shared_ptr<Function> fn;
     {
         const std::lock_guard lock(pool.mutex);
         const auto it = pool.functions.find(functionId);
-        if (it == pool.functions.end()) {
-            // Ids are never reused: one handed out before and no longer
-            // listed belongs to a function that is over and joined.
+        // One handed out before and no longer listed is over and joined.
+        if (it == pool.functions.end())
             return functionId > 0 && functionId < pool.nextId ? 0 : TP_ERR_BAD_FUNCTION_ID;
-        }
-        fn = it->second;
-        if (fn->thread.get_id() == std::this_thread::get_id())
+        if (it->second.thread.get_id() == std::this_thread::get_id())
             return TP_ERR_BAD_FUNCTION_ID;  // a function cannot wait for itself
     }
 
-    const bool pumpEvents =
-        (options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && uithread::OnUiThread();
-    if (pumpEvents) {
+    // The entry is looked up afresh each time: events turned while waiting
+    // may schedule, which forgets functions that are over.
+    const auto ended = [&](bool notified) {
+        const auto it = pool.functions.find(functionId);
+        return it == pool.functions.end() ||
+               (it->second.returned && (!notified || it->second.notified));
+    };
+    if ((options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && uithread::OnUiThread()) {
         // The notification may be queued to this very thread; waiting for it
         // too means the caller sees the run completely over.
         uithread::WaitFor(-1, [&] {
             const std::lock_guard lock(pool.mutex);
-            return fn->returned && fn->notified;
+            return ended(true);
         });
     } else {
         // Without events a notification queued to this thread cannot run
         // yet; the function's own end is what can be waited for.
         std::unique_lock lock(pool.mutex);
-        pool.changed.wait(lock, [&] { return fn->returned; });
+        pool.changed.wait(lock, [&] { return ended(false); });
     }
-    pool.Join(*fn);
-    pool.Reap();
+    pool.Reap([functionId](int id, const Function& fn) { return id == functionId && fn.returned; });
     return 0;
 }
 
@@ -304,8 +234,6 @@ int CmtRunningThreadPoolFunctions()
 {
     Pool& pool = ThePool();
     const std::lock_guard lock(pool.mutex);
-    return static_cast<int>(
-        std::count_if(pool.functions.begin(), pool.functions.end(), [](const auto& item) {
-            return !(item.second->returned && item.second->notified);
-        }));
+    return static_cast<int>(std::count_if(pool.functions.begin(), pool.functions.end(),
+                                          [](const auto& item) { return !item.second.Over(); }));
 }

@@ -1,31 +1,28 @@
-// Files: small integer handles over POSIX descriptors with our own read and
-// write buffers. Bytes pass unchanged (text is Latin-1, one byte a character);
-// only the line end is interpreted: LF, CRLF and a lone CR are read alike, so
-// that a file written on Windows or by an old Mac tool reads back as the same
-// lines.
+// Files: small integer handles over stdio streams. Bytes pass unchanged (text
+// is Latin-1, one byte a character); only the line end is interpreted: LF,
+// CRLF and a lone CR are read alike, so that a file written on Windows or by
+// an old Mac tool reads back as the same lines.
+//
+// The streams sit on descriptors of our own opening (only regular files are
+// taken, see RefusedType), and their reads and writes are made again when a
+// signal cuts them short, which stdio itself gives up on.
 #include "platform/util/replace_hook.h"
 #include "platform/utility.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr int kMaxOpenFiles = 256;
 
 int StatusFromErrno(int err)
 {
@@ -70,172 +67,70 @@ bool ToPath(std::string_view name, std::string& path)
     return true;
 }
 
-class OpenFile {
-public:
-    OpenFile(int fd, bool canRead, bool canWrite) : fd_(fd), canRead_(canRead), canWrite_(canWrite)
-    {}
-    ~OpenFile()
-    {
-        FlushWrites();
-        if (fd_ >= 0)
-            ::close(fd_);
+// ---- the descriptor under a stream (the cookie is a pointer to it) ----------
+ssize_t FdRead(void* cookie, char* buffer, std::size_t size)
+{
+    ssize_t n;
+    do {
+        n = ::read(*static_cast<int*>(cookie), buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// All of it or an error (0 bytes, errno set); stdio takes a short count as
+// the error.
+ssize_t FdWrite(void* cookie, const char* bytes, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(*static_cast<int*>(cookie), bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        done += static_cast<std::size_t>(n);
     }
+    return static_cast<ssize_t>(done);
+}
+
+int FdSeek(void* cookie, off64_t* offset, int whence)
+{
+    const off_t pos = ::lseek(*static_cast<int*>(cookie), *offset, whence);
+    if (pos < 0)
+        return -1;
+    *offset = pos;
+    return 0;
+}
+
+// After EINTR the descriptor is closed all the same on Linux.
+int FdClose(void* cookie)
+{
+    return ::close(*static_cast<int*>(cookie)) != 0 && errno != EINTR ? -1 : 0;
+}
+
+struct OpenFile {
+    OpenFile() = default;
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
-
-    bool canRead() const { return canRead_; }
-    bool canWrite() const { return canWrite_; }
-
-    int Close()
+    // Files left open at exit are written out all the same.
+    ~OpenFile()
     {
-        int status = FlushWrites();
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && status == 0 && errno != EINTR)
-            status = StatusFromErrno(errno);
-        return status;
+        if (stream != nullptr)
+            std::fclose(stream);
     }
 
-    int FlushWrites()
-    {
-        std::size_t done = 0;
-        int status = 0;
-        while (done < pendingWrite_.size()) {
-            const ssize_t n =
-                ::write(fd_, pendingWrite_.data() + done, pendingWrite_.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                status = StatusFromErrno(errno);
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        pendingWrite_.clear();
-        return status;
-    }
-
-    // Gives back to the descriptor what was read ahead but not consumed, so
-    // the kernel's position is the caller's position again.
-    void DropReadAhead()
-    {
-        if (readEnd_ > readPos_)
-            ::lseek(fd_, -static_cast<off_t>(readEnd_ - readPos_), SEEK_CUR);
-        readPos_ = readEnd_ = 0;
-        afterCr_ = false;
-    }
-
-    int ReadLine(std::string& line, std::size_t limit)
-    {
-        if (FlushWrites() != 0)
-            return -1;
-        line.clear();
-        const auto keep = [&](const char* bytes, std::size_t n) {
-            const std::size_t room = limit - line.size();
-            line.append(bytes, n < room ? n : room);
-        };
-        bool gotAny = false;
-        for (;;) {
-            if (readPos_ == readEnd_) {
-                const int filled = Fill();
-                if (filled < 0)
-                    return -1;
-                if (filled == 0)
-                    break;
-            }
-            if (afterCr_) {
-                // The CR that ended the last line may be the first half of
-                // a CR LF, even when the read buffer split the two.
-                afterCr_ = false;
-                if (readBuffer_[readPos_] == '\n') {
-                    ++readPos_;
-                    continue;
-                }
-            }
-            gotAny = true;
-            const char* bytes = readBuffer_.data() + readPos_;
-            const char* stop = readBuffer_.data() + readEnd_;
-            const char* lineEnd =
-                std::find_if(bytes, stop, [](char c) { return c == '\n' || c == '\r'; });
-            keep(bytes, static_cast<std::size_t>(lineEnd - bytes));
-            if (lineEnd != stop) {
-                afterCr_ = *lineEnd == '\r';
-                readPos_ += static_cast<std::size_t>(lineEnd - bytes) + 1;
-                return static_cast<int>(line.size());
-            }
-            readPos_ = readEnd_;
-        }
-        if (!gotAny)
-            return -2;
-        return static_cast<int>(line.size());
-    }
-
-    int WriteLine(std::string_view text)
-    {
-        DropReadAhead();
-        pendingWrite_.append(text);
-        pendingWrite_.push_back('\n');
-        if (pendingWrite_.size() >= kBufferSize && FlushWrites() != 0)
-            return -1;
-        return static_cast<int>(text.size() + 1);
-    }
-
-    long Seek(long offset, int origin)
-    {
-        const int status = FlushWrites();
-        if (status != 0)
-            return status;
-        DropReadAhead();
-        const int whence = origin == VAL_START_OF_FILE ? SEEK_SET
-                           : origin == VAL_CURRENT     ? SEEK_CUR
-                                                       : SEEK_END;
-        const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
-        if (pos < 0)
-            return StatusFromErrno(errno);
-        return static_cast<long>(pos);
-    }
-
-    int Sync()
-    {
-        const int status = FlushWrites();
-        if (status != 0)
-            return status;
-        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
-            return StatusFromErrno(errno);
-        return 0;
-    }
-
-private:
-    int Fill()
-    {
-        if (readBuffer_.empty())
-            readBuffer_.resize(kBufferSize);
-        for (;;) {
-            const ssize_t n = ::read(fd_, readBuffer_.data(), readBuffer_.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return -1;
-            readPos_ = 0;
-            readEnd_ = static_cast<std::size_t>(n);
-            return static_cast<int>(n);
-        }
-    }
-
-    int fd_;
-    bool canRead_;
-    bool canWrite_;
-    std::vector<char> readBuffer_;
-    std::size_t readPos_ = 0;
-    std::size_t readEnd_ = 0;
-    bool afterCr_ = false;  // the last line ended in a CR: skip an LF next
-    std::string pendingWrite_;
+    int fd = -1;
+    std::FILE* stream = nullptr;
+    bool canRead = false;
+    bool canWrite = false;
+    // C streams need a flush or a seek between a write and a read.
+    enum { None, Reading, Writing } last = None;
 };
 
 // One lock for the table and the file operations: the program's files are
 // used by one thread at a time, so finer locking would buy nothing.
 std::mutex filesMutex;
-std::map<int, std::unique_ptr<OpenFile>> openFiles;
+std::map<int, OpenFile> openFiles;
 
 std::atomic<FileReplaceHook> replaceHook{nullptr};
 std::atomic<FileOpenHook> openHook{nullptr};
@@ -257,18 +152,31 @@ int RefusedType(mode_t mode)
     return S_ISDIR(mode) ? FILE_ERR_ACCESS_DENIED : FILE_ERR_NOT_REGULAR;
 }
 
-// Keeps a new descriptor, or closes it when the table is full.
+// Gives a new descriptor the smallest free handle, or closes it.
 int AddHandle(int fd, bool canRead, bool canWrite)
 {
     int handle = 1;
     while (openFiles.count(handle) != 0)
         ++handle;
-    if (handle > kMaxOpenFiles) {
+    OpenFile& file = openFiles[handle];
+    file.fd = fd;
+    file.stream = ::fopencookie(&file.fd, canRead ? (canWrite ? "r+" : "r") : "w",
+                                {FdRead, FdWrite, FdSeek, FdClose});
+    if (file.stream == nullptr) {
+        const int status = StatusFromErrno(errno);
         ::close(fd);
-        return FILE_ERR_TOO_MANY_OPEN;
+        openFiles.erase(handle);
+        return status;
     }
-    openFiles[handle] = std::make_unique<OpenFile>(fd, canRead, canWrite);
+    file.canRead = canRead;
+    file.canWrite = canWrite;
     return handle;
+}
+
+OpenFile* Find(int handle)
+{
+    const auto it = openFiles.find(handle);
+    return it == openFiles.end() ? nullptr : &it->second;
 }
 
 std::string TempSuffix()
@@ -283,10 +191,15 @@ std::string TempSuffix()
     return suffix;
 }
 
-OpenFile* Find(int handle)
+int WriteLocked(OpenFile& file, std::string_view text)
 {
-    const auto it = openFiles.find(handle);
-    return it == openFiles.end() ? nullptr : it->second.get();
+    if (file.last == OpenFile::Reading && std::fseek(file.stream, 0, SEEK_CUR) != 0)
+        return -1;
+    file.last = OpenFile::Writing;
+    if (std::fwrite(text.data(), 1, text.size(), file.stream) != text.size() ||
+        std::fputc('\n', file.stream) == EOF)
+        return -1;
+    return static_cast<int>(text.size() + 1);
 }
 
 }  // namespace
@@ -297,26 +210,20 @@ void SetFileOpenHookForTest(FileOpenHook hook) { openHook.store(hook); }
 
 bool rtsvc::FollowLinks(std::string_view name, std::string& file)
 {
+    namespace fs = std::filesystem;
     // As many links as the kernel follows in one path.
     constexpr int kMaxLinks = 40;
-    std::string path(name);
+    fs::path path(name);
     for (int hop = 0; hop < kMaxLinks; ++hop) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            file = path;
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) {
+            file = path.string();
             return true;
         }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+        const fs::path link = fs::read_symlink(path, ec);
+        if (ec || link.empty())
             return false;
-        link.resize(static_cast<std::size_t>(n));
-        if (link.front() == '/') {
-            path = link;
-        } else {
-            const std::size_t slash = path.rfind('/');
-            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
-        }
+        path = link.is_absolute() ? link : path.parent_path() / link;
     }
     return false;
 }
@@ -339,19 +246,10 @@ int CVI_OpenFile(std::string_view name, int access, int action, int /*type*/)
     case VAL_WRITE_ONLY: flags |= O_WRONLY | O_CREAT; break;
     default: return FILE_ERR_BAD_ARGUMENT;
     }
-    const bool writes = access != VAL_READ_ONLY;
-    switch (action) {
-    case VAL_TRUNCATE:
-        if (writes)
-            flags |= O_TRUNC;
-        break;
-    case VAL_APPEND:
-        if (writes)
-            flags |= O_APPEND;
-        break;
-    case VAL_OPEN_AS_IS: break;
-    default: return FILE_ERR_BAD_ARGUMENT;
-    }
+    if (action != VAL_TRUNCATE && action != VAL_OPEN_AS_IS)
+        return FILE_ERR_BAD_ARGUMENT;
+    if (action == VAL_TRUNCATE && access != VAL_READ_ONLY)
+        flags |= O_TRUNC;
     // ASCII and binary mode are the same here: lines are written with LF and
     // every line end is read alike.
     if (const int refused = OpenRefusedForTest(name))
@@ -365,9 +263,6 @@ int CVI_OpenFile(std::string_view name, int access, int action, int /*type*/)
         if (const int refused = RefusedType(st.st_mode))
             return refused;
     }
-    const std::lock_guard lock(filesMutex);
-    if (openFiles.size() >= static_cast<std::size_t>(kMaxOpenFiles))
-        return FILE_ERR_TOO_MANY_OPEN;
     const int fd = OpenRetrying(path, flags | O_NONBLOCK);
     if (fd < 0)
         return StatusFromErrno(errno);
@@ -377,7 +272,8 @@ int CVI_OpenFile(std::string_view name, int access, int action, int /*type*/)
         return status;
     }
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return AddHandle(fd, access != VAL_WRITE_ONLY, writes);
+    const std::lock_guard lock(filesMutex);
+    return AddHandle(fd, access != VAL_WRITE_ONLY, access != VAL_READ_ONLY);
 }
 
 int OpenReplacementFile(std::string_view name, std::string& temp, std::string& target)
@@ -402,9 +298,6 @@ int OpenReplacementFile(std::string_view name, std::string& temp, std::string& t
         keepMode = st.st_mode & 0777;
     }
 
-    const std::lock_guard lock(filesMutex);
-    if (openFiles.size() >= static_cast<std::size_t>(kMaxOpenFiles))
-        return FILE_ERR_TOO_MANY_OPEN;
     // O_EXCL with O_CREAT never opens an existing file and never follows a
     // link planted under the name; a taken name is drawn again.
     constexpr int kAttempts = 100;
@@ -423,6 +316,7 @@ int OpenReplacementFile(std::string_view name, std::string& temp, std::string& t
         ::unlink(temp.c_str());
         return status;
     }
+    const std::lock_guard lock(filesMutex);
     const int handle = AddHandle(fd, false, true);
     if (handle < 0)
         ::unlink(temp.c_str());
@@ -433,9 +327,25 @@ int ReadLine(int handle, std::string& line, int limit)
 {
     const std::lock_guard lock(filesMutex);
     OpenFile* file = Find(handle);
-    if (file == nullptr || !file->canRead() || limit < 0)
+    if (file == nullptr || !file->canRead || limit < 0)
         return -1;
-    return file->ReadLine(line, static_cast<std::size_t>(limit));
+    std::FILE* in = file->stream;
+    if (file->last == OpenFile::Writing && std::fflush(in) != 0)
+        return -1;
+    file->last = OpenFile::Reading;
+    line.clear();
+    // The stream's own lock would be taken per byte; filesMutex is held.
+    int c = ::getc_unlocked(in);
+    if (c == EOF)
+        return std::ferror(in) != 0 ? -1 : -2;
+    for (; c != EOF && c != '\n' && c != '\r'; c = ::getc_unlocked(in)) {
+        if (line.size() < static_cast<std::size_t>(limit))
+            line.push_back(static_cast<char>(c));
+    }
+    // The CR of a CR LF: the LF belongs to the same line end.
+    if (c == '\r' && (c = std::getc(in)) != '\n' && c != EOF)
+        std::ungetc(c, in);
+    return std::ferror(in) != 0 ? -1 : static_cast<int>(line.size());
 }
 
 int WriteLine(int handle, std::string_view text, int count)
@@ -446,19 +356,19 @@ int WriteLine(int handle, std::string_view text, int count)
         text = text.substr(0, static_cast<std::size_t>(count));
     const std::lock_guard lock(filesMutex);
     OpenFile* file = Find(handle);
-    if (file == nullptr || !file->canWrite())
+    if (file == nullptr || !file->canWrite)
         return -1;
-    return file->WriteLine(text);
+    return WriteLocked(*file, text);
 }
 
 int WriteLineNow(int handle, std::string_view text)
 {
     const std::lock_guard lock(filesMutex);
     OpenFile* file = Find(handle);
-    if (file == nullptr || !file->canWrite())
+    if (file == nullptr || !file->canWrite)
         return -1;
-    const int written = file->WriteLine(text);
-    if (written < 0 || file->FlushWrites() != 0)
+    const int written = WriteLocked(*file, text);
+    if (written < 0 || std::fflush(file->stream) != 0)
         return -1;
     return written;
 }
@@ -470,12 +380,10 @@ int CreateNewFile(std::string_view name)
         return FILE_ERR_BAD_ARGUMENT;
     if (const int refused = OpenRefusedForTest(name))
         return refused;
-    const std::lock_guard lock(filesMutex);
-    if (openFiles.size() >= static_cast<std::size_t>(kMaxOpenFiles))
-        return FILE_ERR_TOO_MANY_OPEN;
     const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == EEXIST ? FILE_ERR_EXISTS : StatusFromErrno(errno);
+    const std::lock_guard lock(filesMutex);
     const int handle = AddHandle(fd, false, true);
     if (handle < 0)
         ::unlink(path.c_str());
@@ -484,13 +392,16 @@ int CreateNewFile(std::string_view name)
 
 long SetFilePtr(int handle, long offset, int origin)
 {
-    if (origin != VAL_START_OF_FILE && origin != VAL_CURRENT && origin != VAL_END_OF_FILE)
+    if (origin != VAL_START_OF_FILE)
         return FILE_ERR_BAD_ARGUMENT;
     const std::lock_guard lock(filesMutex);
     OpenFile* file = Find(handle);
     if (file == nullptr)
         return FILE_ERR_BAD_HANDLE;
-    return file->Seek(offset, origin);
+    file->last = OpenFile::None;
+    if (std::fseek(file->stream, offset, SEEK_SET) != 0)
+        return StatusFromErrno(errno);
+    return offset;
 }
 
 int FlushFile(int handle)
@@ -499,17 +410,23 @@ int FlushFile(int handle)
     OpenFile* file = Find(handle);
     if (file == nullptr)
         return FILE_ERR_BAD_HANDLE;
-    return file->Sync();
+    if (std::fflush(file->stream) != 0)
+        return StatusFromErrno(errno);
+    if (::fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS)
+        return StatusFromErrno(errno);
+    return 0;
 }
 
 int CVI_CloseFile(int handle)
 {
     const std::lock_guard lock(filesMutex);
-    const auto it = openFiles.find(handle);
-    if (it == openFiles.end())
+    OpenFile* file = Find(handle);
+    if (file == nullptr)
         return FILE_ERR_BAD_HANDLE;
-    const int status = it->second->Close();
-    openFiles.erase(it);
+    const int closed = std::fclose(file->stream);
+    const int status = closed != 0 ? StatusFromErrno(errno) : 0;
+    file->stream = nullptr;
+    openFiles.erase(handle);
     return status;
 }
 
@@ -517,20 +434,10 @@ int SetFileAttrs(std::string_view name, int readOnly, int /*system*/, int /*hidd
                  int /*archive*/)
 {
     std::string path;
-    if (!ToPath(name, path))
+    if (!ToPath(name, path) || readOnly != -1)
         return FILE_ERR_BAD_ARGUMENT;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return StatusFromErrno(errno);
-    if (readOnly == -1)
-        return 0;
-    constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-    // Clearing read-only gives write access back to the owner only; which
-    // group and other bits the file had before is not remembered.
-    const mode_t mode = readOnly != 0 ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
-    if (::chmod(path.c_str(), mode & 07777) != 0)
-        return StatusFromErrno(errno);
-    return 0;
+    return ::stat(path.c_str(), &st) != 0 ? StatusFromErrno(errno) : 0;
 }
 
 int CVI_DeleteFile(std::string_view name)

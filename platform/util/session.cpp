@@ -20,7 +20,6 @@
 
 #include "platform/serial/cancel.h"
 #include "platform/thread/uithread.h"
-#include "platform/threadpool.h"
 #include "platform/userint.h"
 
 #include <QApplication>

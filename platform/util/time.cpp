@@ -18,12 +18,6 @@ const Clock::time_point& Epoch()
     return epoch;
 }
 
-bool LocalNow(std::tm& out)
-{
-    const std::time_t now = std::time(nullptr);
-    return localtime_r(&now, &out) != nullptr;
-}
-
 }  // namespace
 
 double Timer()
@@ -39,21 +33,16 @@ void SyncWait(double start, double interval)
     uithread::WaitUntil(start + interval);
 }
 
-void Delay(double seconds)
-{
-    if (!(seconds > 0))
-        return;
-    uithread::WaitUntil(Timer() + seconds);
-}
+void Delay(double seconds) { SyncWait(Timer(), seconds); }
 
 int GetSystemDate(int& month, int& day, int& year)
 {
-    std::tm t{};
-    if (!LocalNow(t))
+    LocalDateTime now;
+    if (GetLocalDateTime(now) != 0)
         return -1;
-    month = t.tm_mon + 1;
-    day = t.tm_mday;
-    year = t.tm_year + 1900;
+    month = now.month;
+    day = now.day;
+    year = now.year;
     return 0;
 }
 
@@ -79,11 +68,11 @@ int GetLocalDateTime(LocalDateTime& out)
 
 int CVI_GetSystemTime(int& hours, int& minutes, int& seconds)
 {
-    std::tm t{};
-    if (!LocalNow(t))
+    LocalDateTime now;
+    if (GetLocalDateTime(now) != 0)
         return -1;
-    hours = t.tm_hour;
-    minutes = t.tm_min;
-    seconds = t.tm_sec;
+    hours = now.hour;
+    minutes = now.minute;
+    seconds = now.second;
     return 0;
 }

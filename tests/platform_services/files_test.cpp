@@ -135,15 +135,9 @@ TEST(Files, OpenActions)
 {
     testutil::TempDir dir;
     const std::string path = dir.file("f.txt");
-    testutil::WriteFileBytes(path, "old\n");
+    testutil::WriteFileBytes(path, "old\nrest of the old file\n");
 
-    int h = CVI_OpenFile(path, VAL_WRITE_ONLY, VAL_APPEND, VAL_ASCII);
-    ASSERT_GT(h, 0);
-    WriteLine(h, "appended", -1);
-    CVI_CloseFile(h);
-    EXPECT_EQ(testutil::ReadFileBytes(path), "old\nappended\n");
-
-    h = CVI_OpenFile(path, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII);
+    int h = CVI_OpenFile(path, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII);
     ASSERT_GT(h, 0);
     std::string line;
     EXPECT_EQ(ReadLine(h, line, 100), 3);
@@ -154,14 +148,27 @@ TEST(Files, OpenActions)
     EXPECT_EQ(ReadLine(h, line, 100), 3);
     EXPECT_EQ(ReadLine(h, line, 100), 2);
     EXPECT_EQ(line, "NE");
+    EXPECT_EQ(SetFilePtr(h, 4, VAL_START_OF_FILE), 4);
+    EXPECT_EQ(ReadLine(h, line, 100), 2);
+    EXPECT_EQ(line, "NE");
     EXPECT_EQ(FlushFile(h), 0);
+    EXPECT_EQ(SetFilePtr(h, 0, 2), FILE_ERR_BAD_ARGUMENT);
     CVI_CloseFile(h);
+    EXPECT_EQ(testutil::ReadFileBytes(path), "old\nNE\nt of the old file\n");
+
+    h = CVI_OpenFile(path, VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_ASCII);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(WriteLine(h, "fresh", -1), 6);
+    std::string nothing;
+    EXPECT_EQ(ReadLine(h, nothing, 100), -1) << "a write-only file is not read";
+    CVI_CloseFile(h);
+    EXPECT_EQ(testutil::ReadFileBytes(path), "fresh\n");
 
     h = CVI_OpenFile(path, VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
     ASSERT_GT(h, 0);
-    EXPECT_EQ(SetFilePtr(h, 0, VAL_END_OF_FILE), 0);
     CVI_CloseFile(h);
     EXPECT_EQ(testutil::ReadFileBytes(path), "");
+    EXPECT_EQ(CVI_OpenFile(path, VAL_READ_WRITE, 1, VAL_ASCII), FILE_ERR_BAD_ARGUMENT);
 }
 
 TEST(Files, HandlesAndErrors)
@@ -208,12 +215,8 @@ TEST(Files, AttributesDeleteAndRename)
     const auto before = fs::status(path).permissions();
     EXPECT_EQ(SetFileAttrs(path, -1, 1, 1, 1), 0);
     EXPECT_EQ(fs::status(path).permissions(), before);
-
-    EXPECT_EQ(SetFileAttrs(path, 1, -1, -1, -1), 0);
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
-    EXPECT_EQ(SetFileAttrs(path, 0, -1, -1, -1), 0);
-    EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
-    EXPECT_EQ(SetFileAttrs(dir.file("missing"), 1, -1, -1, -1), FILE_ERR_NOT_FOUND);
+    EXPECT_EQ(testutil::ReadFileBytes(path), "x\n");
+    EXPECT_EQ(SetFileAttrs(dir.file("missing"), -1, -1, 1, -1), FILE_ERR_NOT_FOUND);
 
     const std::string other = dir.file("other");
     testutil::WriteFileBytes(other, "new\n");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -77,18 +78,26 @@ TEST(SpecialFiles, AFifoOrADeviceIsTurnedAwayAtOnce)
     EXPECT_STREQ(GetFileErrorString(FILE_ERR_NOT_REGULAR), "Not a regular file");
 }
 
+int OpenDescriptors()
+{
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
 TEST(SpecialFiles, FailedOpenLeavesNoHandleBehind)
 {
-    // Turned-away opens must not use up the handle table.
+    // Turned-away opens must use up neither handles nor descriptors.
     testutil::TempDir dir;
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int before = OpenDescriptors();
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(CVI_OpenFile(fifo, VAL_READ_WRITE, VAL_OPEN_AS_IS, VAL_ASCII),
                   FILE_ERR_NOT_REGULAR);
+    EXPECT_EQ(OpenDescriptors(), before);
     const int handle = CVI_OpenFile(dir.file("plain"), VAL_READ_WRITE, VAL_TRUNCATE, VAL_ASCII);
     EXPECT_GT(handle, 0);
     EXPECT_EQ(CVI_CloseFile(handle), 0);
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // Writes "new" through a replacement of `name` and renames it into place.
