@@ -459,6 +459,16 @@ int CVI_RenameFile(std::string_view from, std::string_view to)
     rtsvc::BeforeFileReplace(target);
     if (::rename(source.c_str(), target.c_str()) != 0)
         return StatusFromErrno(errno);
+    // A save that replaces a file is only done once the rename itself is on
+    // the disk, with the folder; until then a power cut can bring back the
+    // old file and lose what the new one added.
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    const int dirFd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
     return 0;
 }
 
