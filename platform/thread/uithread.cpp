@@ -316,7 +316,6 @@ EventTurnScope::EventTurnScope() { ++nestedTurns; }
 
 EventTurnScope::~EventTurnScope() { --nestedTurns; }
 
-int NestedEventTurns() { return nestedTurns; }
 
 MainLoopScope::MainLoopScope()
 {

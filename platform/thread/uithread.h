@@ -90,7 +90,6 @@ public:
     EventTurnScope(const EventTurnScope&) = delete;
     EventTurnScope& operator=(const EventTurnScope&) = delete;
 };
-int NestedEventTurns();
 
 // Held by RunUserInterface around its event loop.
 class MainLoopScope {
