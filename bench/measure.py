@@ -279,7 +279,8 @@ def monitoring_threads(pid, before_go, reference_pid, seconds):
     """The CPU of the program's threads while monitoring, beside the empty
     window scrolling the banner, over one interval: the UI thread (the one
     whose id is the process id), the monitoring worker (the thread that
-    came with GO) and the rest (the X connection's reader and the like)."""
+    came with GO) and the rest (the X connection's reader, Qt's painting
+    pool and the like)."""
     r0 = cpu_seconds(reference_pid)
     c0, t0 = thread_cpu_seconds(pid), time.monotonic()
     time.sleep(seconds)
@@ -290,7 +291,10 @@ def monitoring_threads(pid, before_go, reference_pid, seconds):
     def pct(tids):
         return 100.0 * sum(c1[t] - c0[t] for t in tids if t in c0 and t in c1) / span
 
-    workers = [t for t in c1 if t not in before_go and t in c0]
+    # The worker keeps the process's name; threads that Qt starts on the way
+    # (its painting pool, "Thread (pooled)") are counted with the rest.
+    own_name = thread_name(pid, pid)
+    workers = [t for t in c1 if t not in before_go and t in c0 and thread_name(pid, t) == own_name]
     others = [t for t in c1 if t != pid and t not in workers]
     return {"total": pct(c1.keys()), "ui": pct([pid]), "worker": pct(workers),
             "other": pct(others), "workers": len(workers),
