@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 using namespace uitest;
@@ -111,6 +112,8 @@ const EntryCase entryCases[] = {
      },
      "25.5"},
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
 class EntrySetTwice : public UnchangedSetTest, public ::testing::WithParamInterface<EntryCase> {};
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,15 @@ const ReplotCase replotCases[] = {
     {"AxisNameChanged",
      {Points(10, 20.0f), [](StripChartWidget& c) { c.setYName("Process Value (F)"); },
       Points(1, 20.0f)}},
+    // Changes after the last point, with no point to carry them to the screen.
+    {"RangeChangedLast", {Points(20, 40.0f), Range(10.0, 60.0)}},
+    {"TimeBaseChangedLast", {Labels(10, 20), Points(30, 20.0f), TimeBase(601, 10, "10 Min/Frame")}},
+    {"AxisNameChangedLast",
+     {Points(10, 20.0f), [](StripChartWidget& c) { c.setYName("Process Value (F)"); }}},
     {"ClearedOnStop", {Points(15, 20.0f), [](StripChartWidget& c) { c.clear(); }}},
 };
+
+void PrintTo(const ReplotCase& c, std::ostream* os) { *os << c.name; }
 
 class ChartReplot : public ::testing::TestWithParam<ReplotCase> {
 protected:
