@@ -8,7 +8,11 @@ measured beside that reference in the same run:
     by the program itself);
   - resident memory after start-up and after a 3600-point run, against an
     empty Qt window;
-  - CPU while idle on the main window and while monitoring;
+  - CPU while idle on the main window and while monitoring (the latter also
+    by thread: UI thread, monitoring worker, the rest), each beside an empty
+    window scrolling the same banner;
+  - the program's own time per reading cycle against a simulator that
+    answers at once, so that the wire does not hide it;
   - start-up: process start to intro shown (against the empty window's
     process start to shown), 11th tick to main window shown;
   - the Google Benchmark figures of the hot paths.
@@ -66,6 +70,26 @@ def cpu_seconds(pid):
         except FileNotFoundError:
             pass  # the thread ended meanwhile
     return total / 1e9
+
+
+def thread_cpu_seconds(pid):
+    """CPU time of each of the process's threads by thread id, as above."""
+    times = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                times[int(task)] = int(f.read().split()[0]) / 1e9
+        except FileNotFoundError:
+            pass
+    return times
+
+
+def thread_name(pid, tid):
+    try:
+        with open(f"/proc/{pid}/task/{tid}/comm") as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return "?"
 
 
 def cpu_percent(pid, seconds):
@@ -201,7 +225,7 @@ def startup(child):
     return intro - child.started, main - tick
 
 
-def reading_overheads(stamp_file, after):
+def cycle_periods(stamp_file, after):
     """Cycle periods from the arrival times of the set-value requests."""
     times = []
     with open(stamp_file) as f:
@@ -209,25 +233,111 @@ def reading_overheads(stamp_file, after):
             t, _, frame = line.strip().partition(" ")
             if frame == "#01R01" and float(t) >= after:
                 times.append(float(t))
-    periods = [b - a for a, b in zip(times, times[1:])]
-    return [p - 1.0 - WIRE - PAUSES for p in periods]
+    return [b - a for a, b in zip(times, times[1:])]
+
+
+def reading_overheads(stamp_file, after, wire=WIRE):
+    return [p - 1.0 - wire - PAUSES for p in cycle_periods(stamp_file, after)]
+
+
+def start_sim(build, work, paced):
+    link = os.path.join(work, "controller")
+    stamps = os.path.join(work, "stamps.txt")
+    for leftover in (link, stamps, os.path.join(work, "hist.dat")):
+        if os.path.lexists(leftover):
+            os.remove(leftover)
+    argv = [os.path.join(build, "sim", "rx7300-sim"), "--link", link, "--stamps", stamps]
+    if paced:
+        argv.append("--pace")
+    sim = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists(link):
+            break
+        time.sleep(0.05)
+    return sim, link, stamps
+
+
+def wait_ready(child):
+    """Start-up ends with the parameter retrieval and its 2 s overlay."""
+    deadline = time.monotonic() + 30
+    while True:
+        child.send("state")
+        if child.expect(r"state (\d+)", 10).group(1) == "1":
+            return
+        if time.monotonic() > deadline:
+            raise RuntimeError("the program did not reach the ready state")
+        time.sleep(0.5)
+
+
+def press_go(child):
+    child.send("go")
+    if child.expect(r"state (\d+)", 10).group(1) != "2":
+        raise RuntimeError("GO did not start a monitoring run")
+
+
+def monitoring_threads(pid, before_go, reference_pid, seconds):
+    """The CPU of the program's threads while monitoring, beside the empty
+    window scrolling the banner, over one interval: the UI thread (the one
+    whose id is the process id), the monitoring worker (the thread that
+    came with GO) and the rest (the X connection's reader, Qt's painting
+    pool and the like)."""
+    r0 = cpu_seconds(reference_pid)
+    c0, t0 = thread_cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = thread_cpu_seconds(pid), time.monotonic()
+    r1 = cpu_seconds(reference_pid)
+    span = t1 - t0
+
+    def pct(tids):
+        return 100.0 * sum(c1[t] - c0[t] for t in tids if t in c0 and t in c1) / span
+
+    # The worker keeps the process's name; threads that Qt starts on the way
+    # (its painting pool, "Thread (pooled)") are counted with the rest.
+    own_name = thread_name(pid, pid)
+    workers = [t for t in c1 if t not in before_go and t in c0 and thread_name(pid, t) == own_name]
+    others = [t for t in c1 if t != pid and t not in workers]
+    return {"total": pct(c1.keys()), "ui": pct([pid]), "worker": pct(workers),
+            "other": pct(others), "workers": len(workers),
+            "worker_names": sorted({thread_name(pid, t) for t in workers}),
+            "banner_floor": 100.0 * (r1 - r0) / span}
+
+
+def unpaced_run(build, env, work):
+    """The monitoring period against a controller that answers at once: the
+    program's own time per cycle, without the wire."""
+    sim, link, stamps = start_sim(build, work, paced=False)
+    store = os.path.join(work, "settings.ini")
+    write_store(store, link, 60)
+    env = dict(env, RX7300_SETTINGS_FILE=store)
+    child = Child([os.path.join(build, "bench", "rx7300-bench-driver")], env, work)
+    try:
+        startup(child)
+        wait_ready(child)
+        time.sleep(1.0)
+        press_go(child)
+        go_time = time.monotonic()
+        log("collecting 30 reading cycles against the unpaced controller")
+        while True:
+            periods = cycle_periods(stamps, go_time + 0.5)
+            if len(periods) >= 31:
+                break
+            if time.monotonic() - go_time > 90:
+                raise RuntimeError(f"only {len(periods)} unpaced cycles in 90 s")
+            time.sleep(1.0)
+        child.send("quit")
+        child.expect(r"exit (-?\d+)", 30)
+        return periods
+    finally:
+        child.stop()
+        sim.terminate()
+        sim.wait()
 
 
 def program_run(build, env, work, full):
     """One run of the whole program against the paced simulator. The full run
     also measures memory, CPU and the reading overhead."""
-    link = os.path.join(work, "controller")
-    stamps = os.path.join(work, "stamps.txt")
+    sim, link, stamps = start_sim(build, work, paced=True)
     store = os.path.join(work, "settings.ini")
-    for leftover in (link, stamps, os.path.join(work, "hist.dat")):
-        if os.path.lexists(leftover):
-            os.remove(leftover)
-    sim = subprocess.Popen([os.path.join(build, "sim", "rx7300-sim"), "--link", link, "--pace",
-                            "--stamps", stamps], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        if os.path.exists(link):
-            break
-        time.sleep(0.05)
     # Time base 60 holds a full hour on screen: the 3600-point run fills it.
     write_store(store, link, 60)
     env = dict(env, RX7300_SETTINGS_FILE=store)
@@ -238,15 +348,7 @@ def program_run(build, env, work, full):
         if not full:
             time.sleep(1.0)
             return figures
-        # Start-up ends with the parameter retrieval and its 2 s overlay.
-        deadline = time.monotonic() + 30
-        while True:
-            child.send("state")
-            if child.expect(r"state (\d+)", 10).group(1) == "1":
-                break
-            if time.monotonic() > deadline:
-                raise RuntimeError("the program did not reach the ready state")
-            time.sleep(0.5)
+        wait_ready(child)
         time.sleep(3.0)
         figures["rss_start"] = rss_kib(child.proc.pid)
         log("measuring idle CPU beside an empty window scrolling the same banner (30 s)")
@@ -259,13 +361,20 @@ def program_run(build, env, work, full):
         finally:
             scroller.stop()
 
-        child.send("go")
-        if child.expect(r"state (\d+)", 10).group(1) != "2":
-            raise RuntimeError("GO did not start a monitoring run")
+        before_go = set(thread_cpu_seconds(child.proc.pid))
+        press_go(child)
         go_time = time.monotonic()
         time.sleep(2.0)
-        log("measuring CPU while monitoring (30 s)")
-        figures["cpu_monitor"] = cpu_percent(child.proc.pid, 30.0)
+        log("measuring CPU while monitoring, by thread, beside an empty window scrolling the "
+            "same banner (30 s)")
+        scroller = Child([os.path.join(build, "bench", "rx7300-bare-window"), "--banner"], env, work)
+        try:
+            scroller.expect(r"shown", 30)
+            time.sleep(2.0)
+            figures["monitor"] = monitoring_threads(child.proc.pid, before_go,
+                                                    scroller.proc.pid, 30.0)
+        finally:
+            scroller.stop()
         log("collecting 60 reading cycles")
         while True:
             overheads = reading_overheads(stamps, go_time + 0.5)
@@ -347,7 +456,20 @@ def table(fig, bare, gb, info):
         f"{fig['cpu_idle'] / fig['cpu_banner_floor']:.2f}×" if fig["cpu_banner_floor"] > 0 else "",
         "< 1 %", yes(fig["cpu_idle"] < 1.0))
     row("CPU of an empty Qt window, 5 s", f"{bare['cpu']:.2f} %")
-    row("CPU while monitoring, 30 s", f"{fig['cpu_monitor']:.2f} %")
+    mon = fig["monitor"]
+    floor = mon["banner_floor"]
+    row("CPU while monitoring, 30 s", f"{mon['total']:.2f} %",
+        f"empty Qt window scrolling the same banner {floor:.2f} %",
+        f"{mon['total'] / floor:.2f}×" if floor > 0 else "", "≤ 1 %", yes(mon["total"] <= 1.0))
+    row("CPU while monitoring: UI thread", f"{mon['ui']:.2f} %")
+    names = ", ".join(mon["worker_names"]) or "none found"
+    row(f"CPU while monitoring: worker ({mon['workers']} thread, {names})", f"{mon['worker']:.2f} %")
+    row("CPU while monitoring: other threads", f"{mon['other']:.2f} %")
+    own = [(p - 1.0 - PAUSES) * 1000 for p in fig["unpaced"]]
+    row(f"Program's own time per cycle, unpaced controller, median of {len(own)}",
+        f"{statistics.median(own):.2f} ms",
+        f"period {statistics.median(fig['unpaced']) * 1000:.1f} ms = 1000 ms wait + pauses 20 ms + own")
+    row(f"Program's own time per cycle, unpaced controller, worst of {len(own)}", f"{max(own):.2f} ms")
     intro = statistics.median(fig["intro_runs"])
     ratio = intro / bare["startup"]
     row(f"Process start to intro shown, median of {len(fig['intro_runs'])}", f"{intro * 1000:.0f} ms",
@@ -396,6 +518,8 @@ def main():
             fig = program_run(build, env, work, True)
             fig["intro_runs"] = [fig["intro"]]
             fig["main_runs"] = [fig["main"]]
+            log("the program against the unpaced simulator")
+            fig["unpaced"] = unpaced_run(build, env, work)
             for _ in range(args.startup_runs - 1):
                 extra = program_run(build, env, work, False)
                 fig["intro_runs"].append(extra["intro"])

@@ -105,9 +105,50 @@ void setGeometryPart(Control& c, int attribute, int value)
     PlaceLabel(c);
 }
 
+int geometryPart(const QWidget& w, int attribute)
+{
+    switch (attribute) {
+    case ATTR_TOP: return w.y();
+    case ATTR_LEFT: return w.x();
+    case ATTR_WIDTH: return w.width();
+    default: return w.height();
+    }
+}
+
+// Whether a shared attribute already stands at v on the control and its
+// widget, so that setting it again would change nothing on screen. The
+// readings set the same colours, captions and visibility every second; each
+// of those would otherwise restyle, relayout or repaint the control.
+bool sharedAttrHolds(const Control& c, int attribute, const AttrValue& v)
+{
+    const QWidget& w = *c.widget;
+    const int i = AttrInt(v);
+    switch (attribute) {
+    case ATTR_TOP:
+    case ATTR_LEFT: return geometryPart(w, attribute) == i;
+    case ATTR_WIDTH:
+    case ATTR_HEIGHT: return geometryPart(w, attribute) == std::max(0, i);
+    case ATTR_VISIBLE: return c.visible == (i != 0) && w.isHidden() == !c.visible;
+    case ATTR_DIMMED:
+        return c.dimmed == (i != 0) && w.testAttribute(Qt::WA_ForceDisabled) == c.dimmed;
+    case ATTR_LABEL_TEXT: {
+        const QString text = FromUtf8(std::get<std::string>(v));
+        return c.label && c.labelText == text && c.label->text() == text;
+    }
+    case ATTR_LABEL_COLOR: return c.labelColor == i;
+    case ATTR_TEXT_COLOR: return c.textColor == i;
+    case ATTR_TEXT_BGCOLOR: return c.textBgColor == i;
+    case ATTR_BACKCOLOR: return c.backColor == i;
+    case ATTR_TEXT_FONT: return c.fontName == FromUtf8(std::get<std::string>(v));
+    default: return false;
+    }
+}
+
 // The attributes every kind with a widget has.
 int setSharedAttr(Control& c, int attribute, const AttrValue& v)
 {
+    if (sharedAttrHolds(c, attribute, v))
+        return 0;
     QWidget* w = c.widget.data();
     const int i = AttrInt(v);
     switch (attribute) {

@@ -34,20 +34,33 @@ public:
 
     int setAttr(Control& c, int attribute, const AttrValue& v) override
     {
+        // A caption, key or colour that is already the button's is left
+        // alone: setting it again re-grabs the shortcut or restyles the
+        // button, for nothing that shows.
         switch (attribute) {
-        case ATTR_LABEL_TEXT:
-            c.labelText = FromUtf8(std::get<std::string>(v));
+        case ATTR_LABEL_TEXT: {
+            const QString text = FromUtf8(std::get<std::string>(v));
+            if (text == c.labelText && text == button->text())
+                return 0;
+            c.labelText = text;
             // setText would drop the shortcut taken from an "&" mnemonic;
             // the control's own shortcut key is kept.
             button->setText(c.labelText);
             if (shortcut != 0)
                 button->setShortcut(SequenceFromKeyCode(shortcut));
             return 0;
-        case ATTR_SHORTCUT_KEY:
+        }
+        case ATTR_SHORTCUT_KEY: {
+            const QKeySequence key = SequenceFromKeyCode(AttrInt(v));
+            if (AttrInt(v) == shortcut && key == button->shortcut())
+                return 0;
             shortcut = AttrInt(v);
-            button->setShortcut(SequenceFromKeyCode(shortcut));
+            button->setShortcut(key);
             return 0;
+        }
         case ATTR_CMD_BUTTON_COLOR:
+            if (c.buttonColor == AttrInt(v))
+                return 0;
             c.buttonColor = AttrInt(v);
             ApplyControlLook(c);
             return 0;

@@ -99,6 +99,8 @@ protected:
         gauge->setValue(number);
     }
     double shownNumber() const override { return gauge->value(); }
+    // The gauge has no text of its own: its value is all a set could change.
+    bool showsNumber() const override { return gauge && gauge->value() == number; }
 
 private:
     QPointer<GaugeWidget> gauge;

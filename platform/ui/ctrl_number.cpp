@@ -76,11 +76,19 @@ int NumberKind::shownDecimals(const Control& c) const
     return IsIntegerType(c.dataType) ? 0 : precision;
 }
 
+namespace {
+
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
 void NumberKind::setNumber(const Control& c, double v)
 {
     double x = Coerce(c.dataType, v);
     if (!std::isnan(x) && coerceRange)
         x = std::clamp(x, minValue, maxValue);
+    if (SameNumber(x, number) && showsNumber())
+        return;
     number = x;
     showNumber();
 }
@@ -112,32 +120,48 @@ int NumberKind::getValue(const Control& c, CtrlValue& v) const
 int NumberKind::setAttr(Control& c, int attribute, const AttrValue& v)
 {
     const double num = AttrNumber(v);
+    // The unit presentation sets every range again with each reading; a
+    // range, step or precision that stays as it is changes nothing shown.
+    const bool shown = showsNumber();
     switch (attribute) {
     case ATTR_MAX_VALUE:
-    case ATTR_MIN_VALUE:
+    case ATTR_MIN_VALUE: {
+        double lo = minValue;
+        double hi = maxValue;
         if (attribute == ATTR_MAX_VALUE)
-            maxValue = Coerce(c.dataType, num);
+            hi = Coerce(c.dataType, num);
         else
-            minValue = Coerce(c.dataType, num);
-        if (minValue > maxValue) {
+            lo = Coerce(c.dataType, num);
+        if (lo > hi) {
             // A range set one end at a time passes through an empty range;
             // the other end follows until it is set.
             if (attribute == ATTR_MAX_VALUE)
-                minValue = maxValue;
+                lo = hi;
             else
-                maxValue = minValue;
+                hi = lo;
         }
-        if (coerceRange)
-            number = std::clamp(number, minValue, maxValue);
+        const double x = coerceRange ? std::clamp(number, lo, hi) : number;
+        if (shown && lo == minValue && hi == maxValue && SameNumber(x, number))
+            return 0;
+        minValue = lo;
+        maxValue = hi;
+        number = x;
         applyRange(c);
         return 0;
-    case ATTR_PRECISION:
-        precision = std::clamp(AttrInt(v), 0, 15);
+    }
+    case ATTR_PRECISION: {
+        const int p = std::clamp(AttrInt(v), 0, 15);
+        if (shown && p == precision)
+            return 0;
+        precision = p;
         applyRange(c);
         return 0;
+    }
     case ATTR_INCREMENT:
         if (!std::isfinite(num) || num < 0.0)
             return UIE_BAD_ATTRIBUTE;
+        if (shown && num == increment)
+            return 0;
         increment = num;
         applyRange(c);
         return 0;

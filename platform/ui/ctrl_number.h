@@ -30,6 +30,10 @@ protected:
     virtual void showNumber() = 0;
     virtual void applyRange(const Control& c) = 0;
     virtual double shownNumber() const { return number; }
+    // Whether the widget shows number just as showNumber and applyRange
+    // would leave it, so that a value or range set to what it already is
+    // may be skipped (false: always apply).
+    virtual bool showsNumber() const { return false; }
     int shownDecimals(const Control& c) const;
 
     double minValue = 0.0;

@@ -35,6 +35,19 @@ public:
         if (!blank)
             setValue(value);
         lineEdit()->setText(blank ? QString() : textFromValue(this->value()));
+        shown_ = Shown{true, value, this->value(), lineEdit()->text()};
+    }
+    // Whether showValue(value) would leave the box as it stands: the same
+    // number asked for, and neither the operator nor the box has changed
+    // what it shows since (the operator's edits change the text or the
+    // value; while the box has the focus the operator may be at it, and a
+    // set also puts the cursor back at the end).
+    bool shows(double value) const
+    {
+        const bool same =
+            shown_.number == value || (std::isnan(shown_.number) && std::isnan(value));
+        return shown_.valid && same && !hasFocus() && this->value() == shown_.boxValue &&
+               lineEdit()->text() == shown_.text;
     }
 
     QString textFromValue(double value) const override
@@ -76,6 +89,15 @@ public:
         if (onStep)
             onStep();
     }
+
+private:
+    struct Shown {
+        bool valid = false;
+        double number = 0.0;
+        double boxValue = 0.0;
+        QString text;
+    };
+    Shown shown_;
 };
 
 class NumericKind : public NumberKind {
@@ -147,6 +169,8 @@ protected:
         box->showValue(number);
         box->update();
     }
+
+    bool showsNumber() const override { return box && box->shows(number); }
 
 private:
     QPointer<NumericBox> box;

@@ -129,6 +129,8 @@ void GaugeWidget::setRange(double min, double max)
         return;
     if (min > max)
         std::swap(min, max);
+    if (min == min_ && max == max_)
+        return;
     min_ = min;
     max_ = max;
     value_ = clamp(value_);
@@ -148,7 +150,10 @@ void GaugeWidget::setValue(double value)
 
 void GaugeWidget::setPrecision(int decimals)
 {
-    precision_ = std::clamp(decimals, 0, 15);
+    const int d = std::clamp(decimals, 0, 15);
+    if (d == precision_)
+        return;
+    precision_ = d;
     update();
 }
 
@@ -160,9 +165,12 @@ void GaugeWidget::setIncrement(double step)
 
 void GaugeWidget::setColorRamp(const QList<QPair<double, QColor>>& entries, QColor hiColor)
 {
-    ramp_ = entries;
-    std::stable_sort(ramp_.begin(), ramp_.end(),
+    QList<QPair<double, QColor>> ramp = entries;
+    std::stable_sort(ramp.begin(), ramp.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (ramp == ramp_ && hiColor == hiColor_)
+        return;
+    ramp_ = std::move(ramp);
     hiColor_ = hiColor;
     update();
 }
@@ -171,12 +179,16 @@ QColor GaugeWidget::colorAt(double value) const { return ColorRampLookup(ramp_, 
 
 void GaugeWidget::setLabel(const QString& label)
 {
+    if (label == label_)
+        return;
     label_ = label;
     update();
 }
 
 void GaugeWidget::setTextColor(QColor color)
 {
+    if (color == textColor_)
+        return;
     textColor_ = color;
     update();
 }

@@ -2,7 +2,9 @@
 // setpoint knob the operator turns (mouse drag around the centre, wheel,
 // arrow keys, Page Up/Down, Home/End).
 //
-// UI thread only, like every widget.
+// UI thread only, like every widget. A setter given what the gauge already
+// holds does not repaint it: the readings set the same range, ramp and
+// precision every second.
 #pragma once
 
 #include <QColor>

@@ -315,6 +315,8 @@ void StripChartWidget::updateXWindow()
 void StripChartWidget::setPointsPerScreen(int points)
 {
     const int pps = std::max(2, points);
+    if (pps == labels_->pointsPerScreen)
+        return;
     labels_->pointsPerScreen = pps;
     const double newest = static_cast<double>(numPoints_ - 1);
     for (QCPGraph* g : traces_)
@@ -328,7 +330,10 @@ int StripChartWidget::pointsPerScreen() const { return labels_->pointsPerScreen;
 
 void StripChartWidget::setXDivisions(int divisions)
 {
-    labels_->xDivisions = std::max(1, divisions);
+    const int divs = std::max(1, divisions);
+    if (divs == labels_->xDivisions)
+        return;
+    labels_->xDivisions = divs;
     requestReplot();
 }
 
@@ -336,13 +341,18 @@ int StripChartWidget::xDivisions() const { return labels_->xDivisions; }
 
 void StripChartWidget::setYDivisions(int divisions)
 {
-    yDivisions_ = std::max(1, divisions);
+    const int divs = std::max(1, divisions);
+    if (divs == yDivisions_)
+        return;
+    yDivisions_ = divs;
     plot_->yAxis->ticker()->setTickCount(yDivisions_);
     requestReplot();
 }
 
 void StripChartWidget::setXName(const QString& name)
 {
+    if (name == plot_->xAxis->label())
+        return;
     plot_->xAxis->setLabel(name);
     requestReplot();
 }
@@ -351,6 +361,8 @@ QString StripChartWidget::xName() const { return plot_->xAxis->label(); }
 
 void StripChartWidget::setYName(const QString& name)
 {
+    if (name == plot_->yAxis->label())
+        return;
     plot_->yAxis->setLabel(name);
     requestReplot();
 }
@@ -368,6 +380,8 @@ void StripChartWidget::setYRange(double min, double max)
         min -= 0.5;
         max += 0.5;
     }
+    if (plot_->yAxis->range() == QCPRange(min, max) && plot_->yAxis2->range() == QCPRange(min, max))
+        return;
     plot_->yAxis->setRange(min, max);
     plot_->yAxis2->setRange(min, max);
     requestReplot();
@@ -450,6 +464,10 @@ void StripChartWidget::applyColors()
     const QColor outside = palette().color(QPalette::Window);
     const QColor text = axisText_.isValid() ? axisText_ : palette().color(QPalette::WindowText);
     plot_->setBackground(outside);
+    // The plot fills its whole area with this colour before drawing itself,
+    // so the panel behind it need not be painted first each time a point
+    // is drawn.
+    plot_->setAttribute(Qt::WA_OpaquePaintEvent, outside.alpha() == 255);
     plot_->axisRect()->setBackground(plotBackground_);
 
     QPen gridPen(grid_, 1, Qt::DotLine);
