@@ -24,20 +24,6 @@
 
 namespace {
 
-QWidget* WidgetOf(int panel, int control)
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->property("rxPanel").toInt() == panel && w->property("rxCtrl").toInt() == control)
-            return w;
-    return nullptr;
-}
-
-std::string ShownText(int panel, int control)
-{
-    auto* box = qobject_cast<QAbstractSpinBox*>(WidgetOf(panel, control));
-    return box != nullptr ? box->text().toStdString() : "<no entry>";
-}
-
 int AnswerPopup(std::string_view, std::string_view, std::string*) { return VAL_GENERIC_POPUP_BTN1; }
 
 class NumberLocaleTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 #include "tests/platform_ui/panel_fixture.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QVariant>
 
 #include <array>
 
@@ -130,6 +132,20 @@ QWidget* windowTitled(const QString& title)
         if (w->windowTitle() == title && w->isVisible())
             return w;
     return nullptr;
+}
+
+QWidget* WidgetOf(int panel, int control)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->property("rxPanel").toInt() == panel && w->property("rxCtrl").toInt() == control)
+            return w;
+    return nullptr;
+}
+
+std::string ShownText(int panel, int control)
+{
+    auto* box = qobject_cast<QAbstractSpinBox*>(WidgetOf(panel, control));
+    return box != nullptr ? box->text().toStdString() : "<no entry>";
 }
 
 }  // namespace uitest

@@ -69,4 +69,10 @@ std::string AllKindsPanelFile();
 // The visible top-level window with this title, or null.
 QWidget* windowTitled(const QString& title);
 
+// The widget that shows a control, or null.
+QWidget* WidgetOf(int panel, int control);
+
+// What a numeric control's entry shows, or "<no entry>".
+std::string ShownText(int panel, int control);
+
 }  // namespace uitest

@@ -23,20 +23,6 @@ using namespace uitest;
 
 namespace {
 
-QWidget* WidgetOf(int panel, int control)
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->property("rxPanel").toInt() == panel && w->property("rxCtrl").toInt() == control)
-            return w;
-    return nullptr;
-}
-
-std::string ShownText(int panel, int control)
-{
-    auto* box = qobject_cast<QAbstractSpinBox*>(WidgetOf(panel, control));
-    return box != nullptr ? box->text().toStdString() : "<no entry>";
-}
-
 class UnchangedSetTest : public ::testing::Test {
 protected:
     void SetUp() override
