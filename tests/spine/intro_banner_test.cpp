@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 namespace {
@@ -111,6 +112,9 @@ QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RG
 // edge and each new column has to be drawn.
 TEST_F(IntroTest, BannerShowsWhatTheMovedTextShows)
 {
+    // The banners of earlier tests may still wait for deletion under the
+    // same handles.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DiscardPanel(introPanel);
     introPanel = 0;
     BuildMainWindow();
@@ -119,7 +123,7 @@ TEST_F(IntroTest, BannerShowsWhatTheMovedTextShows)
     ASSERT_NE(banner, nullptr);
     QWidget* strip = banner->parentWidget();
     QWidget* window = banner->window();
-    ASSERT_TRUE(window->windowHandle() != nullptr && window->windowHandle()->isExposed());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
     // The control as it was moved before: the same text message at bannerX
     // on an empty black strip.
