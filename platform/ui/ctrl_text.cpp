@@ -47,6 +47,13 @@ public:
 
     int setAttr(Control& c, int attribute, const AttrValue& v) override
     {
+        // A sideways move may slide the message (see TextMessage); anything
+        // else is done on the message standing at its own place.
+        if (attribute == ATTR_LEFT) {
+            text->moveLeftTo(AttrInt(v));
+            return 0;
+        }
+        text->stopSliding();
         switch (attribute) {
         case ATTR_LABEL_TEXT: setText(c, FromUtf8(std::get<std::string>(v))); return 0;
         case ATTR_WIDTH:
@@ -59,14 +66,20 @@ public:
     }
     int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override
     {
-        if (attribute != ATTR_LABEL_TEXT)
-            return kShared;
-        v = ToUtf8(text->text());
-        return 0;
+        const QRect placed = text->placement();
+        switch (attribute) {
+        case ATTR_LABEL_TEXT: v = ToUtf8(text->text()); return 0;
+        case ATTR_LEFT: v = placed.x(); return 0;
+        case ATTR_TOP: v = placed.y(); return 0;
+        case ATTR_WIDTH: v = placed.width(); return 0;
+        case ATTR_HEIGHT: v = placed.height(); return 0;
+        default: return kShared;
+        }
     }
 
     void applyLook(Control& c) override
     {
+        text->stopSliding();
         SetPaletteColor(text, QPalette::WindowText, c.textColor);
         if (c.textBgColor >= 0) {
             SetPaletteColor(text, QPalette::Window, c.textBgColor);
@@ -78,6 +91,7 @@ public:
 private:
     void setText(Control& c, const QString& t)
     {
+        text->stopSliding();
         text->setText(t);
         c.labelText = t;
         fitToText();

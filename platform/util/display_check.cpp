@@ -49,11 +49,27 @@ std::string Argument(int argc, char** argv, std::string_view name)
     return {};
 }
 
+// The connection of the look, held until the application's own connection
+// stands: an X server resets itself when its last client goes, and a
+// connection made meanwhile waits for the reset to end, a good part of a
+// second on a virtual display that nothing else uses.
+xcb_connection_t* lookConnection = nullptr;
+
+void DropLookConnection()
+{
+    if (lookConnection != nullptr)
+        xcb_disconnect(lookConnection);
+    lookConnection = nullptr;
+}
+
 bool XReachable(const std::string& display)
 {
+    DropLookConnection();
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     const bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
-    if (c != nullptr)
+    if (ok)
+        lookConnection = c;
+    else if (c != nullptr)
         xcb_disconnect(c);
     return ok;
 }
@@ -178,6 +194,7 @@ WindowSystemStartGuard::WindowSystemStartGuard()
 
 WindowSystemStartGuard::~WindowSystemStartGuard()
 {
+    DropLookConnection();
     qInstallMessageHandler(previousHandler);
     std::vector<HeldMessage> out;
     out.swap(held);

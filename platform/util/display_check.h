@@ -20,7 +20,8 @@ bool WindowSystemReachable(int argc, char** argv);
 // the connection, a platform plugin that fails to load): Qt's fatal message
 // becomes the same one line and the process ends with status 255. The
 // platform plugin's warnings are kept back meanwhile and given out afterwards
-// when the start succeeds.
+// when the start succeeds. The look's own X connection stays open until the
+// guard ends.
 class WindowSystemStartGuard {
 public:
     WindowSystemStartGuard();

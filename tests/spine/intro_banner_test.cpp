@@ -3,6 +3,7 @@
 #include "app/launchexe.h"
 #include "app/state.h"
 #include "history/Histbuf.h"
+#include "platform/ui/widgets/textmessage.h"
 #include "platform/userint.h"
 #include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
@@ -10,6 +11,12 @@
 #include "ui/launchexe.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -81,6 +88,85 @@ TEST_F(IntroTest, MainWindowIsBuiltOnTheEleventhTickAndNotBefore)
         << bannerLine;
     EXPECT_GT(bannerTextWidth, 100);
     EXPECT_GE(histCount, 1u) << "\"Program started!\" is logged";
+}
+
+namespace {
+
+TextMessage* BannerWidget()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->property("rxPanel").toInt() == bannerPanel &&
+            w->property("rxCtrl").toInt() == bannerText)
+            return qobject_cast<TextMessage*>(w);
+    return nullptr;
+}
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+// The banner scrolls its pixels instead of moving its text control; on the
+// screen and in a picture of the panel it must still show what the control
+// moved to bannerX shows, through single steps, the first jump from 50, the
+// wrap-around to 400, and the steps where the line reaches past the right
+// edge and each new column has to be drawn.
+TEST_F(IntroTest, BannerShowsWhatTheMovedTextShows)
+{
+    // The banners of earlier tests may still wait for deletion under the
+    // same handles.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DiscardPanel(introPanel);
+    introPanel = 0;
+    BuildMainWindow();
+    ProcessSystemEvents();
+    TextMessage* banner = BannerWidget();
+    ASSERT_NE(banner, nullptr);
+    QWidget* strip = banner->parentWidget();
+    QWidget* window = banner->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    // The control as it was moved before: the same text message at bannerX
+    // on an empty black strip.
+    QWidget expectedStrip;
+    expectedStrip.setPalette(strip->palette());
+    expectedStrip.setAutoFillBackground(true);
+    expectedStrip.resize(strip->size());
+    TextMessage expected(banner->text(), &expectedStrip);
+    expected.setFont(banner->font());
+    expected.setPalette(banner->palette());
+    expected.setAutoFillBackground(true);
+    expected.setAlignment(banner->alignment());
+
+    const int width = bannerTextWidth;
+    ASSERT_GT(width, 500) << "the line must reach past the strip's right edge after the wrap";
+    int ticks = 0;
+    for (const int at :
+         {1, 2, 3, 40, width - 1, width, width + 1, width + 2, width + 60, width + 300}) {
+        while (ticks < at) {
+            MainCallback(0, 0, EVENT_IDLE, nullptr, 0, 0);
+            ProcessSystemEvents();
+            ++ticks;
+        }
+        SCOPED_TRACE(testing::Message()
+                     << "after " << ticks << " idle events, bannerX " << bannerX);
+        int left = 0, top = 0, w = 0, h = 0;
+        GetCtrlAttribute(bannerPanel, bannerText, ATTR_LEFT, left);
+        GetCtrlAttribute(bannerPanel, bannerText, ATTR_TOP, top);
+        GetCtrlAttribute(bannerPanel, bannerText, ATTR_WIDTH, w);
+        GetCtrlAttribute(bannerPanel, bannerText, ATTR_HEIGHT, h);
+        EXPECT_EQ(left, bannerX);
+        expected.setGeometry(left, top, w, h);
+        const QImage want = Rgb(expectedStrip.grab().toImage());
+
+        EXPECT_EQ(Rgb(strip->grab().toImage()), want) << "drawn";
+        const QPoint at0 = strip->mapTo(window, QPoint());
+        const QImage screen =
+            window->screen()
+                ->grabWindow(window->winId(), at0.x(), at0.y(), strip->width(), strip->height())
+                .toImage();
+        EXPECT_EQ(Rgb(screen), want) << "on the screen";
+    }
+    EXPECT_TRUE(banner->isSliding());
 }
 
 TEST_F(IntroTest, IntroTicksNeitherBlinkNorPlot)

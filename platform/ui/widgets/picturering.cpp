@@ -20,21 +20,29 @@ PictureRing::PictureRing(QWidget* parent) : QLabel(parent)
 
 void PictureRing::setPictures(const QStringList& files)
 {
+    files_ = files;
     pictures_.clear();
-    pictures_.reserve(files.size());
-    for (const QString& f : files) {
+    pictures_.resize(files.size());
+    index_ = files_.isEmpty() ? -1 : 0;
+    showCurrent();
+}
+
+const QPixmap& PictureRing::picture(int index)
+{
+    std::optional<QPixmap>& slot = pictures_[index];
+    if (!slot) {
         // Through QImage, not QPixmap::load: that would also put every frame
         // in Qt's global pixmap cache, where an animation's frames outlive
         // the panel that showed them. A failed load leaves the picture empty.
-        pictures_.append(f.isEmpty() ? QPixmap() : QPixmap::fromImage(QImage(f)));
+        const QString& f = files_[index];
+        slot = f.isEmpty() ? QPixmap() : QPixmap::fromImage(QImage(f));
     }
-    index_ = pictures_.isEmpty() ? -1 : 0;
-    showCurrent();
+    return *slot;
 }
 
 void PictureRing::setIndex(int index)
 {
-    if (pictures_.isEmpty())
+    if (files_.isEmpty())
         return;
     const int i = std::clamp(index, 0, count() - 1);
     if (i == index_)
@@ -47,7 +55,7 @@ void PictureRing::setIndex(int index)
 void PictureRing::startAnimation(double delaySeconds, bool oneShot)
 {
     oneShot_ = oneShot;
-    if (pictures_.size() < 2 || !std::isfinite(delaySeconds)) {
+    if (files_.size() < 2 || !std::isfinite(delaySeconds)) {
         timer_.stop();
         return;
     }
@@ -61,7 +69,7 @@ void PictureRing::stopAnimation() { timer_.stop(); }
 
 void PictureRing::advance()
 {
-    if (pictures_.isEmpty()) {
+    if (files_.isEmpty()) {
         timer_.stop();
         return;
     }
@@ -79,11 +87,11 @@ void PictureRing::advance()
 
 void PictureRing::showCurrent()
 {
-    if (index_ < 0 || index_ >= count() || pictures_[index_].isNull()) {
+    if (index_ < 0 || index_ >= count() || picture(index_).isNull()) {
         clear();
         return;
     }
-    const QPixmap& pm = pictures_[index_];
+    const QPixmap& pm = picture(index_);
     const qreal dpr = devicePixelRatioF();
     QPixmap scaled = pm.scaled(size() * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(dpr);

@@ -1,5 +1,8 @@
 // A ring of pictures shown one at a time, scaled to the control's size
 // (aspect ratio kept), optionally stepped by a timer: the intro animation.
+// Each picture is read from its file when it is first shown: the intro's
+// window waits for nothing but its first frame, and the rest are read one
+// at a time as the animation reaches them.
 // UI thread only.
 #pragma once
 
@@ -9,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 class PictureRing : public QLabel {
     Q_OBJECT
 
@@ -17,7 +22,7 @@ public:
 
     // Absolute paths; a file that is missing or unreadable gives an empty picture.
     void setPictures(const QStringList& files);
-    int count() const { return static_cast<int>(pictures_.size()); }
+    int count() const { return static_cast<int>(files_.size()); }
 
     // Out-of-range indices are clamped; -1 when the ring is empty.
     void setIndex(int index);
@@ -41,8 +46,11 @@ protected:
 private:
     void advance();
     void showCurrent();
+    const QPixmap& picture(int index);
 
-    QList<QPixmap> pictures_;
+    QStringList files_;
+    // Read so far; an entry stays unset until its picture is first shown.
+    QList<std::optional<QPixmap>> pictures_;
     int index_ = -1;
     bool oneShot_ = false;
     QTimer timer_;

@@ -1,11 +1,14 @@
 #include "platform/ui/widgets/textmessage.h"
 
+#include <QBackingStore>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QWindow>
 
 #include <cmath>
+#include <cstdlib>
 
 TextMessage::TextMessage(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
@@ -52,16 +55,19 @@ bool TextMessage::renderText()
     return true;
 }
 
-void TextMessage::paintEvent(QPaintEvent* event)
+QRect TextMessage::placement() const { return sliding_ ? placed_ : geometry(); }
+
+QRect TextMessage::textArea() const
 {
-    if (!renderText()) {
-        picture_ = QPixmap();
-        QLabel::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    drawFrame(&painter);
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QRect box =
+        sliding_
+            ? QRect(placed_.topLeft() - pos(), placed_.size()).marginsRemoved(contentsMargins())
+            : contentsRect();
+    return box.adjusted(margin(), margin(), -margin(), -margin());
+}
+
+QRect TextMessage::pictureRect(const QRect& area) const
+{
     const QSizeF size = picture_.deviceIndependentSize();
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     qreal x = area.left();
@@ -75,6 +81,193 @@ void TextMessage::paintEvent(QPaintEvent* event)
         y += (area.height() - size.height()) / 2.0;
     else if (align & Qt::AlignBottom)
         y += area.height() - size.height();
-    painter.setClipRect(area);
-    painter.drawPixmap(QPointF(std::round(x), std::round(y)), picture_);
+    return QRect(QPoint(static_cast<int>(std::round(x)), static_cast<int>(std::round(y))),
+                 size.toSize());
+}
+
+void TextMessage::drawText(QPainter& painter, const QRect& area)
+{
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.drawPixmap(pictureRect(area).topLeft(), picture_);
+}
+
+void TextMessage::paintEvent(QPaintEvent* event)
+{
+    if (!renderText()) {
+        picture_ = QPixmap();
+        QLabel::paintEvent(event);
+        return;
+    }
+    // Part of the strip was to be drawn anew while its pixels were being
+    // scrolled in the backing store: the scroll may have carried stale
+    // pixels just beside that part, so the whole strip follows.
+    if (storeScrolled_ && !(QRegion(rect()) - event->region()).isEmpty())
+        update();
+    storeScrolled_ = false;
+    QPainter painter(this);
+    drawFrame(&painter);
+    drawText(painter, textArea());
+}
+
+bool TextMessage::canSlide() const
+{
+    const QWidget* parent = parentWidget();
+    if (parent == nullptr || isWindow() || !isVisible() || frameWidth() != 0 || wordWrap() ||
+        graphicsEffect() != nullptr)
+        return false;
+    const QString shown = text();
+    if (shown.isEmpty() || shown.contains(QLatin1Char('\n')))
+        return false;
+    // A plain widget draws nothing but its background.
+    if (!autoFillBackground() || !parent->autoFillBackground() ||
+        parent->metaObject() != &QWidget::staticMetaObject)
+        return false;
+    for (const QObject* child : parent->children())
+        if (child != this && child->isWidgetType() &&
+            !static_cast<const QWidget*>(child)->isWindow())
+            return false;
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QBrush& mine = palette().brush(group, backgroundRole());
+        if (mine.style() != Qt::SolidPattern || !mine.isOpaque() ||
+            mine != parent->palette().brush(group, parent->backgroundRole()))
+            return false;
+    }
+    return true;
+}
+
+void TextMessage::moveLeftTo(int left)
+{
+    if (!sliding_) {
+        if (left == x())
+            return;
+        if (!canSlide()) {
+            move(left, y());
+            return;
+        }
+        placed_ = geometry();
+        placed_.moveLeft(left);
+        sliding_ = true;
+        parentWidget()->installEventFilter(this);
+        // The strip is drawn anew once, with the text where it now stands.
+        setGeometry(0, placed_.top(), parentWidget()->width(), placed_.height());
+        update();
+        return;
+    }
+    if (!canSlide()) {
+        stopSliding();
+        move(left, y());
+        return;
+    }
+    const int dx = left - placed_.left();
+    if (dx == 0)
+        return;
+    const QRect before = textArea();
+    placed_.moveLeft(left);
+    if (!scrollStore(dx, before))
+        scroll(dx, 0);
+}
+
+void TextMessage::stopSliding()
+{
+    if (!sliding_)
+        return;
+    sliding_ = false;
+    storeScrolled_ = false;
+    if (QWidget* parent = parentWidget())
+        parent->removeEventFilter(this);
+    setGeometry(placed_);
+}
+
+// Scrolls the strip's pixels in the window's backing store and shows them,
+// drawing only the columns that come in, and those only when the text is in
+// them before or after. False where Qt's own scroll has to do it: the
+// window not on the screen, the strip partly under another widget, a scale
+// other than 1, a jump wider than the strip.
+bool TextMessage::scrollStore(int dx, const QRect& areaBefore)
+{
+    QWidget* win = window();
+    QWindow* handle = win->windowHandle();
+    QBackingStore* store = backingStore();
+    if (handle == nullptr || !handle->isExposed() || store == nullptr || !updatesEnabled() ||
+        nativeParentWidget() != win || handle->devicePixelRatio() != 1.0 || !renderText())
+        return false;
+    const QPaintDevice* device = store->paintDevice();
+    if (device == nullptr || device->paintingActive())
+        return false;
+
+    // The part of the strip the window shows, in the window's coordinates,
+    // with nothing stacked above it.
+    const QPoint origin = mapTo(win, QPoint());
+    QRect shown(origin, size());
+    for (const QWidget* w = this; w != win; w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const QPoint parentOrigin = parent->mapTo(win, QPoint());
+        shown &= QRect(parentOrigin, parent->size());
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size();
+             ++i) {
+            if (!siblings.at(i)->isWidgetType())
+                continue;
+            const auto* sibling = static_cast<const QWidget*>(siblings.at(i));
+            if (!sibling->isWindow() && sibling->isVisible() &&
+                shown.intersects(sibling->geometry().translated(parentOrigin)))
+                return false;
+        }
+    }
+    if (shown.width() <= std::abs(dx))
+        return false;
+
+    const QRect entering = dx < 0 ? QRect(shown.right() + 1 + dx, shown.top(), -dx, shown.height())
+                                  : QRect(shown.left(), shown.top(), dx, shown.height());
+    const QRect enteringHere = entering.translated(-origin);
+    const QRect area = textArea();
+    const bool draw = (pictureRect(areaBefore) & areaBefore).intersects(enteringHere) ||
+                      (pictureRect(area) & area).intersects(enteringHere);
+    if (!store->scroll(QRegion(shown), dx, 0))
+        return false;
+    QRegion flushed(shown);
+    if (draw) {
+        store->beginPaint(QRegion(entering));
+        {
+            QPainter painter(store->paintDevice());
+            painter.setClipRect(entering);
+            painter.translate(origin);
+            painter.fillRect(enteringHere, palette().brush(backgroundRole()));
+            drawText(painter, area);
+        }
+        store->endPaint();
+    } else {
+        flushed -= entering;
+    }
+    store->flush(flushed, handle);
+    storeScrolled_ = true;
+    return true;
+}
+
+void TextMessage::changeEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange: stopSliding(); break;
+    default: break;
+    }
+    QLabel::changeEvent(event);
+}
+
+bool TextMessage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (sliding_ && watched == parentWidget()) {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::Resize: stopSliding(); break;
+        default: break;
+        }
+    }
+    return QLabel::eventFilter(watched, event);
 }

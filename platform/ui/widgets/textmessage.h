@@ -2,6 +2,16 @@
 // picture and from then on only copied. The scrolling banner moves its text
 // forty times a second, and laying out and shaping the whole line again on
 // every frame was the largest part of the program's idle CPU.
+//
+// A message moved sideways across a parent that holds nothing else and is
+// filled with the message's own background colour slides instead of moving:
+// the widget then spans the parent's width at the message's height, and the
+// text moves inside it. Such a strip looks exactly like the moved message on
+// the parent, and a move of a pixel or two becomes a scroll of the pixels
+// already on the screen plus, while the text reaches the edge, the one column
+// that comes in. The scroll goes straight to the window's backing store when
+// nothing covers the strip, without a round through Qt's repaint of the
+// window; Qt's own scroll does it otherwise.
 // UI thread only.
 #pragma once
 
@@ -16,11 +26,30 @@ class TextMessage : public QLabel {
 public:
     explicit TextMessage(const QString& text, QWidget* parent = nullptr);
 
+    // Where the message stands in its parent: its geometry, or while it
+    // slides, the geometry it shows.
+    QRect placement() const;
+    // Moves the message sideways, sliding it where it can.
+    void moveLeftTo(int left);
+    // Back to a widget of the message's own geometry (before any change of
+    // text, look or size).
+    void stopSliding();
+    bool isSliding() const { return sliding_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool renderText();
+    bool canSlide() const;
+    // The message's contents rectangle in this widget's coordinates.
+    QRect textArea() const;
+    // Where the picture lands for a text area, in the same coordinates.
+    QRect pictureRect(const QRect& area) const;
+    void drawText(QPainter& painter, const QRect& area);
+    bool scrollStore(int dx, const QRect& areaBefore);
 
     static constexpr qreal pad = 4.0;
     QPixmap picture_;
@@ -30,4 +59,9 @@ private:
     QColor pictureColor_;
     QColor pictureBack_;
     bool pictureOpaque_ = false;
+
+    bool sliding_ = false;
+    QRect placed_;
+    // Pixels were scrolled in the backing store since the last paint event.
+    bool storeScrolled_ = false;
 };
