@@ -101,7 +101,7 @@ bool StartSimulator(std::string& device)
 void BM_MonitoringCycle(benchmark::State& state)
 {
     // Two exchanges: "#01R01\r" out (7 bytes), "#01R01= 025.0C\r" back (15).
-    const double wire = rs232timing::WireSeconds(2 * (7 + 15), 9600);
+    const double wire = rtserial::WireSeconds(2 * (7 + 15), 9600);
     double overheadSum = 0.0;
     double readingOverheadSum = 0.0;  // the same without the 1.0 s wait's own lateness
     double worst = 0.0;

@@ -39,7 +39,7 @@ void ShowComError(std::string_view title, int errorCode, int log)
 void ReportOnUiThread(const std::function<void()>& report)
 {
     ShowBeforeComError* pending = pendingShow;
-    uithread::RunAndWaitOrHere([pending, &report] {
+    rtthread::RunAndWaitOrHere([pending, &report] {
         if (pending != nullptr)
             pending->ShowNow();
         report();
@@ -79,7 +79,7 @@ std::unique_lock<std::recursive_mutex> LockControllerExchange()
         lock.lock();
         return lock;
     }
-    uithread::WaitFor(
+    rtthread::WaitFor(
         -1, [&lock] { return lock.try_lock(); }, 0.005);
     return lock;
 }

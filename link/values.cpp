@@ -228,7 +228,7 @@ int ReadControllerValues(Reading* taken, void (*alsoShow)(const Reading&))
     const Reading reading = ReadValues();
     // From the worker the reading is handed over whole and the worker goes
     // on at once; its next cycle starts a second later, long after this.
-    uithread::PostOrRunHere([reading, alsoShow] {
+    rtthread::PostOrRunHere([reading, alsoShow] {
         ShowReading(reading);
         if (alsoShow != nullptr)
             alsoShow(reading);

@@ -206,7 +206,7 @@ void EndMonitoringRun()
     // the events keep turning while we wait for it.
     CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, workerFunctionId.load(),
                                            OPT_TP_PROCESS_EVENTS_WHILE_WAITING);
-    uithread::WaitFor(
+    rtthread::WaitFor(
         Timer() + NOTIFICATION_WAIT_S, [] { return !workerAlive.load(); }, 0.005);
     SetMouseCursor(VAL_DEFAULT_CURSOR);
 }

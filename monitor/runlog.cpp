@@ -184,7 +184,7 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
     if (WriteLineNow(handle, line) < 0 || FlushFile(handle) != 0) {
         runFile = 0;
         CVI_CloseFile(handle);
-        uithread::PostOrRunHere([] {
+        rtthread::PostOrRunHere([] {
             SendStat(HIST_WARN,
                      "Writing the run's data file failed; the rest of the run is not recorded.", 0,
                      0);

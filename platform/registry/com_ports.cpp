@@ -51,5 +51,5 @@ std::vector<SerialPortInfo> ListSerialPorts()
     std::vector<std::string> mapped;
     for (int port = 1; port <= LISTED_PORTS; ++port)
         mapped.push_back(ComPortMapping(port));
-    return rs232io::ListSerialPortsBeside(mapped);
+    return rtserial::ListSerialPortsBeside(mapped);
 }

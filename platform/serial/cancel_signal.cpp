@@ -4,7 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace rs232io {
+namespace rtserial {
 
 CancelSignal::~CancelSignal()
 {
@@ -44,4 +44,4 @@ void CancelSignal::Clear()
     }
 }
 
-}  // namespace rs232io
+}  // namespace rtserial

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-namespace rs232io {
+namespace rtserial {
 
 class CancelSignal {
 public:
@@ -31,4 +31,4 @@ private:
     std::atomic<bool> raised_{false};
 };
 
-}  // namespace rs232io
+}  // namespace rtserial

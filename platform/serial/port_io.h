@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-namespace rs232io {
+namespace rtserial {
 
 struct LineSettings {
     long baud = 9600;
@@ -71,4 +71,4 @@ inline double SteadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace rs232io
+}  // namespace rtserial

@@ -41,7 +41,7 @@ std::string PseudoTerminalNote(const std::string& resolved)
 
 }  // namespace
 
-namespace rs232io {
+namespace rtserial {
 
 std::vector<SerialPortInfo> ListSerialPortsBeside(std::span<const std::string> mappedDevices)
 {
@@ -108,4 +108,4 @@ std::vector<SerialPortInfo> ListSerialPortsBeside(std::span<const std::string> m
     return found;
 }
 
-}  // namespace rs232io
+}  // namespace rtserial

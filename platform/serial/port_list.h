@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace rs232io {
+namespace rtserial {
 
 // ListSerialPorts, given the devices that ports are mapped to in the
 // settings store (in port order; the serial layer does not read it).
 std::vector<SerialPortInfo> ListSerialPortsBeside(std::span<const std::string> mappedDevices);
 
-}  // namespace rs232io
+}  // namespace rtserial

@@ -3,10 +3,10 @@
 
 #include "platform/serial/port_io.h"
 
-namespace rs232io {
+namespace rtserial {
 
 // From now on the port number opens through `opener` (nullptr: through
 // termios again). Takes effect at the next open or reopen.
 void SetPortOpener(int port, PortOpener opener);
 
-}  // namespace rs232io
+}  // namespace rtserial

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace rs232timing {
+namespace rtserial {
 
 // Longest time-out we accept; anything longer (or NaN) is taken as this.
 constexpr double MAX_TIMEOUT_S = 24.0 * 3600.0;
@@ -55,4 +55,4 @@ inline double WireSeconds(long bytes, long baud)
     return baud > 0 ? static_cast<double>(bytes) * 10.0 / static_cast<double>(baud) : 0.0;
 }
 
-}  // namespace rs232timing
+}  // namespace rtserial

@@ -27,9 +27,9 @@
 
 namespace {
 
-using rs232io::IoResult;
-using rs232io::LineSettings;
-using rs232io::PortIo;
+using rtserial::IoResult;
+using rtserial::LineSettings;
+using rtserial::PortIo;
 
 // While the UI thread waits for a byte it keeps its windows painted; this is
 // how long it polls between two turns of the event loop.
@@ -48,8 +48,8 @@ struct Port {
     LineSettings line;
     double timeout = DEFAULT_TIMEOUT_S;
     unsigned generation = 0;  // changes on every open, reopen and close
-    rs232io::CancelSignal cancel;
-    rs232io::PortOpener opener;  // empty: termios
+    rtserial::CancelSignal cancel;
+    rtserial::PortOpener opener;  // empty: termios
 };
 
 std::array<Port, RS232_MAX_PORT + 1> ports;
@@ -82,7 +82,7 @@ std::unique_ptr<PortIo> OpenIoLocked(Port& p, const std::string& device, int& er
         return nullptr;
     }
     return p.opener ? p.opener(device, p.line, p.cancel, error)
-                    : rs232io::OpenTermiosPort(device, p.line, p.cancel, error);
+                    : rtserial::OpenTermiosPort(device, p.line, p.cancel, error);
 }
 
 void CloseLocked(Port& p)
@@ -148,7 +148,7 @@ void CancelAllComWaits()
 
 }  // namespace rtsvc
 
-namespace rs232io {
+namespace rtserial {
 
 void SetPortOpener(int port, PortOpener opener)
 {
@@ -159,7 +159,7 @@ void SetPortOpener(int port, PortOpener opener)
     p.opener = std::move(opener);
 }
 
-}  // namespace rs232io
+}  // namespace rtserial
 
 int OpenComConfig(int port, std::string_view deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize)
@@ -167,7 +167,7 @@ int OpenComConfig(int port, std::string_view deviceName, long baudRate, int pari
     if (!ValidPort(port))
         return Fail(RS232_ERR_BAD_PORT);
     const LineSettings line{baudRate, parity, dataBits, stopBits, false};
-    if (!rs232io::ValidLine(line) || inputQueueSize < 0 || outputQueueSize < 0)
+    if (!rtserial::ValidLine(line) || inputQueueSize < 0 || outputQueueSize < 0)
         return Fail(RS232_ERR_BAD_PARAMETER);
 
     const std::string device = deviceName.empty() ? LookedUp(port) : std::string(deviceName);
@@ -226,7 +226,7 @@ int SetComTime(int port, double timeoutSeconds)
     const std::lock_guard<std::mutex> guard(p.lock);
     if (!p.open)
         return Fail(RS232_ERR_PORT_NOT_OPEN);
-    p.timeout = rs232timing::ClampTimeout(timeoutSeconds);
+    p.timeout = rtserial::ClampTimeout(timeoutSeconds);
     if (p.io)
         p.io->SetTimeout(p.timeout);
     return Fail(RS232_NO_ERROR);
@@ -260,7 +260,7 @@ int ComWrt(int port, std::span<const unsigned char> bytes)
     if (!ReviveLocked(p, port))
         return Fail(RS232_ERR_DEVICE_GONE);
 
-    const double deadline = rs232timing::Deadline(rs232io::SteadySeconds(), p.timeout);
+    const double deadline = rtserial::Deadline(rtserial::SteadySeconds(), p.timeout);
     const IoResult r = p.io->Write(bytes, deadline);
     if (r.status == RS232_NO_ERROR || r.status == RS232_ERR_TIMEOUT) {
         lastError = r.status;
@@ -286,7 +286,7 @@ int ComRd(int port, std::span<unsigned char> buffer)
     const unsigned generation = p.generation;
     // Keep the windows painted and the timers ticking, without user input,
     // and without holding the port while events run.
-    const rs232io::WaitTurn turn = [&]() -> int {
+    const rtserial::WaitTurn turn = [&]() -> int {
         guard.unlock();
         if (void (*const turnEvents)() = turnHook.load())
             turnEvents();
@@ -300,7 +300,7 @@ int ComRd(int port, std::span<unsigned char> buffer)
     bool (*const turnsEvents)() = turnsEventsHook.load();
     const bool ui = turnsEvents != nullptr && turnsEvents();
 
-    const double deadline = rs232timing::Deadline(rs232io::SteadySeconds(), p.timeout);
+    const double deadline = rtserial::Deadline(rtserial::SteadySeconds(), p.timeout);
     const IoResult r = io->Read(buffer, deadline, ui ? &turn : nullptr, UI_SLICE_MS);
     if (r.status == RS232_NO_ERROR || r.status == RS232_ERR_TIMEOUT) {
         lastError = r.status;
@@ -331,7 +331,7 @@ int ComPortInUse(int port)
     if (!ValidPort(port))
         return 0;
     const std::string device = LookedUp(port);
-    return !device.empty() && rs232io::DeviceHeld(device) ? 1 : 0;
+    return !device.empty() && rtserial::DeviceHeld(device) ? 1 : 0;
 }
 
 int ReturnRS232Err() { return lastError; }

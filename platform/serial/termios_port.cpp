@@ -24,7 +24,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace rs232io {
+namespace rtserial {
 namespace {
 
 speed_t BaudConstant(long baud)
@@ -72,7 +72,7 @@ bool GoneErrno(int e) { return e == EIO || e == ENXIO || e == ENODEV; }
 
 int WaitMs(double deadline, int sliceMs)
 {
-    return rs232timing::PollWaitMs(SteadySeconds(), deadline, sliceMs);
+    return rtserial::PollWaitMs(SteadySeconds(), deadline, sliceMs);
 }
 
 class TermiosPort final : public PortIo {
@@ -235,4 +235,4 @@ bool DeviceHeld(const std::string& device)
     return rc == RS232_ERR_PORT_IN_USE;
 }
 
-}  // namespace rs232io
+}  // namespace rtserial

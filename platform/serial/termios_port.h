@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace rs232io {
+namespace rtserial {
 
 // Whether the line settings are ones a tty can be given.
 bool ValidLine(const LineSettings& line);
@@ -18,4 +18,4 @@ std::unique_ptr<PortIo> OpenTermiosPort(const std::string& device, const LineSet
 // Whether another open port (of any process) holds the device's lock.
 bool DeviceHeld(const std::string& device);
 
-}  // namespace rs232io
+}  // namespace rtserial

@@ -91,7 +91,7 @@ void Report(Function& fn, bool Function::*what)
         fn.*what = true;
     }
     pool.changed.notify_all();
-    uithread::Wake();
+    rtthread::Wake();
 }
 
 void RunFunction(int id, Function* fn, ThreadFunctionPtr body, void* data, int priority,
@@ -124,7 +124,7 @@ void RunFunction(int id, Function* fn, ThreadFunctionPtr body, void* data, int p
     };
     if (!notifyOnUi) {
         notify();
-    } else if (!uithread::Post(notify)) {
+    } else if (!rtthread::Post(notify)) {
         // No event loop to carry it: the notification cannot be delivered
         // where it was asked for, and running it here would touch the UI
         // from the wrong thread.
@@ -140,7 +140,7 @@ unsigned CmtGetCurrentThreadID()
     thread_local const unsigned id = nextThreadId.fetch_add(1);
     // The UI thread's id is learned the first time it asks for its own id,
     // which is how a caller obtains the id it passes as callbackThreadId.
-    if (uithread::OnUiThread())
+    if (rtthread::OnUiThread())
         uiThreadId.store(id);
     return id;
 }
@@ -213,10 +213,10 @@ int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int o
         return it == pool.functions.end() ||
                (it->second.returned && (!notified || it->second.notified));
     };
-    if ((options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && uithread::OnUiThread()) {
+    if ((options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && rtthread::OnUiThread()) {
         // The notification may be queued to this very thread; waiting for it
         // too means the caller sees the run completely over.
-        uithread::WaitFor(-1, [&] {
+        rtthread::WaitFor(-1, [&] {
             const std::lock_guard lock(pool.mutex);
             return ended(true);
         });

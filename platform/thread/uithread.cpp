@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-namespace uithread {
+namespace rtthread {
 
 namespace {
 
@@ -316,7 +316,6 @@ EventTurnScope::EventTurnScope() { ++nestedTurns; }
 
 EventTurnScope::~EventTurnScope() { --nestedTurns; }
 
-
 MainLoopScope::MainLoopScope()
 {
     // The loop is entered right after this: one level deeper than now.
@@ -358,4 +357,4 @@ void Detach()
         Finish(t.waiter, false);
 }
 
-}  // namespace uithread
+}  // namespace rtthread

@@ -34,7 +34,7 @@
 #include <optional>
 #include <utility>
 
-namespace uithread {
+namespace rtthread {
 
 // True on the thread that owns the application object (false without one).
 bool OnUiThread();
@@ -108,4 +108,4 @@ bool AtMainLoopTop();
 void Attach();
 void Detach();
 
-}  // namespace uithread
+}  // namespace rtthread

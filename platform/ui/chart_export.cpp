@@ -8,7 +8,7 @@
 #include <QList>
 #include <QPointF>
 
-using namespace rxui;
+using namespace rtui;
 
 namespace {
 

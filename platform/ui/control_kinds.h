@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace rxui {
+namespace rtui {
 
 std::unique_ptr<ControlKind> MakeCommandButton();
 std::unique_ptr<ControlKind> MakeCheckBox();
@@ -60,4 +60,4 @@ K* FindKind(int panel, int control, int& status, Control** found = nullptr)
     return k;
 }
 
-}  // namespace rxui
+}  // namespace rtui

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace rxui {
+namespace rtui {
 
 void ControlKind::initValue(Control& c, const ControlSpec& s)
 {
@@ -345,9 +345,9 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
     return 0;
 }
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 // ---- values ------------------------------------------------------------------
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -216,4 +216,4 @@ std::unique_ptr<ControlKind> MakeCheckBox() { return std::make_unique<CheckBoxKi
 std::unique_ptr<ControlKind> MakeLed() { return std::make_unique<LedKind>(); }
 std::unique_ptr<ControlKind> MakeDecoration() { return std::make_unique<DecorationKind>(); }
 
-}  // namespace rxui
+}  // namespace rtui

@@ -3,7 +3,7 @@
 #include "platform/ui/widgets/stripchart.h"
 #include "platform/userint_testing.h"
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -84,9 +84,9 @@ int withChart(int panel, int control, F&& fn)
 
 std::unique_ptr<ControlKind> MakeStripChart() { return std::make_unique<StripChartKind>(); }
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 int PlotStripChart(int panel, int control, std::span<const float> values)
 {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -110,9 +110,9 @@ private:
 
 std::unique_ptr<ControlKind> MakeGauge() { return std::make_unique<GaugeKind>(); }
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> entries, int hiColor,
                         int numEntries, int /*options*/)

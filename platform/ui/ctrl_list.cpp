@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -166,9 +166,9 @@ int ListRowOf(const Control& c)
     return -1;
 }
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 int InsertListItem(int panel, int control, int index, std::string_view label, int value)
 {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace rxui {
+namespace rtui {
 
 QLocale NumberLocale()
 {
@@ -180,4 +180,4 @@ int NumberKind::getAttr(const Control& /*c*/, int attribute, AttrValue& v) const
     }
 }
 
-}  // namespace rxui
+}  // namespace rtui

@@ -5,7 +5,7 @@
 
 #include "platform/ui/uicore.h"
 
-namespace rxui {
+namespace rtui {
 
 class NumberKind : public ControlKind {
 public:
@@ -48,4 +48,4 @@ private:
     void setNumber(const Control& c, double v);
 };
 
-}  // namespace rxui
+}  // namespace rtui

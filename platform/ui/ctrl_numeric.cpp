@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -180,4 +180,4 @@ private:
 
 std::unique_ptr<ControlKind> MakeNumeric() { return std::make_unique<NumericKind>(); }
 
-}  // namespace rxui
+}  // namespace rtui

@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -50,4 +50,4 @@ private:
 
 std::unique_ptr<ControlKind> MakePictureRing() { return std::make_unique<PictureRingKind>(); }
 
-}  // namespace rxui
+}  // namespace rtui

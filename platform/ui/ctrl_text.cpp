@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -158,4 +158,4 @@ private:
 std::unique_ptr<ControlKind> MakeTextMessage() { return std::make_unique<TextMessageKind>(); }
 std::unique_ptr<ControlKind> MakeStringBox() { return std::make_unique<StringBoxKind>(); }
 
-}  // namespace rxui
+}  // namespace rtui

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -96,4 +96,4 @@ private:
 
 std::unique_ptr<ControlKind> MakeTimer() { return std::make_unique<TimerKind>(); }
 
-}  // namespace rxui
+}  // namespace rtui

@@ -19,7 +19,7 @@
 
 #include <atomic>
 
-using namespace rxui;
+using namespace rtui;
 
 namespace {
 
@@ -42,7 +42,7 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
 {
     const std::string dir(defaultDirectory), name(defaultFileName), types(fileTypeList),
         caption(title);
-    return uithread::Call<int>(
+    return rtthread::Call<int>(
         [&]() -> int {
             std::string chosen;
             int rc = VAL_NO_FILE_SELECTED;

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QMenu>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -94,9 +94,9 @@ int BuildMenuBar(Panel& p, const QJsonArray& items, const QString& file, std::st
     return buildMenuItems(bar, p.handle, p.menuBar, items, file, err);
 }
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 namespace {
 

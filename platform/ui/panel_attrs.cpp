@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -114,9 +114,9 @@ int panelAttrGet(const Panel& p, int attribute, AttrValue& v)
 
 }  // namespace
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 int SetPanelAttribute(int panel, int attribute, int value)
 {

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -295,9 +295,9 @@ int loadPanelImpl(int parent, const std::string& fileArg, int number)
 
 }  // namespace
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 int LoadPanel(int parent, std::string_view file, int panelNumber)
 {

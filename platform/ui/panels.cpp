@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <malloc.h>
 
-namespace rxui {
+namespace rtui {
 
 void PanelFrame::closeEvent(QCloseEvent* event)
 {
@@ -328,9 +328,9 @@ int DiscardPanelNow(int handle)
     return 0;
 }
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 int NewPanel(int parent, std::string_view title, int top, int left, int height, int width)
 {

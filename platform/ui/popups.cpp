@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -78,9 +78,9 @@ int showGenericPopup(const QString& title, const QString& message, const QString
 
 }  // namespace
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 void SetPopupHook(PopupHook hook) { popupHook.store(hook); }
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <mutex>
 
-namespace rxui {
+namespace rtui {
 
 namespace {
 
@@ -200,11 +200,11 @@ int FirePanel(int panel, int event)
     return cb(panel, 0, event, nullptr, 0, 0);
 }
 
-bool RunningOnUI() { return uithread::OnAttachedUiThread() && rt().app != nullptr; }
+bool RunningOnUI() { return rtthread::OnAttachedUiThread() && rt().app != nullptr; }
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 // ---- callbacks -----------------------------------------------------------------
 void RegisterCallbacks(std::span<const CallbackEntry> table)
@@ -244,7 +244,7 @@ const char* GetUILErrorString(int status)
 
 std::string GetLastPanelLoadError()
 {
-    return uithread::Call<std::string>([] { return LastLoadError(); }, std::string{});
+    return rtthread::Call<std::string>([] { return LastLoadError(); }, std::string{});
 }
 
 // ---- run-time life -------------------------------------------------------------
@@ -275,7 +275,7 @@ int InitRunTime(int argc, char** argv)
     // again. Drawing those few small pictures each time costs next to
     // nothing.
     QPixmapCache::setCacheLimit(0);
-    uithread::Attach();
+    rtthread::Attach();
     rtsvc::InstallSerialHooks();
     r.inputFilter = std::make_unique<InputFilter>();
     r.app->installEventFilter(r.inputFilter.get());
@@ -322,7 +322,7 @@ void CloseRunTime()
     r.idleTimer.reset();
     r.app->removeEventFilter(r.inputFilter.get());
     r.inputFilter.reset();
-    uithread::Detach();
+    rtthread::Detach();
     r.app.reset();
     r.mainCallback = nullptr;
     r.postIdle = false;
@@ -345,7 +345,7 @@ std::string ResourcePath(std::string_view relative)
 int RunUserInterface()
 {
     RunTime& r = rt();
-    if (!r.app || !uithread::OnAttachedUiThread())
+    if (!r.app || !rtthread::OnAttachedUiThread())
         return UIE_NOT_INITIALIZED;
     if (r.quitPending) {
         r.quitPending = false;
@@ -353,7 +353,7 @@ int RunUserInterface()
     }
     QEventLoop loop;
     r.loops.push_back(&loop);
-    const uithread::MainLoopScope top;
+    const rtthread::MainLoopScope top;
     const int rc = loop.exec();
     r.loops.pop_back();
     r.quitPending = false;
@@ -362,9 +362,9 @@ int RunUserInterface()
 
 int QuitUserInterface(int returnCode)
 {
-    if (!uithread::Attached())
+    if (!rtthread::Attached())
         return UIE_NOT_INITIALIZED;
-    uithread::Post([returnCode] {
+    rtthread::Post([returnCode] {
         RunTime& r = rt();
         r.quitCode = returnCode;
         if (r.loops.empty())
@@ -379,18 +379,18 @@ int ProcessSystemEvents()
 {
     if (!RunningOnUI())
         return 0;
-    const uithread::EventTurnScope turning;
+    const rtthread::EventTurnScope turning;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 0;
 }
 
-bool IsUIThread() { return uithread::OnAttachedUiThread(); }
+bool IsUIThread() { return rtthread::OnAttachedUiThread(); }
 
 int SetMouseCursor(int cursorStyle)
 {
-    if (!uithread::Attached())
+    if (!rtthread::Attached())
         return UIE_NOT_INITIALIZED;
-    uithread::Post([cursorStyle] {
+    rtthread::Post([cursorStyle] {
         RunTime& r = rt();
         if (cursorStyle == VAL_HOUR_GLASS_CURSOR) {
             if (!r.cursorOverridden)
@@ -406,9 +406,9 @@ int SetMouseCursor(int cursorStyle)
 
 int InstallMainCallback(MainCallbackPtr fn, void* callbackData, int postIdle)
 {
-    if (!uithread::Attached())
+    if (!rtthread::Attached())
         return UIE_NOT_INITIALIZED;
-    uithread::Post([fn, callbackData, postIdle] {
+    rtthread::Post([fn, callbackData, postIdle] {
         RunTime& r = rt();
         r.mainCallback = fn;
         r.mainCallbackData = callbackData;
@@ -420,9 +420,9 @@ int InstallMainCallback(MainCallbackPtr fn, void* callbackData, int postIdle)
 
 int SetIdleEventRate(int milliseconds)
 {
-    if (!uithread::Attached())
+    if (!rtthread::Attached())
         return UIE_NOT_INITIALIZED;
-    uithread::Post([milliseconds] {
+    rtthread::Post([milliseconds] {
         rt().idleRate = milliseconds < 1 ? 1 : milliseconds;
         applyIdleTimer();
     });

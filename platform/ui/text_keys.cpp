@@ -7,7 +7,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 
-namespace rxui {
+namespace rtui {
 
 QString FromUtf8(std::string_view s)
 {
@@ -168,9 +168,9 @@ void SendKeyCode(QWidget* target, int code)
     QCoreApplication::sendEvent(target, &release);
 }
 
-}  // namespace rxui
+}  // namespace rtui
 
-using namespace rxui;
+using namespace rtui;
 
 int GetTextDisplaySize(std::string_view text, std::string_view font, int& height, int& width)
 {

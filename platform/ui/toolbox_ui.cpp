@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-using namespace rxui;
+using namespace rtui;
 
 namespace {
 

@@ -30,7 +30,7 @@ class QJsonArray;
 class QMenu;
 class QKeyEvent;
 
-namespace rxui {
+namespace rtui {
 
 // The data types a control's value is held in (the panel files' "dataType").
 // Integer types wrap to their width when set.
@@ -180,20 +180,20 @@ struct MenuBarRec {
 template <typename F>
 int PostCall(F fn)
 {
-    if (!uithread::Attached())
+    if (!rtthread::Attached())
         return UIE_NOT_INITIALIZED;
-    if (uithread::OnAttachedUiThread()) {
-        uithread::RunPending();
+    if (rtthread::OnAttachedUiThread()) {
+        rtthread::RunPending();
         return fn();
     }
-    uithread::Post([fn]() mutable { fn(); });
+    rtthread::Post([fn]() mutable { fn(); });
     return 0;
 }
 // A call with an answer: waits for the UI thread.
 template <typename F>
 int WaitCall(F&& fn)
 {
-    return uithread::Call<int>(std::forward<F>(fn), UIE_NOT_INITIALIZED);
+    return rtthread::Call<int>(std::forward<F>(fn), UIE_NOT_INITIALIZED);
 }
 
 // ---- registry (runtime.cpp) --------------------------------------------------
@@ -301,4 +301,4 @@ struct ControlSpec {
     QString shape;
 };
 
-}  // namespace rxui
+}  // namespace rtui

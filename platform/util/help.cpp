@@ -176,9 +176,9 @@ int SystemHelp(std::string_view helpFile, int command, int topic, std::string_vi
         return 0;
     const std::string path = ResolveHelp(helpFile);
     std::string shownName(helpFile);
-    if (uithread::OnUiThread())
+    if (rtthread::OnUiThread())
         return HelpOnUiThread(path, shownName, command, topic);
-    const bool posted = uithread::Post(
+    const bool posted = rtthread::Post(
         [path, shownName, command, topic] { HelpOnUiThread(path, shownName, command, topic); });
     return posted ? 1 : 0;
 }
@@ -188,7 +188,7 @@ bool HelpWindowShown(std::string_view helpFile, int* topic)
     const std::string path = ResolveHelp(helpFile);
     bool shown = false;
     int shownTopic = 0;
-    uithread::RunAndWait([&] {
+    rtthread::RunAndWait([&] {
         const auto it = helpWindows.find(path);
         if (it != helpWindows.end() && it->second && it->second->isVisible()) {
             shown = true;

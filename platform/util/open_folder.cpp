@@ -25,7 +25,7 @@ int OpenFolderOnDesktop(std::string_view path)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return FILE_ERR_NOT_FOUND;
     const QUrl url = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
-    const bool opened = uithread::Call<bool>(
+    const bool opened = rtthread::Call<bool>(
         [&] {
             if (OpenUrlHook hook = openUrlHook.load())
                 return hook(url.toString().toStdString()) != 0;

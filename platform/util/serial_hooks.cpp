@@ -14,7 +14,7 @@ namespace {
 // input waits, so that no callback starts a second exchange inside it.
 void TurnEventsWithoutInput()
 {
-    const uithread::EventTurnScope turning;
+    const rtthread::EventTurnScope turning;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -22,7 +22,7 @@ void TurnEventsWithoutInput()
 
 void InstallSerialHooks()
 {
-    SetComWaitHook({&uithread::OnUiThread, &TurnEventsWithoutInput});
+    SetComWaitHook({&rtthread::OnUiThread, &TurnEventsWithoutInput});
     SetComDeviceLookup(&ComPortDevice);
 }
 

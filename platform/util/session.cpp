@@ -110,7 +110,7 @@ void TryQuit()
 {
     if (quitCalled)
         return;
-    if (!uithread::AtMainLoopTop()) {
+    if (!rtthread::AtMainLoopTop()) {
         QTimer::singleShot(RETRY_MS, [] { TryQuit(); });
         return;
     }
@@ -169,7 +169,7 @@ void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     // Qt says why before it ends the process; by then the connection is in
     // error for good.
     if (xConnection == nullptr || xcb_connection_has_error(xConnection) == 0 ||
-        !uithread::OnUiThread())
+        !rtthread::OnUiThread())
         return;
     const SessionEndSavePtr save = sessionEndSave.exchange(nullptr);
     if (save == nullptr)

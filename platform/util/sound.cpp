@@ -107,7 +107,7 @@ int PlayOnUiThread(const std::string& path, unsigned flags)
     if (synchronous) {
         // A synchronous sound holds the caller until it ends (the helper
         // gives up after a minute if the device never reports the end).
-        uithread::WaitFor(Timer() + 65.0, [] { return !PlayerBusy(); });
+        rtthread::WaitFor(Timer() + 65.0, [] { return !PlayerBusy(); });
     }
     return 1;
 }
@@ -116,10 +116,10 @@ int PlayOnUiThread(const std::string& path, unsigned flags)
 
 void CVI_Beep()
 {
-    if (uithread::OnUiThread())
+    if (rtthread::OnUiThread())
         QApplication::beep();
     else
-        uithread::Post([] { QApplication::beep(); });
+        rtthread::Post([] { QApplication::beep(); });
 }
 
 // A null file stops the sound that is playing, as the original call did.
@@ -137,11 +137,11 @@ int sndPlaySoundA(const char* file, unsigned flags)
             CVI_Beep();
         return 0;
     }
-    if (uithread::OnUiThread())
+    if (rtthread::OnUiThread())
         return PlayOnUiThread(path, flags);
     // From another thread the start is only requested; whether a device
     // takes it is not waited for.
-    const bool posted = uithread::Post([path, flags] { PlayOnUiThread(path, flags); });
+    const bool posted = rtthread::Post([path, flags] { PlayOnUiThread(path, flags); });
     return posted ? 1 : 0;
 }
 
@@ -149,8 +149,8 @@ void SetSoundPlayHookForTest(SoundPlayHook hook) { playHook.store(hook); }
 
 void StopPCSound()
 {
-    if (uithread::OnUiThread())
+    if (rtthread::OnUiThread())
         StopPlayer();
     else
-        uithread::Post(StopPlayer);
+        rtthread::Post(StopPlayer);
 }

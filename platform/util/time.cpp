@@ -30,7 +30,7 @@ void SyncWait(double start, double interval)
 {
     if (!(interval > 0))
         return;
-    uithread::WaitUntil(start + interval);
+    rtthread::WaitUntil(start + interval);
 }
 
 void Delay(double seconds) { SyncWait(Timer(), seconds); }

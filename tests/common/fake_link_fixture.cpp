@@ -31,7 +31,7 @@ void FakeLinkTest::SetUp()
     LoadLinkWindows();
     if (HasFatalFailure())
         return;
-    rs232testing::InstallFakePort(kPort, line);
+    serialtest::InstallFakePort(kPort, line);
     programState.comPort = kPort;
     ASSERT_EQ(OpenComPort(kPort), 0);
     Popups().clear();
@@ -40,7 +40,7 @@ void FakeLinkTest::SetUp()
 void FakeLinkTest::TearDown()
 {
     CloseCom(kPort);
-    rs232testing::InstallFakePort(kPort, nullptr);
+    serialtest::InstallFakePort(kPort, nullptr);
     DiscardLinkWindows();
 }
 

@@ -23,7 +23,7 @@ protected:
     static constexpr int kPort = 5;
     void SetUp() override;
     void TearDown() override;
-    std::shared_ptr<rs232testing::FakePort> line = std::make_shared<rs232testing::FakePort>();
+    std::shared_ptr<serialtest::FakePort> line = std::make_shared<serialtest::FakePort>();
 };
 
 }  // namespace linktest

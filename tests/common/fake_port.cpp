@@ -11,11 +11,11 @@
 #include <iterator>
 #include <ranges>
 
-namespace rs232io {
+namespace rtserial {
 
 class FakeIo final : public PortIo {
 public:
-    FakeIo(std::shared_ptr<rs232testing::FakePort> line, CancelSignal& cancel)
+    FakeIo(std::shared_ptr<serialtest::FakePort> line, CancelSignal& cancel)
         : line_(std::move(line)), cancel_(cancel)
     {}
     ~FakeIo() override
@@ -59,8 +59,7 @@ public:
 
 private:
     // The fault injected for the index-th operation, if any, of those given.
-    bool Takes(int index, std::initializer_list<rs232testing::Fault> kinds,
-               rs232testing::Fault& hit)
+    bool Takes(int index, std::initializer_list<serialtest::Fault> kinds, serialtest::Fault& hit)
     {
         auto [first, last] = line_->faults_.equal_range(index);
         for (auto it = first; it != last; ++it)
@@ -72,14 +71,14 @@ private:
     }
     std::string AnswerLocked(std::string_view frame);
 
-    std::shared_ptr<rs232testing::FakePort> line_;
+    std::shared_ptr<serialtest::FakePort> line_;
     CancelSignal& cancel_;
 };
 
 std::string FakeIo::AnswerLocked(std::string_view frame)
 {
-    using rs232testing::Fault;
-    rs232testing::FakePort& l = *line_;
+    using serialtest::Fault;
+    serialtest::FakePort& l = *line_;
     const int reply = ++l.replies_;
     std::string answer;
     if (!l.queued_.empty()) {
@@ -100,9 +99,9 @@ std::string FakeIo::AnswerLocked(std::string_view frame)
 
 IoResult FakeIo::Write(std::span<const unsigned char> bytes, double /*deadline*/)
 {
-    using rs232testing::Fault;
+    using serialtest::Fault;
     const std::lock_guard<std::mutex> guard(line_->lock_);
-    rs232testing::FakePort& l = *line_;
+    serialtest::FakePort& l = *line_;
     const int index = ++l.writeCalls_;
     std::string text(bytes.begin(), bytes.end());
     l.log_.push_back("write " + text);
@@ -130,9 +129,9 @@ IoResult FakeIo::Write(std::span<const unsigned char> bytes, double /*deadline*/
 IoResult FakeIo::Read(std::span<unsigned char> buffer, double /*deadline*/, const WaitTurn* turn,
                       int /*sliceMs*/)
 {
-    using rs232testing::Fault;
+    using serialtest::Fault;
     std::unique_lock<std::mutex> guard(line_->lock_);
-    rs232testing::FakePort& l = *line_;
+    serialtest::FakePort& l = *line_;
     const int index = ++l.reads_;
     l.log_.push_back("read " + std::to_string(buffer.size()));
     Fault fault{};
@@ -167,9 +166,9 @@ IoResult FakeIo::Read(std::span<unsigned char> buffer, double /*deadline*/, cons
     return {static_cast<int>(n), RS232_ERR_TIMEOUT};
 }
 
-}  // namespace rs232io
+}  // namespace rtserial
 
-namespace rs232testing {
+namespace serialtest {
 
 void FakePort::SetResponder(std::function<std::string(std::string_view frame)> responder)
 {
@@ -240,27 +239,27 @@ std::string FakePort::Pending() const
 void InstallFakePort(int port, std::shared_ptr<FakePort> fake)
 {
     if (!fake) {
-        rs232io::SetPortOpener(port, nullptr);
+        rtserial::SetPortOpener(port, nullptr);
         return;
     }
-    rs232io::SetPortOpener(port,
-                           [fake](const std::string& device, const rs232io::LineSettings& /*line*/,
-                                  rs232io::CancelSignal& cancel,
-                                  int& error) -> std::unique_ptr<rs232io::PortIo> {
-                               {
-                                   const std::lock_guard<std::mutex> guard(fake->lock_);
-                                   if (fake->unplugged_) {
-                                       error = RS232_ERR_DEVICE_NOT_FOUND;
-                                       return nullptr;
-                                   }
-                                   ++fake->opens_;
-                                   fake->open_ = true;
-                                   fake->pending_.clear();
-                                   fake->log_.push_back("open " + device);
-                               }
-                               error = RS232_NO_ERROR;
-                               return std::make_unique<rs232io::FakeIo>(fake, cancel);
-                           });
+    rtserial::SetPortOpener(
+        port,
+        [fake](const std::string& device, const rtserial::LineSettings& /*line*/,
+               rtserial::CancelSignal& cancel, int& error) -> std::unique_ptr<rtserial::PortIo> {
+            {
+                const std::lock_guard<std::mutex> guard(fake->lock_);
+                if (fake->unplugged_) {
+                    error = RS232_ERR_DEVICE_NOT_FOUND;
+                    return nullptr;
+                }
+                ++fake->opens_;
+                fake->open_ = true;
+                fake->pending_.clear();
+                fake->log_.push_back("open " + device);
+            }
+            error = RS232_NO_ERROR;
+            return std::make_unique<rtserial::FakeIo>(fake, cancel);
+        });
 }
 
-}  // namespace rs232testing
+}  // namespace serialtest

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-namespace rs232io {
+namespace rtserial {
 class FakeIo;
 }
 
-namespace rs232testing {
+namespace serialtest {
 
 enum class Fault {
     // The k-th read (ComRd call):
@@ -63,7 +63,7 @@ public:
     std::string Pending() const;
 
 private:
-    friend class rs232io::FakeIo;
+    friend class rtserial::FakeIo;
     friend void InstallFakePort(int port, std::shared_ptr<FakePort> fake);
 
     mutable std::mutex lock_;
@@ -85,4 +85,4 @@ private:
 // `fake` whatever device it names; nullptr gives the port its tty again.
 void InstallFakePort(int port, std::shared_ptr<FakePort> fake);
 
-}  // namespace rs232testing
+}  // namespace serialtest

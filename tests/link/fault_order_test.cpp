@@ -76,8 +76,8 @@ const std::string kFailedLine =
 const std::string kFailedPopup =
     "popup ERROR: Could not retrieve some or all of the parameters.\nMonitoring stopped!";
 
-using rs232testing::FakePort;
-using rs232testing::Fault;
+using serialtest::FakePort;
+using serialtest::Fault;
 
 // The next reply (the answer to the next complete write).
 int NextReply(const FakePort& line) { return static_cast<int>(line.Writes().size()) + 1; }

@@ -219,7 +219,7 @@ TEST(ParseValueReply, FuzzedRepliesNeverFault)
 
 TEST(ReadTiming, PollWaitRoundsUpAndStopsAtTheDeadline)
 {
-    using namespace rs232timing;
+    using namespace rtserial;
     EXPECT_EQ(PollWaitMs(10.0, 13.0, -1), 3000);
     EXPECT_EQ(PollWaitMs(10.0, 10.0004, -1), 1);  // never 0 before the deadline
     EXPECT_EQ(PollWaitMs(10.0, 10.0, -1), 0);
@@ -232,7 +232,7 @@ TEST(ReadTiming, PollWaitRoundsUpAndStopsAtTheDeadline)
 
 TEST(ReadTiming, DeadlineOfASafeTimeout)
 {
-    using namespace rs232timing;
+    using namespace rtserial;
     EXPECT_DOUBLE_EQ(Deadline(5.0, 3.0), 8.0);
     EXPECT_DOUBLE_EQ(Deadline(5.0, -1.0), 5.0);
     EXPECT_DOUBLE_EQ(Deadline(5.0, std::nan("")), 5.0);

@@ -20,8 +20,8 @@
 namespace linktest {
 namespace {
 
-using rs232testing::FakePort;
-using rs232testing::Fault;
+using serialtest::FakePort;
+using serialtest::Fault;
 
 class SerialErrorsTest : public FakeLinkTest {
 protected:
@@ -31,7 +31,7 @@ protected:
     {
         CloseCom(kPort);
         line = std::move(fresh);
-        rs232testing::InstallFakePort(kPort, line);
+        serialtest::InstallFakePort(kPort, line);
         ASSERT_EQ(OpenComPort(kPort), 0);
         Popups().clear();
     }

@@ -146,7 +146,7 @@ int CallsIntoTheUiThread(void* data)
 {
     auto* caller = static_cast<UiCaller*>(data);
     // Blocks this worker until the UI thread runs the call.
-    uithread::RunAndWait([caller] { caller->ranOnUi = CmtGetCurrentThreadID() == caller->uiId; });
+    rtthread::RunAndWait([caller] { caller->ranOnUi = CmtGetCurrentThreadID() == caller->uiId; });
     return 5;
 }
 
