@@ -211,6 +211,14 @@ int InstallQuitRequest(QuitRequestPtr quit)
     for (const int sig : {SIGTERM, SIGHUP, SIGINT})
         if (::sigaction(sig, &action, nullptr) != 0)
             rc = -1;
+    // A write to an X server that has just gone must fail with EPIPE, so
+    // that Qt reports the broken connection and the save above runs; the
+    // signal's default would end the process first, with nothing saved.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        rc = -1;
     return rc;
 }
 
