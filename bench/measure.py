@@ -225,6 +225,18 @@ def startup(child):
     return intro - child.started, main - tick
 
 
+def collect(read, count, since, limit_s, what):
+    """Calls read() once a second until it gives count values; fails after
+    limit_s seconds from since."""
+    while True:
+        values = read()
+        if len(values) >= count:
+            return values
+        if time.monotonic() - since > limit_s:
+            raise RuntimeError(f"only {len(values)} {what} in {limit_s} s")
+        time.sleep(1.0)
+
+
 def cycle_periods(stamp_file, after):
     """Cycle periods from the arrival times of the set-value requests."""
     times = []
@@ -317,13 +329,8 @@ def unpaced_run(build, env, work):
         press_go(child)
         go_time = time.monotonic()
         log("collecting 30 reading cycles against the unpaced controller")
-        while True:
-            periods = cycle_periods(stamps, go_time + 0.5)
-            if len(periods) >= 31:
-                break
-            if time.monotonic() - go_time > 90:
-                raise RuntimeError(f"only {len(periods)} unpaced cycles in 90 s")
-            time.sleep(1.0)
+        periods = collect(lambda: cycle_periods(stamps, go_time + 0.5), 31, go_time, 90,
+                          "unpaced cycles")
         child.send("quit")
         child.expect(r"exit (-?\d+)", 30)
         return periods
@@ -376,13 +383,8 @@ def program_run(build, env, work, full):
         finally:
             scroller.stop()
         log("collecting 60 reading cycles")
-        while True:
-            overheads = reading_overheads(stamps, go_time + 0.5)
-            if len(overheads) >= 61:
-                break
-            if time.monotonic() - go_time > 120:
-                raise RuntimeError(f"only {len(overheads)} cycles in 120 s")
-            time.sleep(1.0)
+        overheads = collect(lambda: reading_overheads(stamps, go_time + 0.5), 61, go_time, 120,
+                            "cycles")
         figures["overheads"] = overheads
 
         log("plotting 3600 points at an accelerated tick")
