@@ -74,9 +74,14 @@ int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lin
     int status = 0;
     std::string oneLine;
     for (const std::string& line : lines) {
-        oneLine = line;
-        KeepOnOneLine(oneLine);
-        if (WriteLine(handle, oneLine, -1) < 0) {
+        std::string_view kept = line;
+        if (kept.find('\n') != std::string_view::npos ||
+            kept.find('\r') != std::string_view::npos) {
+            oneLine = line;
+            KeepOnOneLine(oneLine);
+            kept = oneLine;
+        }
+        if (WriteLine(handle, kept, -1) < 0) {
             status = -1;
             break;
         }

@@ -9,14 +9,17 @@
 #include "platform/util/replace_hook.h"
 #include "platform/utility.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,7 +128,35 @@ struct OpenFile {
     bool canWrite = false;
     // C streams need a flush or a seek between a write and a read.
     enum { None, Reading, Writing } last = None;
+    // Lines are cut from blocks read ahead, not byte by byte from the
+    // stream: that made reading a long hist.dat several times slower.
+    std::vector<char> ahead;
+    std::size_t aheadPos = 0;
+    std::size_t aheadEnd = 0;
 };
+
+constexpr std::size_t kReadAhead = 64 * 1024;
+
+// Makes unread bytes available; false at the end of the file or an error.
+bool FillAhead(OpenFile& file)
+{
+    if (file.aheadPos < file.aheadEnd)
+        return true;
+    if (file.ahead.empty())
+        file.ahead.resize(kReadAhead);
+    file.aheadPos = 0;
+    file.aheadEnd = std::fread(file.ahead.data(), 1, file.ahead.size(), file.stream);
+    return file.aheadEnd > 0;
+}
+
+// Gives the bytes read ahead back to the stream, so that a write or a seek
+// starts where the caller's reading stopped.
+bool DropAhead(OpenFile& file)
+{
+    const auto unread = static_cast<long>(file.aheadEnd - file.aheadPos);
+    file.aheadPos = file.aheadEnd = 0;
+    return std::fseek(file.stream, -unread, SEEK_CUR) == 0;
+}
 
 // One lock for the table and the file operations: the program's files are
 // used by one thread at a time, so finer locking would buy nothing.
@@ -193,11 +224,12 @@ std::string TempSuffix()
 
 int WriteLocked(OpenFile& file, std::string_view text)
 {
-    if (file.last == OpenFile::Reading && std::fseek(file.stream, 0, SEEK_CUR) != 0)
+    if (file.last == OpenFile::Reading && !DropAhead(file))
         return -1;
     file.last = OpenFile::Writing;
-    if (std::fwrite(text.data(), 1, text.size(), file.stream) != text.size() ||
-        std::fputc('\n', file.stream) == EOF)
+    // filesMutex is held: the stream's own lock is not needed.
+    if (::fwrite_unlocked(text.data(), 1, text.size(), file.stream) != text.size() ||
+        ::putc_unlocked('\n', file.stream) == EOF)
         return -1;
     return static_cast<int>(text.size() + 1);
 }
@@ -334,17 +366,29 @@ int ReadLine(int handle, std::string& line, int limit)
         return -1;
     file->last = OpenFile::Reading;
     line.clear();
-    // The stream's own lock would be taken per byte; filesMutex is held.
-    int c = ::getc_unlocked(in);
-    if (c == EOF)
+    if (!FillAhead(*file))
         return std::ferror(in) != 0 ? -1 : -2;
-    for (; c != EOF && c != '\n' && c != '\r'; c = ::getc_unlocked(in)) {
-        if (line.size() < static_cast<std::size_t>(limit))
-            line.push_back(static_cast<char>(c));
+    const auto room = static_cast<std::size_t>(limit);
+    for (;;) {
+        const char* from = file->ahead.data() + file->aheadPos;
+        const char* to = file->ahead.data() + file->aheadEnd;
+        const char* stop = static_cast<const char*>(std::memchr(from, '\n', to - from));
+        if (stop == nullptr)
+            stop = to;
+        if (const void* cr = std::memchr(from, '\r', stop - from))
+            stop = static_cast<const char*>(cr);
+        line.append(from, std::min<std::size_t>(stop - from, room - std::min(room, line.size())));
+        file->aheadPos = stop - file->ahead.data();
+        if (stop != to) {
+            ++file->aheadPos;
+            // The LF of a CR LF belongs to the same line end.
+            if (*stop == '\r' && FillAhead(*file) && file->ahead[file->aheadPos] == '\n')
+                ++file->aheadPos;
+            break;
+        }
+        if (!FillAhead(*file))
+            break;
     }
-    // The CR of a CR LF: the LF belongs to the same line end.
-    if (c == '\r' && (c = std::getc(in)) != '\n' && c != EOF)
-        std::ungetc(c, in);
     return std::ferror(in) != 0 ? -1 : static_cast<int>(line.size());
 }
 
@@ -399,6 +443,7 @@ long SetFilePtr(int handle, long offset, int origin)
     if (file == nullptr)
         return FILE_ERR_BAD_HANDLE;
     file->last = OpenFile::None;
+    file->aheadPos = file->aheadEnd = 0;
     if (std::fseek(file->stream, offset, SEEK_SET) != 0)
         return StatusFromErrno(errno);
     return offset;
