@@ -4,6 +4,7 @@
 #include "app/state.h"
 #include "history/Histbuf.h"
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 #include "ui/history.h"
 
 #include "bench/bench_app.h"
@@ -100,6 +101,7 @@ void BM_LoadHistoryIntoList5000(benchmark::State& state)
         InitHistoryViewer(1, 1);
         state.PauseTiming();
         DiscardPanel(histPanel);
+        FreeDiscardedPanelsForTest();
         histPanel = 0;
         state.ResumeTiming();
     }
@@ -125,6 +127,10 @@ void BM_CloseHistory5000(benchmark::State& state)
         histCount = static_cast<uint32_t>(lines.size());
         state.ResumeTiming();
         CloseHistory();
+        state.PauseTiming();
+        DiscardPanel(histPanel);
+        FreeDiscardedPanelsForTest();
+        state.ResumeTiming();
     }
     histPanel = 0;
     std::remove(file.c_str());

@@ -50,7 +50,7 @@ void BM_LoadMainPanel(benchmark::State& state)
         const int h = LoadPanel(0, "launchexe.uir", MAIN);
         benchmark::DoNotOptimize(h);
         DiscardPanel(h);
-        ProcessSystemEvents();
+        FreeDiscardedPanelsForTest();
     }
 }
 BENCHMARK(BM_LoadMainPanel)->Unit(benchmark::kMillisecond);

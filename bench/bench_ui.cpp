@@ -2,6 +2,7 @@
 // panel file (the About box loads its panel each time it opens), setting a
 // value, and plotting into a strip chart that holds a full hour's screen.
 #include "platform/userint.h"
+#include "platform/userint_testing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,7 @@ void BM_LoadPanel(benchmark::State& state)
         const int p = LoadPanel(0, file, 1);
         benchmark::DoNotOptimize(p);
         DiscardPanel(p);
-        ProcessSystemEvents();
+        FreeDiscardedPanelsForTest();
     }
 }
 BENCHMARK(BM_LoadPanel);

@@ -38,3 +38,7 @@ int SavePanelImage(int panel, std::string_view pngFile);
 // its colour above the ramp.
 int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries,
                                int& hiColor);
+// Frees the widgets of discarded panels now. The program frees them when its
+// event loop next turns; a loop that loads and discards panels without
+// running one (a benchmark) would otherwise hold every panel it made.
+void FreeDiscardedPanelsForTest();

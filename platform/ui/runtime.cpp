@@ -375,6 +375,12 @@ int QuitUserInterface(int returnCode)
     return 0;
 }
 
+void FreeDiscardedPanelsForTest()
+{
+    if (RunningOnUI())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 int ProcessSystemEvents()
 {
     if (!RunningOnUI())
