@@ -210,6 +210,12 @@ void FillSettingsPanel(int panel)
     const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
     SetCtrlAttribute(panel, SETUP_BAND, ATTR_LABEL_TEXT,
                      celsius != 0 ? "Band \u00b1 (\u00b0C)" : "Band \u00b1 (\u00b0F)");
+    // The field takes only what the indicator can use, so that a band
+    // typed beyond it shows the band that applies.
+    SetCtrlAttribute(panel, SETUP_BAND, ATTR_MIN_VALUE,
+                     static_cast<double>(BandInUnit(AT_MIN_BAND_C, celsius)));
+    SetCtrlAttribute(panel, SETUP_BAND, ATTR_MAX_VALUE,
+                     static_cast<double>(BandInUnit(AT_MAX_BAND_C, celsius)));
     SetCtrlVal(panel, SETUP_BAND, BandInUnit(AtSetpointBandCelsius(), celsius));
     SetCtrlVal(panel, SETUP_HOLD, AtSetpointHoldSeconds());
 }

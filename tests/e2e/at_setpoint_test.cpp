@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace e2e {
 namespace {
@@ -92,6 +93,46 @@ TEST_F(AtSetpointEndToEnd, ApproachThenStableWithTheOperatorsHoldTime)
     EXPECT_NE(settings.find("[SOFTWARE\\Vantor\\RX7300 Programmer\\AtSetpoint]"), std::string::npos)
         << settings;
     EXPECT_NE(settings.find("\"HOLD\"=dword:00000005"), std::string::npos) << settings;
+}
+
+// The band is the operator's too: a block held 9 °C off the set value counts
+// as stable once the band typed into the dialog takes it in. 18 typed in °C
+// is more than the indicator allows and becomes its 10 °C.
+TEST_F(AtSetpointEndToEnd, AWideBandTypedByTheOperatorTakesInABlockFarOff)
+{
+    ASSERT_TRUE(Start({{"--pv", "31", "--tau", "100000"}}));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));
+    ASSERT_TRUE(WaitShown("MSPPANEL"));
+    for (const auto& [field, value] :
+         {std::pair{"SETUP_BAND", "18"}, std::pair{"SETUP_HOLD", "5"}}) {
+        Rect where;
+        ASSERT_TRUE(Locate("MSPPANEL", field, where));
+        x().MultiClick(where.Center(), 3);
+        x().Key("ctrl+a");
+        x().Type(value);
+        x().Key("Tab");
+    }
+    Shot("settings-band");
+    ASSERT_TRUE(ClickControl("MSPPANEL", "SETUP_OK"));
+    ASSERT_TRUE(WaitGone("MSPPANEL"));
+
+    const size_t mark = Frames().size();
+    ASSERT_TRUE(ClickPreset("40"));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitFrame(mark, "#01E01 040.0C", "clicks on the preset \"40\" and GO"));
+    Rect indicator;
+    ASSERT_TRUE(Locate("MAIN", "MAIN_AT_SETPOINT", indicator));
+    EXPECT_TRUE(Eventually([&] { return HasColor(x().Grab(indicator), 0x3FB950); }, 30.0))
+        << "a process value of 31 \u00B0C is inside a 10 \u00B0C band around 40 \u00B0C, "
+           "yet the indicator never turned green";
+    Shot("band-stable");
+
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
+    ASSERT_TRUE(QuitByClick());
+    // Thousandths of a degree Celsius: 10 000.
+    const std::string settings = SettingsFile();
+    EXPECT_NE(settings.find("\"BAND\"=dword:00002710"), std::string::npos) << settings;
 }
 
 }  // namespace

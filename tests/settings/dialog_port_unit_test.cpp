@@ -212,6 +212,39 @@ TEST_F(DialogTest, AStoredPortBeyondTheListIsShownAndKeptByOk)
 
 // The band is shown and entered in the unit in force and kept in Celsius;
 // an untouched OK changes nothing, also through the Fahrenheit round trip.
+// A band beyond what the indicator uses (0.05 to 10 degrees Celsius) becomes
+// the nearest limit in the field itself, in the unit shown, so the dialog
+// shows the band that applies.
+TEST_F(DialogTest, AtSetpointBandFieldHoldsTheIndicatorsLimits)
+{
+    struct Case {
+        uint8_t celsius;
+        float typed;
+        float field;      // what the field holds afterwards
+        float bandAfter;  // Celsius
+    };
+    const Case cases[] = {
+        {1, 18.0f, 10.0f, AT_MAX_BAND_C},
+        {0, 30.0f, 18.0f, AT_MAX_BAND_C},
+        {1, 0.01f, 0.05f, AT_MIN_BAND_C},
+        {0, 0.01f, 0.09f, AT_MIN_BAND_C},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
+        programState.tempUnit = c.celsius;
+        float field = -1.0f;
+        OkWith([&](int panel) {
+            SetCtrlVal(panel, SETUP_BAND, c.typed);
+            GetCtrlVal(panel, SETUP_BAND, field);
+        });
+        EXPECT_NEAR(field, c.field, 1e-4);
+        EXPECT_NEAR(AtSetpointBandCelsius(), c.bandAfter, 1e-4);
+    }
+    SetAtSetpointSettings(AT_DEFAULT_BAND_C, AT_DEFAULT_HOLD_S);
+    programState.tempUnit = 1;
+}
+
 TEST_F(DialogTest, AtSetpointBandFollowsTheUnit)
 {
     struct Case {
