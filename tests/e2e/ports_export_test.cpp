@@ -3,20 +3,95 @@
 // platform's file dialog by keys, a device picked from the list by typing
 // the start of its name. Judged from outside: the file written, the settings
 // file, the frames the controller receives afterwards.
+#include "tests/e2e/fixture_util.h"
 #include "tests/e2e/program_fixture.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QString>
+#include <QUrl>
 
 #include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace e2e {
 namespace {
 
 using ProgramUse = ProgramTest;
 
-TEST_F(ProgramUse, ChartExportedAsPngFromTheFileMenuAndTheWindowTakesKeysAgain)
+// What an exported file must hold, judged by reading it back.
+using FileCheck = AssertionResult (*)(const std::string& file);
+
+AssertionResult IsPngPicture(const std::string& file)
 {
+    const QImage picture(QString::fromStdString(file));
+    if (picture.isNull())
+        return ::testing::AssertionFailure() << file << " does not read as a PNG picture";
+    if (picture.width() <= 100)
+        return ::testing::AssertionFailure()
+               << "the picture is only " << picture.width() << " pixels wide";
+    return ::testing::AssertionSuccess();
+}
+
+AssertionResult IsPdfDocument(const std::string& file)
+{
+    const std::string bytes = detail::ReadAll(file);
+    if (bytes.rfind("%PDF-", 0) != 0 || bytes.find("%%EOF") == std::string::npos)
+        return ::testing::AssertionFailure()
+               << file << " is not a whole PDF document (" << bytes.size() << " bytes)";
+    return ::testing::AssertionSuccess();
+}
+
+// The header in the unit shown, then one row per second of the run, each
+// with the set value of the run (40 °C) and a process value.
+AssertionResult IsCsvOfTheRun(const std::string& file)
+{
+    std::istringstream in(detail::ReadAll(file));
+    std::string line;
+    std::getline(in, line);
+    if (line != "seconds,time,set value (\u00B0C),process value (\u00B0C)")
+        return ::testing::AssertionFailure() << "header: \"" << line << "\"";
+    int rows = 0;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            fields.push_back(cell);
+        if (fields.size() != 4 || fields[2].empty() || fields[3].empty() ||
+            std::stod(fields[2]) != 40.0)
+            return ::testing::AssertionFailure() << "row " << rows + 1 << ": \"" << line << "\"";
+        ++rows;
+    }
+    if (rows < 3)
+        return ::testing::AssertionFailure() << "only " << rows << " rows after three readings";
+    return ::testing::AssertionSuccess();
+}
+
+struct ExportCase {
+    const char* name;
+    const char* menuItem;
+    const char* dialogTitle;
+    const char* fileName;
+    FileCheck check;
+};
+
+const ExportCase EXPORT_CASES[] = {
+    {"Png", "MAINMENU_FILE_EXPORT_PNG", "Export Chart as PNG", "exported-chart.png", IsPngPicture},
+    {"Pdf", "MAINMENU_FILE_EXPORT_PDF", "Export Chart as PDF", "exported-chart.pdf", IsPdfDocument},
+    {"Csv", "MAINMENU_FILE_EXPORT_CSV", "Export Chart Data as CSV", "exported-chart.csv",
+     IsCsvOfTheRun},
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+class ChartExport : public ProgramTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ChartExport, FromTheFileMenuDuringARunAndTheWindowTakesKeysAgain)
+{
+    const ExportCase& c = GetParam();
     ASSERT_TRUE(Start());
     size_t mark = Frames().size();
     ASSERT_TRUE(ClickPreset("40"));
@@ -25,22 +100,22 @@ TEST_F(ProgramUse, ChartExportedAsPngFromTheFileMenuAndTheWindowTakesKeysAgain)
     for (int cycle = 0; cycle < 3; ++cycle)
         ASSERT_TRUE(WaitFrame(Frames().size(), "#01R00", "the run polls"));
 
-    ASSERT_TRUE(ChooseMenu("MAINMENU_FILE_EXPORT_PNG"));
-    ASSERT_TRUE(WaitTitleShown("Export Chart as PNG"));
-    Shot("file-dialog");
+    ASSERT_TRUE(ChooseMenu(c.menuItem));
+    ASSERT_TRUE(WaitTitleShown(c.dialogTitle));
+    Shot(std::string("file-dialog-") + c.name);
     // The name field has the keyboard, holding a proposed name.
-    const std::string file = RunFile("exported-chart.png");
+    const std::string file = RunFile(c.fileName);
     x().Key("ctrl+a");
     x().Type(file);
     x().Key("Return");
-    ASSERT_TRUE(WaitTitleGone("Export Chart as PNG"));
+    ASSERT_TRUE(WaitTitleGone(c.dialogTitle));
     ASSERT_TRUE(Eventually(
         [&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; },
         10.0))
-        << "no picture at " << file;
-    const QImage picture(QString::fromStdString(file));
-    EXPECT_FALSE(picture.isNull()) << file << " does not read as a PNG picture";
-    EXPECT_GT(picture.width(), 100);
+        << "no file at " << file;
+    // A file still being written may be read short: give it a moment.
+    ASSERT_TRUE(Eventually([&] { return static_cast<bool>(c.check(file)); }, 5.0))
+        << c.check(file).message();
 
     // STOP by its shortcut before any click: the dialog gave the keyboard back.
     x().Key("ctrl+s");
@@ -51,6 +126,40 @@ TEST_F(ProgramUse, ChartExportedAsPngFromTheFileMenuAndTheWindowTakesKeysAgain)
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
     ASSERT_TRUE(
         WaitFrame(mark, "#01E01 020.0C", "the file dialog closed and clicks on \"20\" and GO"));
+    ASSERT_TRUE(QuitByClick());
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ChartExport, ::testing::ValuesIn(EXPORT_CASES),
+                         [](const ::testing::TestParamInfo<ExportCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_F(ProgramUse, OpenRunsFolderHandsTheFolderOfTheRunFilesToTheDesktop)
+{
+    ASSERT_TRUE(Start());
+    size_t mark = Frames().size();
+    ASSERT_TRUE(ClickPreset("40"));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitFrame(mark, "#01E01 040.0C", "clicks on the preset \"40\" and GO"));
+    ASSERT_TRUE(WaitFrame(Frames().size(), "#01R00", "the run polls"));
+
+    ASSERT_TRUE(ChooseMenu("MAINMENU_FILE_RUNS_FOLDER"));
+    ASSERT_TRUE(Eventually([&] { return !OpenedOnDesktop().empty(); }, 10.0))
+        << "the desktop was asked to open nothing";
+    const QString folder = QFileInfo(QString::fromStdString(RunFile("runs"))).absoluteFilePath();
+    EXPECT_EQ(OpenedOnDesktop(), QUrl::fromLocalFile(folder).toString().toStdString() + "\n");
+    bool holdsRunFile = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString()))
+        holdsRunFile = holdsRunFile || entry.is_regular_file();
+    EXPECT_TRUE(holdsRunFile) << "the folder opened holds no run file";
+
+    // The window still takes clicks: STOP, then a new run.
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
+    mark = Frames().size();
+    ASSERT_TRUE(ClickPreset("20"));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitFrame(mark, "#01E01 020.0C", "clicks on \"20\" and GO after the folder"));
     ASSERT_TRUE(QuitByClick());
 }
 

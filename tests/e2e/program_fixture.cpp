@@ -31,7 +31,7 @@ using namespace detail;
 namespace {
 
 // The program's environment: ours, less whatever would pick another display,
-// platform, language or settings store.
+// platform, language or settings store, and less what `extra` sets anew.
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& extra)
 {
     static const char* const dropped[] = {"DISPLAY=",
@@ -53,6 +53,8 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& extr
         bool drop = false;
         for (const char* d : dropped)
             drop = drop || v.substr(0, std::strlen(d)) == d;
+        for (const std::string& x : extra)
+            drop = drop || v.substr(0, v.find('=') + 1) == x.substr(0, x.find('=') + 1);
         if (!drop)
             env.emplace_back(v);
     }
@@ -229,11 +231,21 @@ AssertionResult ProgramTest::Start(const Launch& launch)
 
     const std::string runtime = RunFile("runtime");
     ::mkdir(runtime.c_str(), 0700);
+    // The desktop's opener (xdg-open) is a stand-in that only notes what it
+    // was asked to open: a case must not start a file manager on the
+    // machine that runs the tests.
+    const std::string bin = RunFile("bin");
+    ::mkdir(bin.c_str(), 0700);
+    std::ofstream(bin + "/xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << RunFile("opened.log") << "'\n";
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
     const std::vector<std::string> env = ProgramEnvironment(
         {"DISPLAY=" + screen_->display(), "QT_QPA_PLATFORM=xcb", "LANG=" + launch.locale,
          "LC_ALL=" + launch.locale, "RX7300_SETTINGS_FILE=" + RunFile("settings.ini"),
          "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + RunFile("config"),
-         "XDG_DATA_HOME=" + RunFile("data"), "RX7300_RUNS_DIR=" + RunFile("runs")});
+         "XDG_DATA_HOME=" + RunFile("data"), "RX7300_RUNS_DIR=" + RunFile("runs"),
+         "PATH=" + bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
     app_ = Spawn({RX_BUILD_DIR "/app/rx7300-programmer"}, env, dir_, RunFile("program.log"),
                  nullptr, error);
     if (app_ < 0)
@@ -340,6 +352,8 @@ AssertionResult ProgramTest::WaitQuiet(double quiet, double seconds)
 std::string ProgramTest::HistDat() const { return ReadAll(RunFile("hist.dat")); }
 
 std::string ProgramTest::SettingsFile() const { return ReadAll(RunFile("settings.ini")); }
+
+std::string ProgramTest::OpenedOnDesktop() const { return ReadAll(RunFile("opened.log")); }
 
 // ---- the end -------------------------------------------------------------------
 

@@ -89,6 +89,8 @@ protected:
     std::string FramesText(size_t from) const;
     std::string HistDat() const;
     std::string SettingsFile() const;
+    // What the program asked the desktop to open, one address per line.
+    std::string OpenedOnDesktop() const;
 
     // ---- the end
     // A click on Quit: the program ends by itself with status 0 and leaves
