@@ -452,11 +452,12 @@ def table(fig, bare, gb, info):
                       ("rss_run", "Resident memory after a 3600-point run")):
         ratio = fig[key] / bare_rss
         row(name, f"{fig[key] / 1024:.1f} MiB", f"empty Qt window {bare_rss / 1024:.1f} MiB",
-            f"{ratio:.2f}×", "< 1.6×", yes(ratio < 1.6))
+            f"{ratio:.2f}×", "≤ 1.5×", yes(ratio <= 1.5))
+    idle_ratio = fig["cpu_idle"] / fig["cpu_banner_floor"] if fig["cpu_banner_floor"] > 0 else None
     row("CPU idle on the main window (banner), 30 s", f"{fig['cpu_idle']:.2f} %",
         f"empty Qt window scrolling the same banner {fig['cpu_banner_floor']:.2f} %",
-        f"{fig['cpu_idle'] / fig['cpu_banner_floor']:.2f}×" if fig["cpu_banner_floor"] > 0 else "",
-        "< 1 %", yes(fig["cpu_idle"] < 1.0))
+        f"{idle_ratio:.2f}×" if idle_ratio is not None else "", "≤ 0.5×",
+        yes(idle_ratio is not None and idle_ratio <= 0.5))
     row("CPU of an empty Qt window, 5 s", f"{bare['cpu']:.2f} %")
     mon = fig["monitor"]
     floor = mon["banner_floor"]
@@ -475,7 +476,8 @@ def table(fig, bare, gb, info):
     intro = statistics.median(fig["intro_runs"])
     ratio = intro / bare["startup"]
     row(f"Process start to intro shown, median of {len(fig['intro_runs'])}", f"{intro * 1000:.0f} ms",
-        f"empty Qt window shown {bare['startup'] * 1000:.0f} ms", f"{ratio:.2f}×")
+        f"empty Qt window shown {bare['startup'] * 1000:.0f} ms", f"{ratio:.2f}×", "≤ 1.5×",
+        yes(ratio <= 1.5))
     main = statistics.median(fig["main_runs"])
     row(f"11th tick to main window shown, median of {len(fig['main_runs'])}", f"{main * 1000:.0f} ms",
         "", "", "< 100 ms", yes(main < 0.100))
