@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -45,27 +46,39 @@ int RunFileLines(const std::string& folder, std::string& name)
     return 0;
 }
 
-class AtSetpointEndToEnd : public ProgramTest {};
+class AtSetpointEndToEnd : public ProgramTest {
+protected:
+    // Opens the settings dialog by its button, types each value into its
+    // field as an operator does, takes a picture and closes it with OK.
+    AssertionResult
+    TypeIntoSettings(std::initializer_list<std::pair<const char*, const char*>> fields,
+                     const std::string& shot)
+    {
+        if (AssertionResult opened = ClickControl("MAIN", "MAIN_SETTINGS"); !opened)
+            return opened;
+        if (AssertionResult shown = WaitShown("MSPPANEL"); !shown)
+            return shown;
+        for (const auto& [field, value] : fields) {
+            Rect where;
+            if (AssertionResult found = Locate("MSPPANEL", field, where); !found)
+                return found;
+            x().MultiClick(where.Center(), 3);
+            x().Key("ctrl+a");
+            x().Type(value);
+            x().Key("Tab");
+        }
+        Shot(shot);
+        if (AssertionResult ok = ClickControl("MSPPANEL", "SETUP_OK"); !ok)
+            return ok;
+        return WaitGone("MSPPANEL");
+    }
+};
 
 TEST_F(AtSetpointEndToEnd, ApproachThenStableWithTheOperatorsHoldTime)
 {
     ASSERT_TRUE(Start({{"--tau", "8", "--noise", "0.05"}}));
-    ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));
-    ASSERT_TRUE(WaitShown("MSPPANEL"));
-    Rect hold;
-    ASSERT_TRUE(Locate("MSPPANEL", "SETUP_HOLD", hold));
-    x().MultiClick(hold.Center(), 3);
-    x().Key("ctrl+a");
-    x().Type("5");
-    x().Key("Tab");
-    Shot("settings");
-    ASSERT_TRUE(ClickControl("MSPPANEL", "SETUP_OK"));
-    ASSERT_TRUE(WaitGone("MSPPANEL"));
-
-    const size_t mark = Frames().size();
-    ASSERT_TRUE(ClickPreset("40"));
-    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(WaitFrame(mark, "#01E01 040.0C", "clicks on the preset \"40\" and GO"));
+    ASSERT_TRUE(TypeIntoSettings({{"SETUP_HOLD", "5"}}, "settings"));
+    ASSERT_TRUE(GoFromPreset("40", "#01E01 040.0C"));
 
     Rect indicator;
     ASSERT_TRUE(Locate("MAIN", "MAIN_AT_SETPOINT", indicator));
@@ -101,25 +114,8 @@ TEST_F(AtSetpointEndToEnd, ApproachThenStableWithTheOperatorsHoldTime)
 TEST_F(AtSetpointEndToEnd, AWideBandTypedByTheOperatorTakesInABlockFarOff)
 {
     ASSERT_TRUE(Start({{"--pv", "31", "--tau", "100000"}}));
-    ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));
-    ASSERT_TRUE(WaitShown("MSPPANEL"));
-    for (const auto& [field, value] :
-         {std::pair{"SETUP_BAND", "18"}, std::pair{"SETUP_HOLD", "5"}}) {
-        Rect where;
-        ASSERT_TRUE(Locate("MSPPANEL", field, where));
-        x().MultiClick(where.Center(), 3);
-        x().Key("ctrl+a");
-        x().Type(value);
-        x().Key("Tab");
-    }
-    Shot("settings-band");
-    ASSERT_TRUE(ClickControl("MSPPANEL", "SETUP_OK"));
-    ASSERT_TRUE(WaitGone("MSPPANEL"));
-
-    const size_t mark = Frames().size();
-    ASSERT_TRUE(ClickPreset("40"));
-    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(WaitFrame(mark, "#01E01 040.0C", "clicks on the preset \"40\" and GO"));
+    ASSERT_TRUE(TypeIntoSettings({{"SETUP_BAND", "18"}, {"SETUP_HOLD", "5"}}, "settings-band"));
+    ASSERT_TRUE(GoFromPreset("40", "#01E01 040.0C"));
     Rect indicator;
     ASSERT_TRUE(Locate("MAIN", "MAIN_AT_SETPOINT", indicator));
     EXPECT_TRUE(Eventually([&] { return HasColor(x().Grab(indicator), 0x3FB950); }, 30.0))

@@ -93,10 +93,7 @@ TEST_P(ChartExport, FromTheFileMenuDuringARunAndTheWindowTakesKeysAgain)
 {
     const ExportCase& c = GetParam();
     ASSERT_TRUE(Start());
-    size_t mark = Frames().size();
-    ASSERT_TRUE(ClickPreset("40"));
-    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(WaitFrame(mark, "#01E01 040.0C", "clicks on the preset \"40\" and GO"));
+    ASSERT_TRUE(GoFromPreset("40", "#01E01 040.0C"));
     for (int cycle = 0; cycle < 3; ++cycle)
         ASSERT_TRUE(WaitFrame(Frames().size(), "#01R00", "the run polls"));
 
@@ -121,11 +118,7 @@ TEST_P(ChartExport, FromTheFileMenuDuringARunAndTheWindowTakesKeysAgain)
     x().Key("ctrl+s");
     ASSERT_TRUE(WaitQuiet(3.0, 20.0))
         << "(after Ctrl+S, the shortcut of STOP, once the file dialog closed)";
-    mark = Frames().size();
-    ASSERT_TRUE(ClickPreset("20"));
-    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(
-        WaitFrame(mark, "#01E01 020.0C", "the file dialog closed and clicks on \"20\" and GO"));
+    ASSERT_TRUE(GoFromPreset("20", "#01E01 020.0C", " once the file dialog closed"));
     ASSERT_TRUE(QuitByClick());
 }
 
@@ -137,10 +130,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, ChartExport, ::testing::ValuesIn(EXPORT_CASES
 TEST_F(ProgramUse, OpenRunsFolderHandsTheFolderOfTheRunFilesToTheDesktop)
 {
     ASSERT_TRUE(Start());
-    size_t mark = Frames().size();
-    ASSERT_TRUE(ClickPreset("40"));
-    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(WaitFrame(mark, "#01E01 040.0C", "clicks on the preset \"40\" and GO"));
+    ASSERT_TRUE(GoFromPreset("40", "#01E01 040.0C"));
     ASSERT_TRUE(WaitFrame(Frames().size(), "#01R00", "the run polls"));
 
     ASSERT_TRUE(ChooseMenu("MAINMENU_FILE_RUNS_FOLDER"));
@@ -156,10 +146,7 @@ TEST_F(ProgramUse, OpenRunsFolderHandsTheFolderOfTheRunFilesToTheDesktop)
     // The window still takes clicks: STOP, then a new run.
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
     ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
-    mark = Frames().size();
-    ASSERT_TRUE(ClickPreset("20"));
-    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
-    ASSERT_TRUE(WaitFrame(mark, "#01E01 020.0C", "clicks on \"20\" and GO after the folder"));
+    ASSERT_TRUE(GoFromPreset("20", "#01E01 020.0C", " after the folder was opened"));
     ASSERT_TRUE(QuitByClick());
 }
 

@@ -59,6 +59,10 @@ protected:
     AssertionResult ClickControl(const std::string& panel, const std::string& control);
     // The main window's preset button that carries this label.
     AssertionResult ClickPreset(const std::string& label);
+    // A click on the preset button with this label and one on GO, then the
+    // set-value frame GO sends; `when` tells a failure at which step it came.
+    AssertionResult GoFromPreset(const std::string& label, const std::string& frame,
+                                 const std::string& when = "");
     // A menu item of the main window: a click on its menu's title, then the
     // item's mnemonic key, both read from the panel file.
     AssertionResult ChooseMenu(const std::string& itemConstant);

@@ -117,6 +117,17 @@ AssertionResult ProgramTest::ClickPreset(const std::string& label)
                               << " in the panel file";
 }
 
+AssertionResult ProgramTest::GoFromPreset(const std::string& label, const std::string& frame,
+                                          const std::string& when)
+{
+    const size_t mark = Frames().size();
+    if (AssertionResult clicked = ClickPreset(label); !clicked)
+        return clicked;
+    if (AssertionResult clicked = ClickControl("MAIN", "MAIN_GO"); !clicked)
+        return clicked;
+    return WaitFrame(mark, frame, "clicks on the preset " + Quoted(label) + " and GO" + when);
+}
+
 AssertionResult ProgramTest::ChooseMenu(const std::string& itemConstant)
 {
     const MenuEntry* item = panels_.Menu(itemConstant);
