@@ -101,8 +101,10 @@ void TextMessage::paintEvent(QPaintEvent* event)
     // Part of the strip was to be drawn anew while its pixels were being
     // scrolled in the backing store: the scroll may have carried stale
     // pixels just beside that part, so the whole strip follows.
-    if (storeScrolled_ && !(QRegion(rect()) - event->region()).isEmpty())
+    if ((storeScrolled_ || windowAhead_) && !(QRegion(rect()) - event->region()).isEmpty())
         update();
+    else
+        windowAhead_ = false;
     storeScrolled_ = false;
     QPainter painter(this);
     drawFrame(&painter);
@@ -164,6 +166,14 @@ void TextMessage::moveLeftTo(int left)
         return;
     const QRect before = textArea();
     placed_.moveLeft(left);
+    if (blitStep(before))
+        return;
+    // Neither the backing store nor Qt's scroll holds the pixels the window
+    // shows: only painting the strip anew brings the two together again.
+    if (windowAhead_) {
+        update();
+        return;
+    }
     if (!scrollStore(dx, before))
         scroll(dx, 0);
 }
@@ -174,6 +184,7 @@ void TextMessage::stopSliding()
         return;
     sliding_ = false;
     storeScrolled_ = false;
+    windowAhead_ = false;
     if (QWidget* parent = parentWidget())
         parent->removeEventFilter(this);
     setGeometry(placed_);
@@ -184,22 +195,10 @@ void TextMessage::stopSliding()
 // them before or after. False where Qt's own scroll has to do it: the
 // window not on the screen, the strip partly under another widget, a scale
 // other than 1, a jump wider than the strip.
-bool TextMessage::scrollStore(int dx, const QRect& areaBefore)
+QRect TextMessage::uncoveredStrip() const
 {
-    QWidget* win = window();
-    QWindow* handle = win->windowHandle();
-    QBackingStore* store = backingStore();
-    if (handle == nullptr || !handle->isExposed() || store == nullptr || !updatesEnabled() ||
-        nativeParentWidget() != win || handle->devicePixelRatio() != 1.0 || !renderText())
-        return false;
-    const QPaintDevice* device = store->paintDevice();
-    if (device == nullptr || device->paintingActive())
-        return false;
-
-    // The part of the strip the window shows, in the window's coordinates,
-    // with nothing stacked above it.
-    const QPoint origin = mapTo(win, QPoint());
-    QRect shown(origin, size());
+    const QWidget* win = window();
+    QRect shown(mapTo(win, QPoint()), size());
     for (const QWidget* w = this; w != win; w = w->parentWidget()) {
         const QWidget* parent = w->parentWidget();
         const QPoint parentOrigin = parent->mapTo(win, QPoint());
@@ -212,9 +211,57 @@ bool TextMessage::scrollStore(int dx, const QRect& areaBefore)
             const auto* sibling = static_cast<const QWidget*>(siblings.at(i));
             if (!sibling->isWindow() && sibling->isVisible() &&
                 shown.intersects(sibling->geometry().translated(parentOrigin)))
-                return false;
+                return {};
         }
     }
+    return shown;
+}
+
+// Copies the text's picture to where the text now stands and clears what it
+// leaves, straight into the window. The backing store keeps the strip as it
+// was painted last, so an expose of the window has it painted anew before
+// Qt shows the backing store there (see eventFilter).
+bool TextMessage::blitStep(const QRect& areaBefore)
+{
+    QWidget* win = window();
+    QWindow* handle = win->windowHandle();
+    if (handle == nullptr || !handle->isExposed() || !updatesEnabled() ||
+        nativeParentWidget() != win || handle->devicePixelRatio() != 1.0 || !renderText() ||
+        !pictureOpaque_ || !blit_.usable(handle))
+        return false;
+    const QRect shown = uncoveredStrip();
+    if (shown.isEmpty() || !blit_.upload(picture_, pictureBack_))
+        return false;
+    if (exposures_ != handle) {
+        if (exposures_ != nullptr)
+            exposures_->removeEventFilter(this);
+        exposures_ = handle;
+        handle->installEventFilter(this);
+    }
+    const QPoint origin = mapTo(win, QPoint());
+    const QRect area = textArea();
+    const QRect picture = pictureRect(area).translated(origin);
+    const QRect now = (picture & area.translated(origin)) & shown;
+    const QRect before = (pictureRect(areaBefore) & areaBefore).translated(origin) & shown;
+    blit_.draw(now.translated(-picture.topLeft()), now.topLeft(), QRegion(before) - now);
+    windowAhead_ = true;
+    return true;
+}
+
+bool TextMessage::scrollStore(int dx, const QRect& areaBefore)
+{
+    QWidget* win = window();
+    QWindow* handle = win->windowHandle();
+    QBackingStore* store = backingStore();
+    if (handle == nullptr || !handle->isExposed() || store == nullptr || !updatesEnabled() ||
+        nativeParentWidget() != win || handle->devicePixelRatio() != 1.0 || !renderText())
+        return false;
+    const QPaintDevice* device = store->paintDevice();
+    if (device == nullptr || device->paintingActive())
+        return false;
+
+    const QPoint origin = mapTo(win, QPoint());
+    const QRect shown = uncoveredStrip();
     if (shown.width() <= std::abs(dx))
         return false;
 
@@ -260,6 +307,10 @@ void TextMessage::changeEvent(QEvent* event)
 
 bool TextMessage::eventFilter(QObject* watched, QEvent* event)
 {
+    // Dirty before the expose reaches Qt, which then paints the strip before
+    // it shows the backing store.
+    if (windowAhead_ && watched == exposures_ && event->type() == QEvent::Expose)
+        update();
     if (sliding_ && watched == parentWidget()) {
         switch (event->type()) {
         case QEvent::ChildAdded:

@@ -9,9 +9,10 @@
 // text moves inside it. Such a strip looks exactly like the moved message on
 // the parent, and a move of a pixel or two becomes a scroll of the pixels
 // already on the screen plus, while the text reaches the edge, the one column
-// that comes in. The scroll goes straight to the window's backing store when
-// nothing covers the strip, without a round through Qt's repaint of the
-// window; Qt's own scroll does it otherwise.
+// that comes in. On X11 the text then goes from a picture kept on the server
+// straight into the window, one small request per move; elsewhere the scroll
+// goes to the window's backing store when nothing covers the strip, without a
+// round through Qt's repaint of the window; Qt's own scroll does it otherwise.
 // UI thread only.
 #pragma once
 
@@ -19,6 +20,9 @@
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
+
+#include "platform/ui/widgets/x11_blit.h"
 
 class TextMessage : public QLabel {
     Q_OBJECT
@@ -49,6 +53,10 @@ private:
     // Where the picture lands for a text area, in the same coordinates.
     QRect pictureRect(const QRect& area) const;
     void drawText(QPainter& painter, const QRect& area);
+    // The part of the strip the window shows, in the window's coordinates;
+    // empty when a widget stacked above covers any of it.
+    QRect uncoveredStrip() const;
+    bool blitStep(const QRect& areaBefore);
     bool scrollStore(int dx, const QRect& areaBefore);
 
     static constexpr qreal pad = 4.0;
@@ -64,4 +72,8 @@ private:
     QRect placed_;
     // Pixels were scrolled in the backing store since the last paint event.
     bool storeScrolled_ = false;
+    // The window shows moves that the backing store does not hold yet.
+    bool windowAhead_ = false;
+    X11Blit blit_;
+    QPointer<QWindow> exposures_;
 };
