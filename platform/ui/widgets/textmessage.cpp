@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -156,7 +158,10 @@ void TextMessage::moveLeftTo(int left)
         update();
         return;
     }
-    if (!canSlide()) {
+    // A change of text, look or size stops the slide before it is made, and
+    // the parent's changes stop it through eventFilter(); what is left to
+    // look at on each move is whether the strip is still shown.
+    if (!isVisible()) {
         stopSliding();
         move(left, y());
         return;
@@ -166,7 +171,7 @@ void TextMessage::moveLeftTo(int left)
         return;
     const QRect before = textArea();
     placed_.moveLeft(left);
-    if (blitStep(before))
+    if (blitStep(before, before.translated(dx, 0)))
         return;
     // Neither the backing store nor Qt's scroll holds the pixels the window
     // shows: only painting the strip anew brings the two together again.
@@ -185,6 +190,7 @@ void TextMessage::stopSliding()
     sliding_ = false;
     storeScrolled_ = false;
     windowAhead_ = false;
+    pictureChecked_ = false;
     if (QWidget* parent = parentWidget())
         parent->removeEventFilter(this);
     setGeometry(placed_);
@@ -221,13 +227,20 @@ QRect TextMessage::uncoveredStrip() const
 // leaves, straight into the window. The backing store keeps the strip as it
 // was painted last, so an expose of the window has it painted anew before
 // Qt shows the backing store there (see eventFilter).
-bool TextMessage::blitStep(const QRect& areaBefore)
+bool TextMessage::blitStep(const QRect& areaBefore, const QRect& area)
 {
     QWidget* win = window();
     QWindow* handle = win->windowHandle();
     if (handle == nullptr || !handle->isExposed() || !updatesEnabled() ||
-        nativeParentWidget() != win || handle->devicePixelRatio() != 1.0 || !renderText() ||
-        !pictureOpaque_ || !blit_.usable(handle))
+        nativeParentWidget() != win || handle->devicePixelRatio() != 1.0)
+        return false;
+    // The picture cannot change while the slide goes on (see moveLeftTo).
+    if (!pictureChecked_) {
+        if (!renderText())
+            return false;
+        pictureChecked_ = true;
+    }
+    if (!pictureOpaque_ || !blit_.usable(handle))
         return false;
     const QRect shown = uncoveredStrip();
     if (shown.isEmpty() || !blit_.upload(picture_, pictureBack_))
@@ -239,11 +252,21 @@ bool TextMessage::blitStep(const QRect& areaBefore)
         handle->installEventFilter(this);
     }
     const QPoint origin = mapTo(win, QPoint());
-    const QRect area = textArea();
     const QRect picture = pictureRect(area).translated(origin);
     const QRect now = (picture & area.translated(origin)) & shown;
     const QRect before = (pictureRect(areaBefore) & areaBefore).translated(origin) & shown;
-    blit_.draw(now.translated(-picture.topLeft()), now.topLeft(), QRegion(before) - now);
+    // What the text leaves: beside where it now stands on the same rows, or
+    // all of where it stood (the copy then goes over part of it).
+    std::array<QRect, 2> left{};
+    if (now.isEmpty() || now.top() != before.top() || now.height() != before.height()) {
+        left[0] = before;
+    } else {
+        left[0] = QRect(QPoint(before.left(), before.top()),
+                        QPoint(std::min(before.right(), now.left() - 1), before.bottom()));
+        left[1] = QRect(QPoint(std::max(before.left(), now.right() + 1), before.top()),
+                        before.bottomRight());
+    }
+    blit_.draw(left, now.translated(-picture.topLeft()), now.topLeft());
     windowAhead_ = true;
     return true;
 }

@@ -35,8 +35,10 @@ public:
     QRect placement() const;
     // Moves the message sideways, sliding it where it can.
     void moveLeftTo(int left);
-    // Back to a widget of the message's own geometry (before any change of
-    // text, look or size).
+    // Back to a widget of the message's own geometry. Its owner calls this
+    // before any change of the text, look or size; a change of font, palette
+    // or enabled state, and any change of the parent, stop the slide by
+    // themselves.
     void stopSliding();
     bool isSliding() const { return sliding_; }
 
@@ -56,7 +58,7 @@ private:
     // The part of the strip the window shows, in the window's coordinates;
     // empty when a widget stacked above covers any of it.
     QRect uncoveredStrip() const;
-    bool blitStep(const QRect& areaBefore);
+    bool blitStep(const QRect& areaBefore, const QRect& area);
     bool scrollStore(int dx, const QRect& areaBefore);
 
     static constexpr qreal pad = 4.0;
@@ -74,6 +76,8 @@ private:
     bool storeScrolled_ = false;
     // The window shows moves that the backing store does not hold yet.
     bool windowAhead_ = false;
+    // The picture was checked against the text and look since the slide began.
+    bool pictureChecked_ = false;
     X11Blit blit_;
     QPointer<QWindow> exposures_;
 };

@@ -146,18 +146,15 @@ bool X11Blit::upload(const QPixmap& picture, const QColor& background)
     return true;
 }
 
-void X11Blit::draw(const QRect& from, const QPoint& to, const QRegion& clear)
+void X11Blit::draw(std::span<const QRect> clear, const QRect& from, const QPoint& to)
 {
     if (pixmap_ == 0 || gc_ == 0)
         return;
-    if (!from.isEmpty())
-        xcb_copy_area(connection_, pixmap_, window_, gc_, static_cast<std::int16_t>(from.x()),
-                      static_cast<std::int16_t>(from.y()), static_cast<std::int16_t>(to.x()),
-                      static_cast<std::int16_t>(to.y()), static_cast<std::uint16_t>(from.width()),
-                      static_cast<std::uint16_t>(from.height()));
-    std::array<xcb_rectangle_t, 8> rects{};
+    std::array<xcb_rectangle_t, 4> rects{};
     std::uint32_t n = 0;
     for (const QRect& r : clear) {
+        if (r.isEmpty())
+            continue;
         rects[n++] = {static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
                       static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())};
         if (n == rects.size()) {
@@ -167,5 +164,10 @@ void X11Blit::draw(const QRect& from, const QPoint& to, const QRegion& clear)
     }
     if (n != 0)
         xcb_poly_fill_rectangle(connection_, window_, gc_, n, rects.data());
+    if (!from.isEmpty())
+        xcb_copy_area(connection_, pixmap_, window_, gc_, static_cast<std::int16_t>(from.x()),
+                      static_cast<std::int16_t>(from.y()), static_cast<std::int16_t>(to.x()),
+                      static_cast<std::int16_t>(to.y()), static_cast<std::uint16_t>(from.width()),
+                      static_cast<std::uint16_t>(from.height()));
     xcb_flush(connection_);
 }

@@ -13,9 +13,10 @@
 #pragma once
 
 #include <QColor>
-#include <QRegion>
+#include <QRect>
 
 #include <cstdint>
+#include <span>
 
 class QPixmap;
 class QWindow;
@@ -33,10 +34,10 @@ public:
     // Puts picture on the server unless it is there already (a picture is
     // known by its cache key), and sets the colour that clear() fills with.
     bool upload(const QPixmap& picture, const QColor& background);
-    // Copies the part `from` of the picture to `to` in the window and fills
-    // `clear` with the background, then sends both. Coordinates are the
-    // window's, at a scale of 1.
-    void draw(const QRect& from, const QPoint& to, const QRegion& clear);
+    // Fills `clear` with the background, then copies the part `from` of the
+    // picture to `to` in the window, and sends both. Coordinates are the
+    // window's, at a scale of 1; empty rectangles are left out.
+    void draw(std::span<const QRect> clear, const QRect& from, const QPoint& to);
 
 private:
     void release();
