@@ -155,6 +155,7 @@ void TextMessage::moveLeftTo(int left)
         parentWidget()->installEventFilter(this);
         // The strip is drawn anew once, with the text where it now stands.
         setGeometry(0, placed_.top(), parentWidget()->width(), placed_.height());
+        slideArea_ = textArea();
         update();
         return;
     }
@@ -169,9 +170,11 @@ void TextMessage::moveLeftTo(int left)
     const int dx = left - placed_.left();
     if (dx == 0)
         return;
-    const QRect before = textArea();
+    // The text area moves with the text: its margins are part of the look.
+    const QRect before = slideArea_;
     placed_.moveLeft(left);
-    if (blitStep(before, before.translated(dx, 0)))
+    slideArea_.translate(dx, 0);
+    if (blitStep(before, slideArea_))
         return;
     // Neither the backing store nor Qt's scroll holds the pixels the window
     // shows: only painting the strip anew brings the two together again.

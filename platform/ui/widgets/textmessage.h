@@ -72,6 +72,8 @@ private:
 
     bool sliding_ = false;
     QRect placed_;
+    // While sliding: the text area in this widget's coordinates.
+    QRect slideArea_;
     // Pixels were scrolled in the backing store since the last paint event.
     bool storeScrolled_ = false;
     // The window shows moves that the backing store does not hold yet.

@@ -109,6 +109,8 @@ bool X11Blit::usable(QWindow* window)
 
 bool X11Blit::upload(const QPixmap& picture, const QColor& background)
 {
+    if (pixmap_ != 0 && background == background_ && picture.cacheKey() == pictureKey_)
+        return true;
     if (!windowFits_ || picture.isNull() || picture.devicePixelRatio() != 1.0 ||
         picture.width() > 0x7fff || picture.height() > 0x7fff)
         return false;
