@@ -157,24 +157,33 @@ class Child:
 
 def start_xvfb():
     """An X server of our own, so that the figures are those of a real
-    windowing system and do not depend on the user's desktop."""
+    windowing system and do not depend on the user's desktop. The server
+    picks a free display number itself (-displayfd) and writes it once it
+    takes connections, so left-over lock files of other servers never stop
+    a run."""
     xvfb = shutil.which("Xvfb")
     if xvfb is None:
         return None, None
-    for n in range(91, 120):
-        if os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-            continue
-        proc = subprocess.Popen([xvfb, f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                return proc, f":{n}"
-            if proc.poll() is not None:
+    read_end, write_end = os.pipe()
+    try:
+        proc = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0",
+                                 "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                pass_fds=(write_end,))
+    finally:
+        os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
                 break
-            time.sleep(0.05)
+            number += chunk
+    if not number.strip().isdigit():
         proc.kill()
         proc.wait()
-    return None, None
+        return None, None
+    return proc, f":{number.strip().decode()}"
 
 
 def write_store(path, link, chart_time):
