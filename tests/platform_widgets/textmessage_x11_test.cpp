@@ -47,7 +47,8 @@ void Black(QWidget& w)
 // and beside it, off the screen's path, the same text moved by hand: what the
 // strip must show.
 struct Strip {
-    Strip()
+    // width: that of the message, narrower than its text; 0 fits the text.
+    explicit Strip(int width = 0)
     {
         window.resize(600, 120);
         window.move(0, 0);
@@ -60,6 +61,10 @@ struct Strip {
         expectedStrip.resize(strip.size());
         Black(expected);
         expected.adjustSize();
+        if (width > 0) {
+            message.resize(width, message.height());
+            expected.resize(width, expected.height());
+        }
     }
     QImage want(int left)
     {
@@ -94,6 +99,24 @@ TEST(TextMessageOnX11, EachMoveShowsOnTheScreenWhereTheMovedTextWouldBe)
     // the text comes in column by column.
     int left = 50;
     for (const int to : {49, 48, 47, 10, 0, -1, -40, 400, 399, 398, 460, 499, 499, 498}) {
+        for (const int step = to < left ? -1 : 1; left != to; left += step)
+            s.moveTo(left + step);
+        ASSERT_TRUE(s.message.isSliding());
+        EXPECT_EQ(ScreenOf(s.strip), s.want(left)) << "text at " << left;
+    }
+}
+
+// The text cut off where the message ends, as a label cuts it, while the
+// cut moves with it.
+TEST(TextMessageOnX11, AMessageNarrowerThanItsTextShowsOnlyWhatFitsWhereverItMoves)
+{
+    if (!OnX11())
+        GTEST_SKIP() << "needs an X server";
+    Strip s(150);
+    s.window.show();
+    ASSERT_TRUE(Exposed(s.window));
+    int left = 50;
+    for (const int to : {49, 48, 20, 0, -30, 400, 402, 420}) {
         for (const int step = to < left ? -1 : 1; left != to; left += step)
             s.moveTo(left + step);
         ASSERT_TRUE(s.message.isSliding());

@@ -204,6 +204,20 @@ void TextMessage::stopSliding()
 // them before or after. False where Qt's own scroll has to do it: the
 // window not on the screen, the strip partly under another widget, a scale
 // other than 1, a jump wider than the strip.
+bool TextMessage::pictureEdgesPlain(const QRect& area) const
+{
+    const QRect inside = area.translated(-pictureRect(area).topLeft()) & picture_.rect();
+    const QImage image = picture_.toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb back = pictureBack_.rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (!inside.contains(x, y) && row[x] != back)
+                return false;
+    }
+    return true;
+}
+
 QRect TextMessage::uncoveredStrip() const
 {
     const QWidget* win = window();
@@ -242,6 +256,7 @@ bool TextMessage::blitStep(const QRect& areaBefore, const QRect& area)
         if (!renderText())
             return false;
         pictureChecked_ = true;
+        edgesPlain_ = pictureEdgesPlain(area);
     }
     if (!pictureOpaque_ || !blit_.usable(handle))
         return false;
@@ -256,7 +271,10 @@ bool TextMessage::blitStep(const QRect& areaBefore, const QRect& area)
     }
     const QPoint origin = mapTo(win, QPoint());
     const QRect picture = pictureRect(area).translated(origin);
-    const QRect now = (picture & area.translated(origin)) & shown;
+    // Where the picture's edges beyond the text area hold nothing but the
+    // background, it goes whole: it then also covers the column the text
+    // leaves on a move of a pixel or two, and no fill has to follow.
+    const QRect now = (edgesPlain_ ? picture : picture & area.translated(origin)) & shown;
     const QRect before = (pictureRect(areaBefore) & areaBefore).translated(origin) & shown;
     // What the text leaves: beside where it now stands on the same rows, or
     // all of where it stood (the copy then goes over part of it).

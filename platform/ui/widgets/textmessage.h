@@ -59,6 +59,8 @@ private:
     // empty when a widget stacked above covers any of it.
     QRect uncoveredStrip() const;
     bool blitStep(const QRect& areaBefore, const QRect& area);
+    // Whether the picture holds only background outside the text area.
+    bool pictureEdgesPlain(const QRect& area) const;
     bool scrollStore(int dx, const QRect& areaBefore);
 
     static constexpr qreal pad = 4.0;
@@ -80,6 +82,7 @@ private:
     bool windowAhead_ = false;
     // The picture was checked against the text and look since the slide began.
     bool pictureChecked_ = false;
+    bool edgesPlain_ = false;
     X11Blit blit_;
     QPointer<QWindow> exposures_;
 };
