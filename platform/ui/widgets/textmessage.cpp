@@ -199,11 +199,6 @@ void TextMessage::stopSliding()
     setGeometry(placed_);
 }
 
-// Scrolls the strip's pixels in the window's backing store and shows them,
-// drawing only the columns that come in, and those only when the text is in
-// them before or after. False where Qt's own scroll has to do it: the
-// window not on the screen, the strip partly under another widget, a scale
-// other than 1, a jump wider than the strip.
 bool TextMessage::pictureEdgesPlain(const QRect& area) const
 {
     const QRect inside = area.translated(-pictureRect(area).topLeft()) & picture_.rect();
@@ -292,6 +287,11 @@ bool TextMessage::blitStep(const QRect& areaBefore, const QRect& area)
     return true;
 }
 
+// Scrolls the strip's pixels in the window's backing store and shows them,
+// drawing only the columns that come in, and those only when the text is in
+// them before or after. False where Qt's own scroll has to do it: the
+// window not on the screen, the strip partly under another widget, a scale
+// other than 1, a jump wider than the strip.
 bool TextMessage::scrollStore(int dx, const QRect& areaBefore)
 {
     QWidget* win = window();
