@@ -141,8 +141,8 @@ bool X11Blit::upload(const QPixmap& picture, const QColor& background)
     for (int y = 0; y < image.height(); y += rows) {
         const int n = std::min(rows, image.height() - y);
         xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, width,
-                      static_cast<std::uint16_t>(n), 0, static_cast<std::int16_t>(y), 0,
-                      depth24, line * static_cast<std::uint32_t>(n), image.constScanLine(y));
+                      static_cast<std::uint16_t>(n), 0, static_cast<std::int16_t>(y), 0, depth24,
+                      line * static_cast<std::uint32_t>(n), image.constScanLine(y));
     }
     pictureKey_ = picture.cacheKey();
     return true;
@@ -158,7 +158,8 @@ void X11Blit::draw(std::span<const QRect> clear, const QRect& from, const QPoint
         if (r.isEmpty())
             continue;
         rects[n++] = {static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                      static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())};
+                      static_cast<std::uint16_t>(r.width()),
+                      static_cast<std::uint16_t>(r.height())};
         if (n == rects.size()) {
             xcb_poly_fill_rectangle(connection_, window_, gc_, n, rects.data());
             n = 0;
