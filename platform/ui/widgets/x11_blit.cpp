@@ -15,8 +15,12 @@
 
 namespace {
 
+// libxcb hands out its replies from malloc and leaves them to the caller.
 struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
+    void operator()(void* reply) const
+    {
+        std::free(reply);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+    }
 };
 template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
