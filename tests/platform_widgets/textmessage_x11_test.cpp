@@ -66,16 +66,22 @@ struct Strip {
             expected.resize(width, expected.height());
         }
     }
-    QImage want(int left)
+    QImage want(int at)
     {
-        expected.move(left, 5);
+        expected.move(at, 5);
         return expectedStrip.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
-    void moveTo(int left)
+    // Moves the text there a pixel at a time, as the banner moves it.
+    void walkTo(int to)
     {
-        message.moveLeftTo(left);
-        QCoreApplication::processEvents();
+        for (const int step = to < left ? -1 : 1; left != to;) {
+            left += step;
+            message.moveLeftTo(left);
+            QCoreApplication::processEvents();
+        }
     }
+
+    int left = 50;
 
     QWidget window;
     QWidget strip{&window};
@@ -97,12 +103,10 @@ TEST(TextMessageOnX11, EachMoveShowsOnTheScreenWhereTheMovedTextWouldBe)
     ASSERT_TRUE(Exposed(s.window));
     // One pixel at a time, then a jump, then across the strip's right edge so
     // the text comes in column by column.
-    int left = 50;
     for (const int to : {49, 48, 47, 10, 0, -1, -40, 400, 399, 398, 460, 499, 499, 498}) {
-        for (const int step = to < left ? -1 : 1; left != to; left += step)
-            s.moveTo(left + step);
+        s.walkTo(to);
         ASSERT_TRUE(s.message.isSliding());
-        EXPECT_EQ(ScreenOf(s.strip), s.want(left)) << "text at " << left;
+        EXPECT_EQ(ScreenOf(s.strip), s.want(to)) << "text at " << to;
     }
 }
 
@@ -115,12 +119,10 @@ TEST(TextMessageOnX11, AMessageNarrowerThanItsTextShowsOnlyWhatFitsWhereverItMov
     Strip s(150);
     s.window.show();
     ASSERT_TRUE(Exposed(s.window));
-    int left = 50;
     for (const int to : {49, 48, 20, 0, -30, 400, 402, 420}) {
-        for (const int step = to < left ? -1 : 1; left != to; left += step)
-            s.moveTo(left + step);
+        s.walkTo(to);
         ASSERT_TRUE(s.message.isSliding());
-        EXPECT_EQ(ScreenOf(s.strip), s.want(left)) << "text at " << left;
+        EXPECT_EQ(ScreenOf(s.strip), s.want(to)) << "text at " << to;
     }
 }
 
@@ -131,9 +133,7 @@ TEST(TextMessageOnX11, AWindowThatCoveredTheStripLeavesNoOldPicture)
     Strip s;
     s.window.show();
     ASSERT_TRUE(Exposed(s.window));
-    int left = 50;
-    for (; left > 30; --left)
-        s.moveTo(left - 1);
+    s.walkTo(30);
 
     // A window over the right half of the strip while the text moves on; X
     // keeps nothing of what it hides.
@@ -142,13 +142,12 @@ TEST(TextMessageOnX11, AWindowThatCoveredTheStripLeavesNoOldPicture)
     cover.setGeometry(QRect(s.strip.mapToGlobal(QPoint(200, -5)), QSize(300, 40)));
     cover.show();
     ASSERT_TRUE(Exposed(cover));
-    for (; left > -60; --left)
-        s.moveTo(left - 1);
+    s.walkTo(-60);
     cover.hide();
     widgettest::PumpUntil([] { return false; }, 200);
-    EXPECT_EQ(ScreenOf(s.strip), s.want(left)) << "right after the cover went";
-    s.moveTo(--left);
-    EXPECT_EQ(ScreenOf(s.strip), s.want(left)) << "after one more move";
+    EXPECT_EQ(ScreenOf(s.strip), s.want(-60)) << "right after the cover went";
+    s.walkTo(-61);
+    EXPECT_EQ(ScreenOf(s.strip), s.want(-61)) << "after one more move";
 }
 
 }  // namespace

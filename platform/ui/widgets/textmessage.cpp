@@ -239,12 +239,20 @@ QRect TextMessage::uncoveredStrip() const
 // leaves, straight into the window. The backing store keeps the strip as it
 // was painted last, so an expose of the window has it painted anew before
 // Qt shows the backing store there (see eventFilter).
-bool TextMessage::blitStep(const QRect& areaBefore, const QRect& area)
+QWindow* TextMessage::drawableWindow() const
 {
     QWidget* win = window();
     QWindow* handle = win->windowHandle();
     if (handle == nullptr || !handle->isExposed() || !updatesEnabled() ||
         nativeParentWidget() != win || handle->devicePixelRatio() != 1.0)
+        return nullptr;
+    return handle;
+}
+
+bool TextMessage::blitStep(const QRect& areaBefore, const QRect& area)
+{
+    QWindow* handle = drawableWindow();
+    if (handle == nullptr)
         return false;
     // The picture cannot change while the slide goes on (see moveLeftTo).
     if (!pictureChecked_) {
@@ -264,7 +272,7 @@ bool TextMessage::blitStep(const QRect& areaBefore, const QRect& area)
         exposures_ = handle;
         handle->installEventFilter(this);
     }
-    const QPoint origin = mapTo(win, QPoint());
+    const QPoint origin = mapTo(window(), QPoint());
     const QRect picture = pictureRect(area).translated(origin);
     // Where the picture's edges beyond the text area hold nothing but the
     // background, it goes whole: it then also covers the column the text
@@ -294,17 +302,15 @@ bool TextMessage::blitStep(const QRect& areaBefore, const QRect& area)
 // other than 1, a jump wider than the strip.
 bool TextMessage::scrollStore(int dx, const QRect& areaBefore)
 {
-    QWidget* win = window();
-    QWindow* handle = win->windowHandle();
+    QWindow* handle = drawableWindow();
     QBackingStore* store = backingStore();
-    if (handle == nullptr || !handle->isExposed() || store == nullptr || !updatesEnabled() ||
-        nativeParentWidget() != win || handle->devicePixelRatio() != 1.0 || !renderText())
+    if (handle == nullptr || store == nullptr || !renderText())
         return false;
     const QPaintDevice* device = store->paintDevice();
     if (device == nullptr || device->paintingActive())
         return false;
 
-    const QPoint origin = mapTo(win, QPoint());
+    const QPoint origin = mapTo(window(), QPoint());
     const QRect shown = uncoveredStrip();
     if (shown.width() <= std::abs(dx))
         return false;

@@ -58,6 +58,9 @@ private:
     // The part of the strip the window shows, in the window's coordinates;
     // empty when a widget stacked above covers any of it.
     QRect uncoveredStrip() const;
+    // The top-level window the strip can be drawn into past Qt's repaint:
+    // shown, updating, without a native window between, at a scale of 1.
+    QWindow* drawableWindow() const;
     bool blitStep(const QRect& areaBefore, const QRect& area);
     // Whether the picture holds only background outside the text area.
     bool pictureEdgesPlain(const QRect& area) const;
