@@ -257,29 +257,71 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     const QColor face = darkFace ? QColor(0x23, 0x27, 0x2d) : QColor(0xf6, 0xf6, 0xf3);
     const QColor faceEdge = darkFace ? QColor(0x15, 0x18, 0x1c) : QColor(0xdc, 0xdd, 0xda);
 
-    // Bezel: a lit upper left rim over a shaded lower right one.
-    QLinearGradient bezel(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
-    bezel.setColorAt(0.0, darkFace ? QColor(0x6b, 0x72, 0x7c) : QColor(0xff, 0xff, 0xff));
-    bezel.setColorAt(1.0, darkFace ? QColor(0x0b, 0x0c, 0x0e) : QColor(0x8d, 0x91, 0x96));
-    p.setPen(QPen(darkFace ? QColor(0, 0, 0, 160) : QColor(0x70, 0x74, 0x78), 1.0));
-    p.setBrush(bezel);
-    p.drawEllipse(c, r, r);
-
     const double rf = r * 0.93;
-    QRadialGradient faceGrad(c.x() - rf * 0.3, c.y() - rf * 0.35, rf * 1.4);
-    faceGrad.setColorAt(0.0, face.lighter(darkFace ? 125 : 101));
-    faceGrad.setColorAt(1.0, faceEdge);
-    p.setPen(Qt::NoPen);
-    p.setBrush(faceGrad);
-    p.drawEllipse(c, rf, rf);
-
-    // Colour band of the ramp along the scale; the part up to the value full,
-    // the rest faint, so the band reads as a bar graph too.
     const double bandOuter = rf * 0.95;
     const double bandInner = rf * 0.84;
     const double bandMid = (bandOuter + bandInner) / 2.0;
     const double bandWidth = bandOuter - bandInner;
     const QRectF bandRect(c.x() - bandMid, c.y() - bandMid, 2 * bandMid, 2 * bandMid);
+    const double tickOuter = bandInner - rf * 0.015;
+    auto drawDial = [&](QPainter& q) {
+        // Bezel: a lit upper left rim over a shaded lower right one.
+        QLinearGradient bezel(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
+        bezel.setColorAt(0.0, darkFace ? QColor(0x6b, 0x72, 0x7c) : QColor(0xff, 0xff, 0xff));
+        bezel.setColorAt(1.0, darkFace ? QColor(0x0b, 0x0c, 0x0e) : QColor(0x8d, 0x91, 0x96));
+        q.setPen(QPen(darkFace ? QColor(0, 0, 0, 160) : QColor(0x70, 0x74, 0x78), 1.0));
+        q.setBrush(bezel);
+        q.drawEllipse(c, r, r);
+
+        QRadialGradient faceGrad(c.x() - rf * 0.3, c.y() - rf * 0.35, rf * 1.4);
+        faceGrad.setColorAt(0.0, face.lighter(darkFace ? 125 : 101));
+        faceGrad.setColorAt(1.0, faceEdge);
+        q.setPen(Qt::NoPen);
+        q.setBrush(faceGrad);
+        q.drawEllipse(c, rf, rf);
+    };
+    auto drawScale = [&](QPainter& q) {
+        // Ticks and numbers.
+        double major = 1.0;
+        int minorPer = 5;
+        ScaleSteps(max_ - min_, major, minorPer);
+        const double minor = major / minorPer;
+        const int labelDecimals = DecimalsFor(major);
+        QFont scaleFont = font();
+        scaleFont.setPixelSize(std::max(7, static_cast<int>(side * 0.068)));
+        q.setFont(scaleFont);
+        const QFontMetricsF fm(scaleFont);
+        if (max_ > min_) {
+            const double first = std::ceil((min_ - 1e-9 * major) / minor) * minor;
+            for (int k = 0;; ++k) {
+                const double v = first + k * minor;
+                if (v > max_ + 1e-9 * major || k > 2000)
+                    break;
+                const double ratio = v / major;
+                const bool isMajor = std::fabs(ratio - std::round(ratio)) < 1e-6;
+                const double ang = kStartAngle - fractionOf(v) * kSweep;
+                const double len = isMajor ? rf * 0.11 : rf * 0.055;
+                q.setPen(QPen(text, isMajor ? std::max(1.2, side * 0.011) : std::max(0.8, side * 0.005),
+                              Qt::SolidLine, Qt::FlatCap));
+                q.drawLine(OnCircle(c, tickOuter, ang), OnCircle(c, tickOuter - len, ang));
+                if (isMajor) {
+                    const QString s =
+                        locale().toString(std::fabs(v) < 1e-9 * major ? 0.0 : v, 'f', labelDecimals);
+                    const double tw = fm.horizontalAdvance(s);
+                    const double th = fm.height();
+                    // Keep the number's box clear of the ticks whatever its angle.
+                    const double a = ang * std::numbers::pi / 180.0;
+                    const double reach =
+                        std::fabs(std::cos(a)) * tw / 2.0 + std::fabs(std::sin(a)) * th / 2.0;
+                    const QPointF at = OnCircle(c, tickOuter - rf * 0.14 - reach, ang);
+                    q.drawText(QRectF(at.x() - tw / 2.0 - 2, at.y() - th / 2.0, tw + 4, th),
+                               Qt::AlignCenter, s);
+                }
+            }
+        }
+    };
+    // Colour band of the ramp along the scale; the part up to the value full,
+    // the rest faint, so the band reads as a bar graph too.
     const double valueFrac = fractionOf(value_);
     // One conical gradient carries the ramp around the arc (position 0 at
     // the maximum's end, going counter-clockwise to the minimum at 0.75).
@@ -309,49 +351,11 @@ void GaugeWidget::paintEvent(QPaintEvent*)
                   static_cast<int>(std::lround(-(f1 - f0) * kSweep * 16)));
         p.setOpacity(saved);
     };
-    p.setBrush(Qt::NoBrush);
-    bandArc(0.0, valueFrac, 1.0);
-    bandArc(valueFrac, 1.0, 0.28);
-
-    // Ticks and numbers.
-    double major = 1.0;
-    int minorPer = 5;
-    ScaleSteps(max_ - min_, major, minorPer);
-    const double minor = major / minorPer;
-    const int labelDecimals = DecimalsFor(major);
-    QFont scaleFont = font();
-    scaleFont.setPixelSize(std::max(7, static_cast<int>(side * 0.068)));
-    p.setFont(scaleFont);
-    const QFontMetricsF fm(scaleFont);
-    const double tickOuter = bandInner - rf * 0.015;
-    if (max_ > min_) {
-        const double first = std::ceil((min_ - 1e-9 * major) / minor) * minor;
-        for (int k = 0;; ++k) {
-            const double v = first + k * minor;
-            if (v > max_ + 1e-9 * major || k > 2000)
-                break;
-            const double ratio = v / major;
-            const bool isMajor = std::fabs(ratio - std::round(ratio)) < 1e-6;
-            const double ang = kStartAngle - fractionOf(v) * kSweep;
-            const double len = isMajor ? rf * 0.11 : rf * 0.055;
-            p.setPen(QPen(text, isMajor ? std::max(1.2, side * 0.011) : std::max(0.8, side * 0.005),
-                          Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(OnCircle(c, tickOuter, ang), OnCircle(c, tickOuter - len, ang));
-            if (isMajor) {
-                const QString s =
-                    locale().toString(std::fabs(v) < 1e-9 * major ? 0.0 : v, 'f', labelDecimals);
-                const double tw = fm.horizontalAdvance(s);
-                const double th = fm.height();
-                // Keep the number's box clear of the ticks whatever its angle.
-                const double a = ang * std::numbers::pi / 180.0;
-                const double reach =
-                    std::fabs(std::cos(a)) * tw / 2.0 + std::fabs(std::sin(a)) * th / 2.0;
-                const QPointF at = OnCircle(c, tickOuter - rf * 0.14 - reach, ang);
-                p.drawText(QRectF(at.x() - tw / 2.0 - 2, at.y() - th / 2.0, tw + 4, th),
-                           Qt::AlignCenter, s);
-            }
-        }
-    }
+    auto drawBand = [&] {
+        p.setBrush(Qt::NoBrush);
+        bandArc(0.0, valueFrac, 1.0);
+        bandArc(valueFrac, 1.0, 0.28);
+    };
 
     const double valueAngle = kStartAngle - valueFrac * kSweep;
     const QColor valueColor = tone(colorAt(value_));
@@ -365,29 +369,65 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     const double rw = rfm.horizontalAdvance(readout) + side * 0.06;
     const double rh = rfm.height() + side * 0.015;
     const QRectF readRect(c.x() - rw / 2.0, c.y() + rf * (knob_ ? 0.56 : 0.50), rw, rh);
-    p.setPen(QPen(darkFace ? QColor(0, 0, 0, 200) : QColor(0xa0, 0xa3, 0xa6), 1.0));
-    p.setBrush(darkFace ? QColor(0x0e, 0x10, 0x13) : QColor(0xff, 0xff, 0xff));
-    p.drawRoundedRect(readRect, rh * 0.2, rh * 0.2);
-    p.setFont(readFont);
-    p.setPen(text);
-    p.drawText(readRect, Qt::AlignCenter, readout);
-    // A stripe of the value's colour under the digits ties the readout to the band.
-    p.setPen(Qt::NoPen);
-    p.setBrush(valueColor);
-    p.drawRect(QRectF(readRect.left() + 2, readRect.bottom() - 3, readRect.width() - 4, 2));
+    auto drawReadout = [&] {
+        p.setPen(QPen(darkFace ? QColor(0, 0, 0, 200) : QColor(0xa0, 0xa3, 0xa6), 1.0));
+        p.setBrush(darkFace ? QColor(0x0e, 0x10, 0x13) : QColor(0xff, 0xff, 0xff));
+        p.drawRoundedRect(readRect, rh * 0.2, rh * 0.2);
+        p.setFont(readFont);
+        p.setPen(text);
+        p.drawText(readRect, Qt::AlignCenter, readout);
+        // A stripe of the value's colour under the digits ties the readout to the band.
+        p.setPen(Qt::NoPen);
+        p.setBrush(valueColor);
+        p.drawRect(QRectF(readRect.left() + 2, readRect.bottom() - 3, readRect.width() - 4, 2));
+    };
+    auto drawTitle = [&](QPainter& q) {
+        if (label_.isEmpty())
+            return;
+        QFont titleFont = font();
+        titleFont.setPixelSize(std::max(7, static_cast<int>(side * 0.062)));
+        q.setFont(titleFont);
+        q.setPen(text);
+        // The gauge's between the hub and the readout, where no scale number
+        // goes; the knob's under the readout.
+        const QRectF tr = knob_ ? QRectF(c.x() - rf * 0.5, readRect.bottom() + rf * 0.02, rf, rf * 0.16)
+                                : QRectF(c.x() - rf * 0.5, c.y() + rf * 0.24, rf, rf * 0.22);
+        q.drawText(tr, Qt::AlignCenter,
+                   QFontMetricsF(titleFont).elidedText(label_, Qt::ElideRight, tr.width()));
+    };
 
-    QFont titleFont = font();
-    titleFont.setPixelSize(std::max(7, static_cast<int>(side * 0.062)));
-    p.setFont(titleFont);
-    p.setPen(text);
+    if (enabled) {
+        // Bezel, face, scale and title change only with the range, size,
+        // font, locale, colours or title; a reading moves the band, the
+        // readout and the needle. None of the cached parts overlaps those,
+        // so drawing them first gives the same picture.
+        const qreal dpr = devicePixelRatioF();
+        FaceKey key{size(), dpr, min_, max_, text.rgba(), font().key(), locale().name(), label_, knob_};
+        if (face_.isNull() || !(key == faceKey_)) {
+            face_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            face_.setDevicePixelRatio(dpr);
+            face_.fill(Qt::transparent);
+            QPainter q(&face_);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setRenderHint(QPainter::TextAntialiasing);
+            drawDial(q);
+            drawScale(q);
+            drawTitle(q);
+            faceKey_ = std::move(key);
+        }
+        p.drawImage(QPointF(0, 0), face_);
+        drawBand();
+        drawReadout();
+    } else {
+        // Half opacity shows each part over the ones below, as always.
+        drawDial(p);
+        drawBand();
+        drawScale(p);
+        drawReadout();
+        drawTitle(p);
+    }
 
     if (!knob_) {
-        if (!label_.isEmpty()) {
-            // Between the hub and the readout, where no scale number goes.
-            const QRectF tr(c.x() - rf * 0.5, c.y() + rf * 0.24, rf, rf * 0.22);
-            p.drawText(tr, Qt::AlignCenter,
-                       QFontMetricsF(titleFont).elidedText(label_, Qt::ElideRight, tr.width()));
-        }
         // Needle: a tapered pointer with a short tail, over a hub.
         const double len = tickOuter - rf * 0.02;
         const double tail = rf * 0.16;
@@ -412,11 +452,6 @@ void GaugeWidget::paintEvent(QPaintEvent*)
         p.setBrush(hub);
         p.drawEllipse(c, rf * 0.075, rf * 0.075);
     } else {
-        if (!label_.isEmpty()) {
-            const QRectF tr(c.x() - rf * 0.5, readRect.bottom() + rf * 0.02, rf, rf * 0.16);
-            p.drawText(tr, Qt::AlignCenter,
-                       QFontMetricsF(titleFont).elidedText(label_, Qt::ElideRight, tr.width()));
-        }
         // Knob: a turned metal cap with a shadow, a grip ring and a pointer
         // mark in the value's colour.
         const double kr = rf * 0.40;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -95,6 +96,22 @@ private:
     bool dragging_ = false;
     double dragFraction_ = 0.0;
     int wheelRemainder_ = 0;
+
+    // What the cached picture of the dial was drawn from.
+    struct FaceKey {
+        QSize size;
+        qreal dpr = 0.0;
+        double min = 0.0;
+        double max = 0.0;
+        QRgb text = 0;
+        QString font;
+        QString locale;
+        QString label;
+        bool knob = false;
+        bool operator==(const FaceKey&) const = default;
+    };
+    FaceKey faceKey_;
+    QImage face_;
 };
 
 // The colour lookup of the gauge, on its own so it can be checked directly.

@@ -143,6 +143,40 @@ private:
     int subTicks_ = 0;
 };
 
+// Draws the plot straight into the window's backing store on each paint.
+// QCustomPlot's own replot first draws every layer into a pixmap of the
+// plot's size and copies that into the backing store on the next paint: one
+// more full-size copy for every point plotted, and a second picture of the
+// chart kept for as long as the program runs.
+class DirectPlot final : public QCustomPlot {
+public:
+    DirectPlot() = default;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // A replot asked for from outside (a test forcing the layout) leaves
+        // its buffers behind; nothing here draws from them.
+        mPaintBuffers.clear();
+        QCPPainter painter(this);
+        if (!painter.isActive())
+            return;
+        if (mBackgroundBrush.style() != Qt::NoBrush)
+            painter.fillRect(mViewport, mBackgroundBrush);
+        draw(&painter);
+    }
+
+    // QCustomPlot replots on a resize, which would make its buffers again.
+    // The layout still follows at once: the x-axis ticker thins its labels
+    // by the axis width the previous layout left.
+    void resizeEvent(QResizeEvent*) override
+    {
+        setViewport(rect());
+        updateLayout();
+        update();
+    }
+};
+
 const QList<QColor> kDefaultTraceColours = {QColor(0xff, 0xd0, 0x2a), QColor(0x3f, 0xd0, 0xff),
                                             QColor(0xff, 0x5a, 0x4a), QColor(0x6a, 0xf0, 0x7a)};
 
@@ -154,7 +188,7 @@ StripChartWidget::StripChartWidget(QWidget* parent)
 {
     auto layout = std::make_unique<QVBoxLayout>();
     layout->setContentsMargins(0, 0, 0, 0);
-    auto plot = std::make_unique<QCustomPlot>();
+    auto plot = std::make_unique<DirectPlot>();
     plot_ = plot.get();
     layout->addWidget(plot.release());
     setLayout(layout.release());
@@ -211,7 +245,7 @@ void StripChartWidget::setNumberLocale(const QLocale& locale)
     requestReplot();
 }
 
-void StripChartWidget::requestReplot() { plot_->replot(QCustomPlot::rpQueuedReplot); }
+void StripChartWidget::requestReplot() { plot_->update(); }
 
 void StripChartWidget::setTraces(const QStringList& names, const QList<QColor>& colours)
 {
@@ -281,17 +315,14 @@ bool StripChartWidget::tracePoints(int index, QList<QPointF>& points) const
     return true;
 }
 
-// The plot replots on the next turn of the event loop; a file written before
-// that would miss the newest points, so both savers lay it out first.
+// Both savers lay the plot out anew from its current points before drawing.
 bool StripChartWidget::savePng(const QString& path) const
 {
-    plot_->replot(QCustomPlot::rpImmediateRefresh);
     return plot_->savePng(path, plot_->width(), plot_->height());
 }
 
 bool StripChartWidget::savePdf(const QString& path) const
 {
-    plot_->replot(QCustomPlot::rpImmediateRefresh);
     return plot_->savePdf(path, plot_->width(), plot_->height());
 }
 
