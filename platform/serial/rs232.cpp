@@ -284,21 +284,24 @@ int ComRd(int port, std::span<unsigned char> buffer)
 
     const std::shared_ptr<PortIo> io = p.io;
     const unsigned generation = p.generation;
-    // Keep the windows painted and the timers ticking, without user input,
-    // and without holding the port while events run.
-    const rtserial::WaitTurn turn = [&]() -> int {
-        guard.unlock();
-        if (void (*const turnEvents)() = turnHook.load())
-            turnEvents();
-        guard.lock();
-        if (GoneLocked(p))
-            return RS232_ERR_DEVICE_GONE;
-        if (p.generation != generation || !p.io)
-            return RS232_ERR_PORT_NOT_OPEN;
-        return p.cancel.Raised() ? RS232_ERR_CANCELLED : RS232_NO_ERROR;
-    };
     bool (*const turnsEvents)() = turnsEventsHook.load();
     const bool ui = turnsEvents != nullptr && turnsEvents();
+    // Keep the windows painted and the timers ticking, without user input,
+    // and without holding the port while events run. The worker reads one
+    // byte per call, so it builds no turn it would never take.
+    rtserial::WaitTurn turn;
+    if (ui)
+        turn = [&]() -> int {
+            guard.unlock();
+            if (void (*const turnEvents)() = turnHook.load())
+                turnEvents();
+            guard.lock();
+            if (GoneLocked(p))
+                return RS232_ERR_DEVICE_GONE;
+            if (p.generation != generation || !p.io)
+                return RS232_ERR_PORT_NOT_OPEN;
+            return p.cancel.Raised() ? RS232_ERR_CANCELLED : RS232_NO_ERROR;
+        };
 
     const double deadline = rtserial::Deadline(rtserial::SteadySeconds(), p.timeout);
     const IoResult r = io->Read(buffer, deadline, ui ? &turn : nullptr, UI_SLICE_MS);

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPixmapCache>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -275,6 +276,13 @@ int InitRunTime(int argc, char** argv)
     // again. Drawing those few small pictures each time costs next to
     // nothing.
     QPixmapCache::setCacheLimit(0);
+    // The raster engine splits every fill of more than about a hundred rows
+    // (an antialiased dial, a tall gradient) into pieces for the global
+    // thread pool and waits for them. With a thread per core, each repaint
+    // of a gauge woke several pooled threads for fills of a few hundred
+    // microseconds. Nothing else in the program uses that pool; a single
+    // thread takes the pieces one after another and is the one woken.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     rtthread::Attach();
     rtsvc::InstallSerialHooks();
     r.inputFilter = std::make_unique<InputFilter>();

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -209,5 +214,81 @@ TEST_F(KnobTest, DragThroughTheGapDoesNotJumpToTheOtherEnd)
     mouse(QEvent::MouseButtonRelease, {60, 190});
     EXPECT_EQ(committed, (std::vector<double>{100.0}));
 }
+
+}  // namespace
+
+namespace {
+
+// A gauge keeps a picture of its dial between paints. Whatever changes the
+// dial, a gauge that was on screen before the change looks exactly like one
+// that is drawn for the first time after it.
+struct DialChange {
+    const char* name;
+    std::function<void(GaugeWidget&)> apply;
+    // Set on both gauges before the first one is drawn.
+    std::function<void(GaugeWidget&)> setUp = [](GaugeWidget&) {};
+};
+
+void PrintTo(const DialChange& c, std::ostream* os) { *os << c.name; }
+
+void Prepare(GaugeWidget& g)
+{
+    g.resize(220, 190);
+    g.setRange(-10.0, 125.0);
+    g.setPrecision(1);
+    g.setColorRamp({{0.0, kLightBlue}, {100.0, kGrey}}, kRed);
+    g.setLabel("Process Value");
+    g.setValue(23.4);
+}
+
+QImage Painted(GaugeWidget& g) { return g.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+const DialChange dialChanges[] = {
+    {"Value", [](GaugeWidget& g) { g.setValue(87.5); }},
+    {"Range", [](GaugeWidget& g) { g.setRange(14.0, 257.0); }},
+    {"Label", [](GaugeWidget& g) { g.setLabel("Set Value"); }},
+    {"TextColour", [](GaugeWidget& g) { g.setTextColor(Qt::white); }},
+    {"Size", [](GaugeWidget& g) { g.resize(180, 165); }},
+    {"Font", [](GaugeWidget& g) {
+         QFont f = g.font();
+         f.setFamily("DejaVu Serif");
+         g.setFont(f);
+     }},
+    // On a scale whose numbers have decimals.
+    {"Locale", [](GaugeWidget& g) { g.setLocale(QLocale(QLocale::German)); },
+     [](GaugeWidget& g) { g.setRange(0.0, 2.5); }},
+    {"KnobMode", [](GaugeWidget& g) { g.setKnobMode(true); }},
+    {"Dimmed", [](GaugeWidget& g) { g.setEnabled(false); }},
+    {"DimmedAndBack", [](GaugeWidget& g) {
+         g.setEnabled(false);
+         g.grab();
+         g.setEnabled(true);
+         g.setValue(50.0);
+     }},
+};
+
+class GaugeDial : public ::testing::TestWithParam<DialChange> {};
+
+TEST_P(GaugeDial, ADialShownBeforeAChangeLooksLikeOneDrawnAfterIt)
+{
+    GaugeWidget shown;
+    Prepare(shown);
+    GetParam().setUp(shown);
+    Painted(shown);
+    GetParam().apply(shown);
+
+    GaugeWidget fresh;
+    Prepare(fresh);
+    GetParam().setUp(fresh);
+    GetParam().apply(fresh);
+    EXPECT_TRUE(Painted(shown) == Painted(fresh));
+}
+
+std::string DialChangeName(const ::testing::TestParamInfo<DialChange>& change)
+{
+    return change.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gauge, GaugeDial, ::testing::ValuesIn(dialChanges), DialChangeName);
 
 }  // namespace

@@ -388,8 +388,8 @@ void GaugeWidget::paintEvent(QPaintEvent*)
         titleFont.setPixelSize(std::max(7, static_cast<int>(side * 0.062)));
         q.setFont(titleFont);
         q.setPen(text);
-        // The gauge's between the hub and the readout, where no scale number
-        // goes; the knob's under the readout.
+        // A gauge's title sits between the hub and the readout, where no
+        // scale number goes; a knob's under the readout.
         const QRectF tr = knob_ ? QRectF(c.x() - rf * 0.5, readRect.bottom() + rf * 0.02, rf, rf * 0.16)
                                 : QRectF(c.x() - rf * 0.5, c.y() + rf * 0.24, rf, rf * 0.22);
         q.drawText(tr, Qt::AlignCenter,
