@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QLocale>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -249,7 +249,8 @@ const DialChange dialChanges[] = {
     {"Label", [](GaugeWidget& g) { g.setLabel("Set Value"); }},
     {"TextColour", [](GaugeWidget& g) { g.setTextColor(Qt::white); }},
     {"Size", [](GaugeWidget& g) { g.resize(180, 165); }},
-    {"Font", [](GaugeWidget& g) {
+    {"Font",
+     [](GaugeWidget& g) {
          QFont f = g.font();
          f.setFamily("DejaVu Serif");
          g.setFont(f);
@@ -259,7 +260,8 @@ const DialChange dialChanges[] = {
      [](GaugeWidget& g) { g.setRange(0.0, 2.5); }},
     {"KnobMode", [](GaugeWidget& g) { g.setKnobMode(true); }},
     {"Dimmed", [](GaugeWidget& g) { g.setEnabled(false); }},
-    {"DimmedAndBack", [](GaugeWidget& g) {
+    {"DimmedAndBack",
+     [](GaugeWidget& g) {
          g.setEnabled(false);
          g.grab();
          g.setEnabled(true);
