@@ -1,14 +1,8 @@
 #include "platform/ui/widgets/gauge.h"
 #include "platform/ui/widgets/gauge_dial.h"
 
-#include <QConicalGradient>
 #include <QKeyEvent>
-#include <QLinearGradient>
-#include <QLocale>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
 #include <QWheelEvent>
 
 #include <algorithm>
