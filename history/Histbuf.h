@@ -2,19 +2,13 @@
 // status LEDs and blink register, the history file hist.dat and the viewer's
 // callbacks.
 //
-// Threads: SendStat may be called from any thread (the monitoring worker's
-// own serial errors and run-file warnings are logged on the UI thread). One history lock serialises it with every operation that
-// changes the list, histCount or BLINK_REG. The viewer callbacks, the file
-// operations and ShowHistoryPanel run on the UI thread.
+// Threads: SendStat and every operation that changes the list, histCount or
+// BLINK_REG run on the UI thread only (a worker's line reaches it as a call
+// posted there), so lines never interleave and no lock is needed: a lock
+// here could be re-entered by a line logged from inside a popup or a wait.
 //
-// histCount is this module's own count of the list's lines, kept under the
-// lock beside every insert and delete. It is not read back from the list box:
-// from the worker the list calls are posted to the UI thread and a read-back
-// would either block under the lock or race with calls still in flight.
-// Every list call is issued under the lock, so the list holds exactly
-// histCount lines once the calls have run, as long as the run-time runs them
-// in the order they were issued (a call made on the UI thread must not
-// overtake one the worker posted before it).
+// histCount is this module's own count of the list's lines, kept beside
+// every insert and delete.
 //
 // Labels are byte strings (one byte per character, escape colour codes
 // included); nothing here decodes them.

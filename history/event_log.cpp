@@ -1,6 +1,6 @@
 // The event log: SendStat, the line layout, the status LEDs and blink bits.
 #include "history/Histbuf.h"
-#include "history/history_lock.h"
+#include "history/history_list.h"
 
 #include "app/state.h"
 #include "platform/userint.h"
@@ -50,12 +50,6 @@ void SetLed(int led, int on) { SetCtrlVal(histPanel, led, on); }
 
 }  // namespace
 
-std::mutex& HistoryLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 std::string BuildHistLine(int kind, std::string_view text, int value, const HistStamp* stamp)
 {
     if (kind < HIST_DONE || kind > HIST_RESET)
@@ -90,27 +84,27 @@ std::string BuildHistLine(int kind, std::string_view text, int value, const Hist
     return line;
 }
 
-void DropOldestLineLocked()
+void DropOldestLine()
 {
     if (histCount > 1000 && DeleteListItem(histPanel, HIST_LIST, 0, 1) >= 0)
         --histCount;
 }
 
-void AppendLineLocked(std::string_view label)
+void AppendLine(std::string_view label)
 {
     if (InsertListItem(histPanel, HIST_LIST, -1, label, 0) >= 0)
         ++histCount;
 }
 
-void SelectNewestLineLocked()
+void SelectNewestLine()
 {
     if (histCount > 0)
         SetCtrlIndex(histPanel, HIST_LIST, static_cast<int>(histCount - 1));
 }
 
-void SendStatLocked(int kind, std::string_view text, int value, int blink)
+void SendStat(int kind, std::string_view text, int value, int blink)
 {
-    DropOldestLineLocked();
+    DropOldestLine();
 
     HistStamp stamp{};
     int year = 0;
@@ -122,29 +116,29 @@ void SendStatLocked(int kind, std::string_view text, int value, int blink)
     switch (kind) {
     case HIST_DONE:
         SetLed(HIST_DONE_LED, 1);
-        AppendLineLocked(BuildHistLine(kind, text, value, when));
+        AppendLine(BuildHistLine(kind, text, value, when));
         SetLed(HIST_ERR_LED, 0);
         break;
     case HIST_INFO:
         SetLed(HIST_INFO_LED, 1);
-        AppendLineLocked(BuildHistLine(kind, text, value, when));
+        AppendLine(BuildHistLine(kind, text, value, when));
         break;
     case HIST_WARN:
         SetLed(HIST_WARN_LED, 1);
-        AppendLineLocked(BuildHistLine(kind, text, value, when));
+        AppendLine(BuildHistLine(kind, text, value, when));
         break;
     case HIST_ERR: {
         SetLed(HIST_ERR_LED, 1);
         histErrStat = 0;
         const std::string line = BuildHistLine(kind, text, value, when);
         SetLed(HIST_DONE_LED, 0);
-        AppendLineLocked(line);
+        AppendLine(line);
         break;
     }
-    case HIST_STAT: AppendLineLocked(BuildHistLine(kind, text, value, when)); break;
+    case HIST_STAT: AppendLine(BuildHistLine(kind, text, value, when)); break;
     case HIST_RESET:
         if (!text.empty())
-            AppendLineLocked(BuildHistLine(kind, text, value, when));
+            AppendLine(BuildHistLine(kind, text, value, when));
         SetLed(HIST_DONE_LED, 0);
         SetLed(HIST_INFO_LED, 0);
         SetLed(HIST_ERR_LED, 0);
@@ -155,33 +149,18 @@ void SendStatLocked(int kind, std::string_view text, int value, int blink)
     default: break;
     }
 
-    SelectNewestLineLocked();
+    SelectNewestLine();
     // The register has 16 bits; a kind outside them has no bit to set.
     if (blink != 0 && kind >= 0 && kind < 16)
         BLINK_REG = static_cast<uint16_t>(BLINK_REG | (1u << kind));
 }
 
-void SendStat(int kind, std::string_view text, int value, int blink)
-{
-    std::lock_guard<std::mutex> hold(HistoryLock());
-    SendStatLocked(kind, text, value, blink);
-}
+int IsHistErrStat() { return histErrStat; }
 
-int IsHistErrStat()
-{
-    std::lock_guard<std::mutex> hold(HistoryLock());
-    return histErrStat;
-}
-
-void ClearHistErrStat()
-{
-    std::lock_guard<std::mutex> hold(HistoryLock());
-    histErrStat = 0;
-}
+void ClearHistErrStat() { histErrStat = 0; }
 
 void ResetHistoryState()
 {
-    std::lock_guard<std::mutex> hold(HistoryLock());
     histCount = 0;
     BLINK_REG = 0;
     histErrStat = 0;

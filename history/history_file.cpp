@@ -1,7 +1,7 @@
 // The history file hist.dat: restored into the list at start-up, written
 // back at quit, and SendTextFile, which appends any text file as a block.
 #include "history/Histbuf.h"
-#include "history/history_lock.h"
+#include "history/history_list.h"
 
 #include "app/state.h"
 #include "platform/userint.h"
@@ -109,14 +109,13 @@ int InitHistoryViewer(int saveFlag, int timerFlag)
         return 1;
     int status = 0;
     {
-        std::lock_guard<std::mutex> hold(HistoryLock());
         std::vector<std::string> lines;
         // Lines are read whole up to the label limit, so a saved label comes
         // back exactly as it was saved.
         status = ReadHistoryLines(histFileName, HIST_MAX_LINE, lines);
         if (status == 0) {
             for (const std::string& line : lines)
-                AppendLineLocked(line);
+                AppendLine(line);
             SetFileAttrs(histFileName, -1, -1, 1, -1);
         }
         // A file that is there but could not be read (another user's, a
@@ -147,7 +146,6 @@ void CloseHistory()
     } else if (histSaveOnClose == 1) {
         std::vector<std::string> lines;
         {
-            std::lock_guard<std::mutex> hold(HistoryLock());
             lines.reserve(histCount);
             std::string label;
             for (uint32_t i = 0; i < histCount; ++i) {
@@ -171,8 +169,7 @@ void CloseHistory()
 
 void SendTextFile(int kind, std::string_view fileName)
 {
-    std::lock_guard<std::mutex> hold(HistoryLock());
-    DropOldestLineLocked();
+    DropOldestLine();
     if (kind == HIST_STAT) {
         const int handle = CVI_OpenFile(fileName, VAL_READ_ONLY, VAL_OPEN_AS_IS, VAL_ASCII);
         if (handle > 0) {
@@ -180,16 +177,16 @@ void SendTextFile(int kind, std::string_view fileName)
             // The block opens with an empty white line; the first file line
             // carries the white colour code, the others none.
             std::string item = "\033fgFFFFFF";
-            AppendLineLocked(item);
+            AppendLine(item);
             std::string line;
             while (ReadLine(handle, line, kTextFileLineLimit) >= 0) {
                 item += line;
-                AppendLineLocked(item);
+                AppendLine(item);
                 item.clear();
             }
-            AppendLineLocked(item);
+            AppendLine(item);
             CVI_CloseFile(handle);
         }
     }
-    SelectNewestLineLocked();
+    SelectNewestLine();
 }

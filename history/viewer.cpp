@@ -1,7 +1,7 @@
 // The history viewer panel: show and hide, erase, search, LED blinking and
 // the arrow keys of the list.
 #include "history/Histbuf.h"
-#include "history/history_lock.h"
+#include "history/history_list.h"
 
 #include "app/state.h"
 #include "platform/userint.h"
@@ -46,10 +46,9 @@ int EraseHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData
 {
     if (event != EVENT_COMMIT)
         return 0;
-    std::lock_guard<std::mutex> hold(HistoryLock());
     ClearListCtrl(histPanel, HIST_LIST);
     histCount = 0;
-    SendStatLocked(HIST_WARN, "History viewer events were erased!", 0, 0);
+    SendStat(HIST_WARN, "History viewer events were erased!", 0, 0);
     SetCtrlVal(histPanel, HIST_DONE_LED, 0);
     SetCtrlVal(histPanel, HIST_INFO_LED, 0);
     SetCtrlVal(histPanel, HIST_ERR_LED, 0);
@@ -67,7 +66,6 @@ int FindInHistory(int /*panel*/, int /*control*/, int event, void* /*callbackDat
     if (current < 0)
         return 0;
 
-    // The popup runs an event loop: the lock is not held across it.
     std::string wanted;
     const int button = GenericMessagePopup(
         "Search History", "Search for:", "Search", "Forget it", "", &wanted, kSearchTextLength, 0,
@@ -79,7 +77,6 @@ int FindInHistory(int /*panel*/, int /*control*/, int event, void* /*callbackDat
 
     bool reachedEnd = false;
     {
-        std::lock_guard<std::mutex> hold(HistoryLock());
         if (wanted != histSearchText)
             histSearchPos = 0;
         histSearchText = wanted;
@@ -113,7 +110,6 @@ int StatusCenterTimer(int /*panel*/, int /*control*/, int event, void* /*callbac
         return 0;
     uint16_t bits = 0;
     {
-        std::lock_guard<std::mutex> hold(HistoryLock());
         bits = BLINK_REG;
     }
     for (const BlinkLed& entry : kBlinkOrder) {
@@ -134,7 +130,6 @@ int MsgBoxEvents(int /*panel*/, int /*control*/, int event, void* /*callbackData
     // The whole key code is compared: with Shift or Ctrl it is another key.
     if (eventData1 != VAL_DOWN_ARROW_VKEY && eventData1 != VAL_UP_ARROW_VKEY)
         return 0;
-    std::lock_guard<std::mutex> hold(HistoryLock());
     int current = -1;
     GetCtrlIndex(histPanel, HIST_LIST, current);
     if (eventData1 == VAL_DOWN_ARROW_VKEY) {

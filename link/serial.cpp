@@ -5,7 +5,7 @@
 #include "history/Histbuf.h"
 #include "link/linkstate.h"
 #include "platform/rs232.h"
-#include "platform/thread/uithread.h"
+#include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 
@@ -39,7 +39,7 @@ void ShowComError(std::string_view title, int errorCode, int log)
 void ReportOnUiThread(const std::function<void()>& report)
 {
     ShowBeforeComError* pending = pendingShow;
-    rtthread::RunAndWaitOrHere([pending, &report] {
+    rtthread::RunAndWait([pending, &report] {
         if (pending != nullptr)
             pending->ShowNow();
         report();

@@ -64,7 +64,6 @@ private:
 
 // The controller-exchange lock.
 std::recursive_mutex& ControllerExchangeMutex();
-using ControllerExchange = std::lock_guard<std::recursive_mutex>;
 // Takes the exchange lock. Off the UI thread it simply waits; on the UI
 // thread it tries in a loop with short pauses that keep painting, timers
 // and calls posted by the worker (its popups) going, so a worker holding

@@ -9,7 +9,7 @@
 #include "link/linkstate.h"
 #include "link/serial.h"
 #include "monitor/appearance.h"
-#include "platform/thread/uithread.h"
+#include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
@@ -228,7 +228,7 @@ int ReadControllerValues(Reading* taken, void (*alsoShow)(const Reading&))
     const Reading reading = ReadValues();
     // From the worker the reading is handed over whole and the worker goes
     // on at once; its next cycle starts a second later, long after this.
-    rtthread::PostOrRunHere([reading, alsoShow] {
+    rtthread::Post([reading, alsoShow] {
         ShowReading(reading);
         if (alsoShow != nullptr)
             alsoShow(reading);

@@ -11,7 +11,6 @@
 #include "monitor/appearance.h"
 #include "monitor/runlog.h"
 #include "platform/rs232.h"
-#include "platform/thread/uithread.h"
 #include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/utility.h"

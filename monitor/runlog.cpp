@@ -1,7 +1,7 @@
 #include "monitor/runlog.h"
 
 #include "history/Histbuf.h"
-#include "platform/thread/uithread.h"
+#include "platform/threadpool.h"
 
 #include <atomic>
 #include <charconv>
@@ -184,7 +184,7 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
     if (WriteLineNow(handle, line) < 0 || FlushFile(handle) != 0) {
         runFile = 0;
         CVI_CloseFile(handle);
-        rtthread::PostOrRunHere([] {
+        rtthread::Post([] {
             SendStat(HIST_WARN,
                      "Writing the run's data file failed; the rest of the run is not recorded.", 0,
                      0);

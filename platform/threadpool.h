@@ -1,6 +1,34 @@
-// Thread pool: runs a function on a worker thread and reports its end, with
-// the function's result, on a chosen thread (the UI thread in this program).
+// Threads: the monitoring worker, its end notification, and the one queue
+// between the worker and the UI thread (docs/threads.md is the map).
 #pragma once
+
+#include <functional>
+
+// ---- the queue to the UI thread --------------------------------------------
+// The run-time's UI functions are for the UI thread alone. Another thread
+// reaches it with these, and with nothing else.
+namespace rtthread {
+// Runs fn on the UI thread without waiting: at once when called there,
+// otherwise queued (calls run in the order they were posted, from the UI
+// thread's event loop). Without a run-time there is no UI thread and fn runs
+// on the calling thread.
+void Post(std::function<void()> fn);
+// Runs fn on the UI thread and waits until it has run (a worker's fault that
+// the operator answers first). At once on the UI thread; on the calling
+// thread when no run-time is up or it closed before fn could run.
+void RunAndWait(const std::function<void()>& fn);
+// Waits until done() is true or the Timer() deadline has passed (negative:
+// no deadline); true when done() ended it. On the UI thread it turns events,
+// queued calls among them, but holds keyboard and mouse input back until it
+// ends (a popup opened inside it still takes input) and looks at done() at
+// least every pollSeconds. Elsewhere it sleeps pollSeconds between looks. A
+// null done waits for the deadline alone.
+bool WaitFor(double deadline, const std::function<bool()>& done, double pollSeconds = 0.05);
+}  // namespace rtthread
+
+// ---- the monitoring worker -------------------------------------------------
+// Runs a function on a worker thread and reports its end, with the
+// function's result, on a chosen thread (the UI thread in this program).
 
 using ThreadFunctionPtr = int (*)(void* functionData);
 using ThreadFunctionCallbackPtr = void (*)(int poolHandle, int functionId, unsigned event,

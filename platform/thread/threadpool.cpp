@@ -124,7 +124,7 @@ void RunFunction(int id, Function* fn, ThreadFunctionPtr body, void* data, int p
     };
     if (!notifyOnUi) {
         notify();
-    } else if (!rtthread::Post(notify)) {
+    } else if (!rtthread::PostToUiThread(notify)) {
         // No event loop to carry it: the notification cannot be delivered
         // where it was asked for, and running it here would touch the UI
         // from the wrong thread.

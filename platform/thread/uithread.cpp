@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -65,8 +67,10 @@ void Finish(const std::shared_ptr<Waiter>& w, bool ran)
     w->cv.notify_all();
 }
 
-// Runs on the UI thread. One task at a time, taken under the lock and run
-// outside it: a task may open a popup whose event loop drains the rest.
+// Runs on the UI thread, from the event loop's notifier only (the main loop,
+// a popup's loop or a WaitFor), never from inside another run-time call. One
+// task at a time, taken under the lock and run outside it: a task may open a
+// popup whose event loop drains the rest.
 void Drain()
 {
     for (;;) {
@@ -214,60 +218,55 @@ bool OnAttachedUiThread()
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-bool Post(std::function<void()> fn)
+bool UiThreadOnly(const char* function)
 {
-    if (OnAttachedUiThread()) {
-        Drain();
-        fn();
-        return true;
-    }
-    return Enqueue(Task{std::move(fn), nullptr});
-}
-
-bool RunAndWait(const std::function<void()>& fn)
-{
-    if (OnAttachedUiThread()) {
-        Drain();
-        fn();
-        return true;
-    }
-    auto waiter = std::make_shared<Waiter>();
-    // The task refers to fn on this thread's stack: this thread waits below
-    // until the task has run or has been dropped.
-    if (!Enqueue(Task{[&fn] { fn(); }, waiter}))
+    if (!Attached())
         return false;
-    std::unique_lock lock(waiter->mutex);
-    waiter->cv.wait(lock, [&] { return waiter->finished; });
-    return waiter->ran;
+    if (OnAttachedUiThread())
+        return true;
+    std::fprintf(stderr,
+                 "%s was called off the UI thread; the run-time's UI functions are for the UI "
+                 "thread only (another thread posts to it)\n",
+                 function);
+#ifdef RX_UI_THREAD_CHECK
+    std::abort();
+#else
+    return false;
+#endif
 }
 
-void PostOrRunHere(std::function<void()> fn)
+void Post(std::function<void()> fn)
 {
-    if (OnAttachedUiThread()) {
-        Drain();
+    if (!Attached() || OnAttachedUiThread()) {
         fn();
         return;
     }
-    if (!Attached()) {
-        fn();
-        return;
-    }
-    // Detach may have come in between: then nobody else runs it either.
+    // Detach may come in between: then nobody else runs it either.
     auto shared = std::make_shared<std::function<void()>>(std::move(fn));
     if (!Enqueue(Task{[shared] { (*shared)(); }, nullptr}))
         (*shared)();
 }
 
-void RunAndWaitOrHere(const std::function<void()>& fn)
-{
-    if (!RunAndWait(fn))
-        fn();
-}
+bool PostToUiThread(std::function<void()> fn) { return Enqueue(Task{std::move(fn), nullptr}); }
 
-void RunPending()
+void RunAndWait(const std::function<void()>& fn)
 {
-    if (OnAttachedUiThread())
-        Drain();
+    if (!Attached() || OnAttachedUiThread()) {
+        fn();
+        return;
+    }
+    auto waiter = std::make_shared<Waiter>();
+    // The task refers to fn on this thread's stack: this thread waits below
+    // until the task has run or has been dropped.
+    if (Enqueue(Task{[&fn] { fn(); }, waiter})) {
+        std::unique_lock lock(waiter->mutex);
+        waiter->cv.wait(lock, [&] { return waiter->finished; });
+        if (waiter->ran)
+            return;
+    }
+    // The run-time closed before the UI thread took it: no other thread can
+    // touch what fn touches any more.
+    fn();
 }
 
 void Wake()
@@ -275,7 +274,7 @@ void Wake()
     // Any queued call wakes a dispatcher sleeping in WaitForMoreEvents, so
     // the waiting loop looks again.
     if (!OnAttachedUiThread())
-        Post([] {});
+        (void)PostToUiThread([] {});
 }
 
 bool WaitFor(double deadline, const std::function<bool()>& done, double pollSeconds)

@@ -1,38 +1,23 @@
-// The UI thread, how other threads reach it, and how it waits.
+// The UI thread, how other threads reach it, and how it waits: the inside
+// of the queue whose three verbs (Post, RunAndWait, WaitFor) platform/
+// threadpool.h gives the program. docs/threads.md is the map.
 //
-// Threading model
-// - The UI thread is the thread that owns the application object. It alone
-//   owns the widgets, the panels' records, the sound player and the help
-//   window, and it alone touches the program's screen state (displays,
-//   unit presentation, chart range, link status).
-// - The monitoring worker (one thread-pool function during a run) does the
-//   controller exchanges and nothing on screen. It hands each reading to the
-//   UI thread as one posted call. A fault that must be answered before it
-//   goes on (a serial error popup) is one call it waits for (RunAndWait).
-// - Post: runs fn on the UI thread, at once when called there, else queued.
-//   Calls from one thread run in the order they were made, and before any
-//   call the UI thread makes later (a UI-thread call first runs what other
-//   threads queued), so a change from another thread never lands after a
-//   UI change made after it (SendStat still adds history lines from any
-//   thread, and a line must not land after a later erase).
-// - RunAndWait / Call: the caller blocks until the UI thread has run fn.
-//   The UI thread keeps answering queued calls while it sits in a popup or
-//   in any wait below, so a worker blocked on it always gets its answer.
+// - The UI thread owns the application object, every widget, the panels'
+//   records, the sound player and the help window. The run-time's UI
+//   functions run there only; each checks it (UiThreadOnly).
+// - Queued calls run on the UI thread in the order they were queued, from
+//   its event loop: the main loop, a popup's loop or a WaitFor. Never from
+//   inside another run-time call, so no history line, popup or reading
+//   lands in the middle of a callback's own run-time calls.
 // - The rule that keeps this deadlock-free: the UI thread never blocks on
 //   anything a worker holds while that worker may wait for the UI thread.
 //   It waits with WaitFor (events turning) instead: for the exchange lock,
 //   for the worker's end, for a delay.
-// - WaitFor on the UI thread turns events (painting, timers, queued calls)
-//   but holds back keyboard and mouse input until it ends, so no callback
-//   starts a second controller exchange inside one. Off the UI thread it
-//   polls by sleeping.
-// - Nothing here may be called before Attach or after Detach from another
-//   thread: Post and RunAndWait return false then.
 #pragma once
 
+#include "platform/threadpool.h"
+
 #include <functional>
-#include <optional>
-#include <utility>
 
 namespace rtthread {
 
@@ -42,40 +27,21 @@ bool OnUiThread();
 bool Attached();
 // OnUiThread() while calls are carried.
 bool OnAttachedUiThread();
+// The guard of the run-time's UI functions: true on the UI thread while the
+// run-time is up, false without a run-time. From any other thread it names
+// the function on standard error and, in builds with the UI-thread check
+// (every test build), stops the program at once; without the check it
+// returns false and the caller touches nothing.
+bool UiThreadOnly(const char* function);
 
-// Runs fn on the UI thread: at once there (after what other threads queued),
-// otherwise queued; returns without waiting. False when nothing is attached.
-bool Post(std::function<void()> fn);
-// Runs fn on the UI thread and waits for it. False when nothing is attached
-// (or it was dropped at Detach).
-bool RunAndWait(const std::function<void()>& fn);
-// Post, or runs fn right here when there is no UI thread to carry it (no
-// run-time: nothing else can touch what fn touches).
-void PostOrRunHere(std::function<void()> fn);
-// RunAndWait, or runs fn right here when there is no UI thread to carry it.
-void RunAndWaitOrHere(const std::function<void()>& fn);
-// The result of fn run on the UI thread, or fallback when it could not run.
-template <typename R, typename F>
-R Call(F&& fn, R fallback)
-{
-    std::optional<R> result;
-    if (!RunAndWait([&] { result.emplace(fn()); }) || !result)
-        return fallback;
-    return std::move(*result);
-}
-// On the UI thread: runs what other threads queued so far.
-void RunPending();
+// Queues fn to the UI thread from any thread (also the UI thread itself:
+// then it runs from the event loop later). False when no run-time is up,
+// and fn is dropped.
+bool PostToUiThread(std::function<void()> fn);
 // Makes a WaitFor in progress on the UI thread look at its condition again.
 // Any thread.
 void Wake();
 
-// Waits until done() is true or the Timer() time deadline has passed
-// (negative: no deadline); true when done() ended it. On the UI thread it
-// turns events without user input (input held back is delivered, in order,
-// when the wait ends; a popup opened inside it still takes input) and looks
-// at done() at least every pollSeconds. Elsewhere it sleeps pollSeconds
-// between looks. A null done waits for the deadline alone.
-bool WaitFor(double deadline, const std::function<bool()>& done, double pollSeconds = 0.05);
 // Waits until the Timer() time deadline: WaitFor on the UI thread, a plain
 // sleep elsewhere. A deadline already passed returns at once.
 void WaitUntil(double deadline);

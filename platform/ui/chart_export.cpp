@@ -28,7 +28,7 @@ StripChartWidget* ChartOf(int panel, int control, int& status)
 int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x,
                        std::vector<double>& y)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         int status = 0;
         StripChartWidget* chart = ChartOf(panel, control, status);
         if (chart == nullptr)
@@ -51,7 +51,7 @@ int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x
 int SaveChartToFile(int panel, int control, std::string_view path, int format)
 {
     const QString file = FromUtf8(path);
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         int status = 0;
         StripChartWidget* chart = ChartOf(panel, control, status);
         if (chart == nullptr)

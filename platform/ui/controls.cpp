@@ -353,13 +353,13 @@ namespace {
 
 int setNum(int panel, int control, double v)
 {
-    return PostCall([=] { return setValueImpl(panel, control, CtrlValue(v)); });
+    return UiCall([=] { return setValueImpl(panel, control, CtrlValue(v)); });
 }
 
 template <typename T>
 int getNum(int panel, int control, T& out)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         CtrlValue v;
         const int rc = getValueImpl(panel, control, v);
         if (rc < 0)
@@ -382,7 +382,7 @@ int getNum(int panel, int control, T& out)
 template <typename T>
 int getAttrNum(int panel, int control, int attribute, T& out)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         AttrValue v;
         const int rc = getAttrImpl(panel, control, attribute, v);
         if (rc < 0)
@@ -416,7 +416,7 @@ int SetCtrlVal(int panel, int control, double value) { return setNum(panel, cont
 int SetCtrlVal(int panel, int control, std::string_view value)
 {
     std::string s(value);
-    return PostCall([=] { return setValueImpl(panel, control, CtrlValue(s)); });
+    return UiCall([=] { return setValueImpl(panel, control, CtrlValue(s)); });
 }
 
 int GetCtrlVal(int panel, int control, int& value) { return getNum(panel, control, value); }
@@ -433,7 +433,7 @@ int GetCtrlVal(int panel, int control, float& value) { return getNum(panel, cont
 int GetCtrlVal(int panel, int control, double& value) { return getNum(panel, control, value); }
 int GetCtrlVal(int panel, int control, std::string& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         CtrlValue v;
         const int rc = getValueImpl(panel, control, v);
         if (rc < 0)
@@ -449,16 +449,16 @@ int GetCtrlVal(int panel, int control, std::string& value)
 // ---- attributes ------------------------------------------------------------------
 int SetCtrlAttribute(int panel, int control, int attribute, int value)
 {
-    return PostCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(value)); });
+    return UiCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(value)); });
 }
 int SetCtrlAttribute(int panel, int control, int attribute, double value)
 {
-    return PostCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(value)); });
+    return UiCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(value)); });
 }
 int SetCtrlAttribute(int panel, int control, int attribute, std::string_view value)
 {
     std::string s(value);
-    return PostCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(s)); });
+    return UiCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(s)); });
 }
 int GetCtrlAttribute(int panel, int control, int attribute, int& value)
 {
@@ -470,7 +470,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, double& value)
 }
 int GetCtrlAttribute(int panel, int control, int attribute, std::string& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         AttrValue v;
         const int rc = getAttrImpl(panel, control, attribute, v);
         if (rc < 0)
@@ -487,7 +487,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, std::string& value)
 int NewCtrl(int panel, int style, std::string_view label, int top, int left)
 {
     std::string l(label);
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr)
             return UIE_BAD_PANEL;
@@ -508,7 +508,7 @@ int NewCtrl(int panel, int style, std::string_view label, int top, int left)
 
 int SetActiveCtrl(int panel, int control)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         int status = 0;
         Control* c = FindControl(panel, control, status);
         if (c == nullptr)
@@ -524,7 +524,7 @@ int SetInputMode(int panel, int control, int mode)
 {
     // Input is switched off without dimming: the dialog keeps its look while
     // a change is applied, and no click reaches a control in the meantime.
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr)
             return UIE_BAD_PANEL;
@@ -544,7 +544,7 @@ int SetInputMode(int panel, int control, int mode)
 
 int FakeCtrlEvent(int panel, int control, int event, int eventData1, int eventData2)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         int status = 0;
         Control* c = FindControl(panel, control, status);
         if (c == nullptr)

@@ -91,7 +91,7 @@ using namespace rtui;
 int PlotStripChart(int panel, int control, std::span<const float> values)
 {
     std::vector<float> copy(values.begin(), values.end());
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
             if (static_cast<int>(copy.size()) != chart.traceCount())
                 return UIE_BAD_VALUE_TYPE;
@@ -103,7 +103,7 @@ int PlotStripChart(int panel, int control, std::span<const float> values)
 
 int ClearStripChart(int panel, int control)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
             chart.clear();
             return 0;
@@ -113,7 +113,7 @@ int ClearStripChart(int panel, int control)
 
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
             if (axis != VAL_LEFT_YAXIS)
                 return UIE_BAD_ATTRIBUTE;
@@ -130,7 +130,7 @@ int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, d
 
 int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min, double& max)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
             if (axis == VAL_XAXIS) {
                 mode = VAL_AUTOSCALE;
@@ -150,7 +150,7 @@ int InsertAxisItem(int panel, int control, int axis, int index, std::string_view
                    double value)
 {
     std::string l(label);
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
             if (axis != VAL_XAXIS)
                 return UIE_BAD_ATTRIBUTE;
@@ -164,7 +164,7 @@ int InsertAxisItem(int panel, int control, int axis, int index, std::string_view
 
 int DeleteAxisItem(int panel, int control, int axis, int index, int count)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
             if (axis != VAL_XAXIS)
                 return UIE_BAD_ATTRIBUTE;
@@ -178,7 +178,7 @@ int DeleteAxisItem(int panel, int control, int axis, int index, int count)
 
 int GetNumAxisItems(int panel, int control, int axis, int& count)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
             if (axis != VAL_XAXIS)
                 return UIE_BAD_ATTRIBUTE;
@@ -190,7 +190,7 @@ int GetNumAxisItems(int panel, int control, int axis, int& count)
 
 int GetAxisItem(int panel, int control, int axis, int index, std::string& label, double& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
             if (axis != VAL_XAXIS)
                 return UIE_BAD_ATTRIBUTE;

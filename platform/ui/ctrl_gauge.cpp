@@ -123,7 +123,7 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
     std::sort(sorted.begin(), sorted.end(), [](const ColorMapEntry& a, const ColorMapEntry& b) {
         return a.dataValue < b.dataValue;
     });
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         int status = 0;
         GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
         if (k == nullptr)
@@ -136,7 +136,7 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
 int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries,
                                int& hiColor)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         int status = 0;
         const GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
         if (k == nullptr)

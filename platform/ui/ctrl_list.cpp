@@ -173,7 +173,7 @@ using namespace rtui;
 int InsertListItem(int panel, int control, int index, std::string_view label, int value)
 {
     QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             const int n = countOf(list, ring);
             const int at = index < 0 ? n : index;
@@ -193,7 +193,7 @@ int InsertListItem(int panel, int control, int index, std::string_view label, in
 
 int DeleteListItem(int panel, int control, int index, int count)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             const int n = countOf(list, ring);
             if (index < 0 || index >= n)
@@ -215,7 +215,7 @@ int DeleteListItem(int panel, int control, int index, int count)
 
 int GetNumListItems(int panel, int control, int& count)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             count = countOf(list, ring);
             return 0;
@@ -225,7 +225,7 @@ int GetNumListItems(int panel, int control, int& count)
 
 int GetLabelFromIndex(int panel, int control, int index, std::string& label)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             if (index < 0 || index >= countOf(list, ring))
                 return UIE_INDEX_OUT_OF_RANGE;
@@ -240,7 +240,7 @@ int GetLabelFromIndex(int panel, int control, int index, std::string& label)
 
 int GetCtrlIndex(int panel, int control, int& index)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             const int n = countOf(list, ring);
             int cur = list != nullptr ? list->currentRow() : ring->currentIndex();
@@ -256,7 +256,7 @@ int GetCtrlIndex(int panel, int control, int& index)
 
 int SetCtrlIndex(int panel, int control, int index)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             if (index < 0 || index >= countOf(list, ring))
                 return UIE_INDEX_OUT_OF_RANGE;
@@ -275,7 +275,7 @@ int SetCtrlIndex(int panel, int control, int index)
 
 int ClearListCtrl(int panel, int control)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             if (list != nullptr) {
                 const QSignalBlocker block(list);
@@ -291,7 +291,7 @@ int ClearListCtrl(int panel, int control)
 
 int GetValueFromIndex(int panel, int control, int index, int& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             if (index < 0 || index >= countOf(list, ring))
                 return UIE_INDEX_OUT_OF_RANGE;
@@ -305,7 +305,7 @@ int GetValueFromIndex(int panel, int control, int index, int& value)
 int ReplaceListItem(int panel, int control, int index, std::string_view label, int value)
 {
     QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
             if (index < 0 || index >= countOf(list, ring))
                 return UIE_INDEX_OUT_OF_RANGE;

@@ -115,7 +115,7 @@ QAction* FindMenuAction(int menuBar, int menuItem)
 
 int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         QAction* action = FindMenuAction(menuBar, menuItem);
         if (action == nullptr)
             return UIE_BAD_MENU;
@@ -128,7 +128,7 @@ int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value)
 
 int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         QAction* action = FindMenuAction(menuBar, menuItem);
         if (action == nullptr)
             return UIE_BAD_MENU;
@@ -141,7 +141,7 @@ int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int& value)
 
 int FakeMenuEvent(int menuBar, int menuItem)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         auto it = MenuBars().find(menuBar);
         if (it == MenuBars().end())
             return UIE_BAD_MENU;

@@ -120,7 +120,7 @@ using namespace rtui;
 
 int SetPanelAttribute(int panel, int attribute, int value)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         Panel* p = FindPanel(panel);
         return p == nullptr ? UIE_BAD_PANEL : panelAttrSet(*p, attribute, AttrValue(value));
     });
@@ -129,7 +129,7 @@ int SetPanelAttribute(int panel, int attribute, int value)
 int SetPanelAttribute(int panel, int attribute, std::string_view value)
 {
     std::string v(value);
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         Panel* p = FindPanel(panel);
         return p == nullptr ? UIE_BAD_PANEL : panelAttrSet(*p, attribute, AttrValue(v));
     });
@@ -137,7 +137,7 @@ int SetPanelAttribute(int panel, int attribute, std::string_view value)
 
 int GetPanelAttribute(int panel, int attribute, int& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr)
             return UIE_BAD_PANEL;
@@ -155,7 +155,7 @@ int GetPanelAttribute(int panel, int attribute, int& value)
 
 int GetPanelAttribute(int panel, int attribute, std::string& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr)
             return UIE_BAD_PANEL;

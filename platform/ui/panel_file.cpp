@@ -302,5 +302,5 @@ using namespace rtui;
 int LoadPanel(int parent, std::string_view file, int panelNumber)
 {
     std::string f(file);
-    return WaitCall([&] { return loadPanelImpl(parent, f, panelNumber); });
+    return UiCall([&] { return loadPanelImpl(parent, f, panelNumber); });
 }

@@ -335,12 +335,12 @@ using namespace rtui;
 int NewPanel(int parent, std::string_view title, int top, int left, int height, int width)
 {
     std::string t(title);
-    return WaitCall([&] { return CreatePanel(parent, FromUtf8(t), top, left, height, width); });
+    return UiCall([&] { return CreatePanel(parent, FromUtf8(t), top, left, height, width); });
 }
 
 int DisplayPanel(int panel)
 {
-    return PostCall([panel]() -> int {
+    return UiCall([panel]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr || !p->frame)
             return UIE_BAD_PANEL;
@@ -357,7 +357,7 @@ int DisplayPanel(int panel)
 
 int HidePanel(int panel)
 {
-    return PostCall([panel]() -> int {
+    return UiCall([panel]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr || !p->frame)
             return UIE_BAD_PANEL;
@@ -368,7 +368,7 @@ int HidePanel(int panel)
 
 int InstallPopup(int panel)
 {
-    return PostCall([panel]() -> int {
+    return UiCall([panel]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr || !p->frame)
             return UIE_BAD_PANEL;
@@ -390,12 +390,12 @@ int InstallPopup(int panel)
 
 int DiscardPanel(int panel)
 {
-    return PostCall([panel] { return DiscardPanelNow(panel); });
+    return UiCall([panel] { return DiscardPanelNow(panel); });
 }
 
 int SetPanelPos(int panel, int top, int left)
 {
-    return PostCall([panel, top, left]() -> int {
+    return UiCall([panel, top, left]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr)
             return UIE_BAD_PANEL;
@@ -407,7 +407,7 @@ int SetPanelPos(int panel, int top, int left)
 int SavePanelImage(int panel, std::string_view pngFile)
 {
     std::string f(pngFile);
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         Panel* p = FindPanel(panel);
         if (p == nullptr || !p->frame)
             return UIE_BAD_PANEL;

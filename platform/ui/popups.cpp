@@ -87,7 +87,7 @@ void SetPopupHook(PopupHook hook) { popupHook.store(hook); }
 int MessagePopup(std::string_view title, std::string_view message)
 {
     std::string t(title), m(message);
-    return WaitCall([&] {
+    return UiCall([&] {
         if (PopupHook hook = popupHook.load()) {
             hook(t, m, nullptr);
             return 0;
@@ -107,7 +107,7 @@ int GenericMessagePopup(std::string_view title, std::string_view message, std::s
 {
     std::string t(title), m(message);
     const QString buttons[3] = {FromUtf8(button1), FromUtf8(button2), FromUtf8(button3)};
-    return WaitCall([&] {
+    return UiCall([&] {
         int rc = 0;
         if (PopupHook hook = popupHook.load()) {
             rc = hook(t, m, response);

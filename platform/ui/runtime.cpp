@@ -245,7 +245,9 @@ const char* GetUILErrorString(int status)
 
 std::string GetLastPanelLoadError()
 {
-    return rtthread::Call<std::string>([] { return LastLoadError(); }, std::string{});
+    if (!rtthread::UiThreadOnly(__func__))
+        return {};
+    return LastLoadError();
 }
 
 // ---- run-time life -------------------------------------------------------------
@@ -370,16 +372,14 @@ int RunUserInterface()
 
 int QuitUserInterface(int returnCode)
 {
-    if (!rtthread::Attached())
+    if (!rtthread::UiThreadOnly(__func__))
         return UIE_NOT_INITIALIZED;
-    rtthread::Post([returnCode] {
-        RunTime& r = rt();
-        r.quitCode = returnCode;
-        if (r.loops.empty())
-            r.quitPending = true;
-        else
-            r.loops.back()->exit(returnCode);
-    });
+    RunTime& r = rt();
+    r.quitCode = returnCode;
+    if (r.loops.empty())
+        r.quitPending = true;
+    else
+        r.loops.back()->exit(returnCode);
     return 0;
 }
 
@@ -402,43 +402,37 @@ bool IsUIThread() { return rtthread::OnAttachedUiThread(); }
 
 int SetMouseCursor(int cursorStyle)
 {
-    if (!rtthread::Attached())
+    if (!rtthread::UiThreadOnly(__func__))
         return UIE_NOT_INITIALIZED;
-    rtthread::Post([cursorStyle] {
-        RunTime& r = rt();
-        if (cursorStyle == VAL_HOUR_GLASS_CURSOR) {
-            if (!r.cursorOverridden)
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            r.cursorOverridden = true;
-        } else if (r.cursorOverridden) {
-            QApplication::restoreOverrideCursor();
-            r.cursorOverridden = false;
-        }
-    });
+    RunTime& r = rt();
+    if (cursorStyle == VAL_HOUR_GLASS_CURSOR) {
+        if (!r.cursorOverridden)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        r.cursorOverridden = true;
+    } else if (r.cursorOverridden) {
+        QApplication::restoreOverrideCursor();
+        r.cursorOverridden = false;
+    }
     return 0;
 }
 
 int InstallMainCallback(MainCallbackPtr fn, void* callbackData, int postIdle)
 {
-    if (!rtthread::Attached())
+    if (!rtthread::UiThreadOnly(__func__))
         return UIE_NOT_INITIALIZED;
-    rtthread::Post([fn, callbackData, postIdle] {
-        RunTime& r = rt();
-        r.mainCallback = fn;
-        r.mainCallbackData = callbackData;
-        r.postIdle = postIdle != 0;
-        applyIdleTimer();
-    });
+    RunTime& r = rt();
+    r.mainCallback = fn;
+    r.mainCallbackData = callbackData;
+    r.postIdle = postIdle != 0;
+    applyIdleTimer();
     return 0;
 }
 
 int SetIdleEventRate(int milliseconds)
 {
-    if (!rtthread::Attached())
+    if (!rtthread::UiThreadOnly(__func__))
         return UIE_NOT_INITIALIZED;
-    rtthread::Post([milliseconds] {
-        rt().idleRate = milliseconds < 1 ? 1 : milliseconds;
-        applyIdleTimer();
-    });
+    rt().idleRate = milliseconds < 1 ? 1 : milliseconds;
+    applyIdleTimer();
     return 0;
 }

@@ -38,7 +38,7 @@ QLineEdit* editOf(int panel, int control, Control*& c, int& status)
 
 int AnimateCtrl_ConvertFromPictRing(int panel, int control)
 {
-    return WaitCall([=]() -> int {
+    return UiCall([=]() -> int {
         Control* c = nullptr;
         int status = 0;
         PictureRing* ring = ringOf(panel, control, c, status);
@@ -52,7 +52,7 @@ int AnimateCtrl_ConvertFromPictRing(int panel, int control)
 
 int AnimateCtrl_SetAttribute(int panel, int control, int attribute, double value)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         Control* c = nullptr;
         int status = 0;
         PictureRing* ring = ringOf(panel, control, c, status);
@@ -79,7 +79,7 @@ int AnimateCtrl_SetAttribute(int panel, int control, int attribute, double value
 
 int AnimateCtrl_GetAttribute(int panel, int control, int attribute, double& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         Control* c = nullptr;
         int status = 0;
         PictureRing* ring = ringOf(panel, control, c, status);
@@ -97,7 +97,7 @@ int AnimateCtrl_GetAttribute(int panel, int control, int attribute, double& valu
 
 int CenterCtrl(int panel, int control, int top, int left, int height, int width)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         int status = 0;
         Control* c = FindControl(panel, control, status);
         if (c == nullptr)
@@ -113,7 +113,7 @@ int CenterCtrl(int panel, int control, int top, int left, int height, int width)
 
 int PasswordCtrl_ConvertFromString(int panel, int control)
 {
-    return WaitCall([=]() -> int {
+    return UiCall([=]() -> int {
         Control* c = nullptr;
         int status = 0;
         QLineEdit* edit = editOf(panel, control, c, status);
@@ -127,7 +127,7 @@ int PasswordCtrl_ConvertFromString(int panel, int control)
 
 int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value)
 {
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         Control* c = nullptr;
         int status = 0;
         QLineEdit* edit = editOf(panel, control, c, status);
@@ -148,7 +148,7 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value)
 int PasswordCtrl_SetAttribute(int panel, int control, int attribute, std::string_view value)
 {
     std::string v(value);
-    return PostCall([=]() -> int {
+    return UiCall([=]() -> int {
         Control* c = nullptr;
         int status = 0;
         QLineEdit* edit = editOf(panel, control, c, status);
@@ -163,7 +163,7 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, std::string
 
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, std::string& value)
 {
-    return WaitCall([&]() -> int {
+    return UiCall([&]() -> int {
         Control* c = nullptr;
         int status = 0;
         QLineEdit* edit = editOf(panel, control, c, status);

@@ -1,7 +1,7 @@
 // Inside of the user-interface run-time: the records behind panel, control
 // and menu-bar handles, and the helpers the run-time's files share. Every
-// function here runs on the UI thread only (the public functions carry their
-// calls there first).
+// function here runs on the UI thread only (the public functions check that
+// they are called there).
 #pragma once
 
 #include "platform/thread/uithread.h"
@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -172,28 +173,15 @@ struct MenuBarRec {
     std::map<int, MenuItem> items;
 };
 
-// A screen-only change: done at once on the UI thread (with its status),
-// posted from elsewhere (status 0). fn must own what it uses. On the UI
-// thread what other threads posted runs first: the history list is still
-// changed from any thread (SendStat), and a line posted before an erase
-// must not land after it.
+// Every public UI function runs its body through this: on the UI thread it
+// runs at once and nothing queued by another thread runs inside it. A call
+// from another thread is a programming error (see rtthread::UiThreadOnly).
 template <typename F>
-int PostCall(F fn)
+int UiCall(F&& fn, const std::source_location where = std::source_location::current())
 {
-    if (!rtthread::Attached())
+    if (!rtthread::UiThreadOnly(where.function_name()))
         return UIE_NOT_INITIALIZED;
-    if (rtthread::OnAttachedUiThread()) {
-        rtthread::RunPending();
-        return fn();
-    }
-    rtthread::Post([fn]() mutable { fn(); });
-    return 0;
-}
-// A call with an answer: waits for the UI thread.
-template <typename F>
-int WaitCall(F&& fn)
-{
-    return rtthread::Call<int>(std::forward<F>(fn), UIE_NOT_INITIALIZED);
+    return std::forward<F>(fn)();
 }
 
 // ---- registry (runtime.cpp) --------------------------------------------------

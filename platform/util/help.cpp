@@ -175,27 +175,19 @@ int SystemHelp(std::string_view helpFile, int command, int topic, std::string_vi
     if (helpFile.empty())
         return 0;
     const std::string path = ResolveHelp(helpFile);
-    std::string shownName(helpFile);
-    if (rtthread::OnUiThread())
-        return HelpOnUiThread(path, shownName, command, topic);
-    const bool posted = rtthread::Post(
-        [path, shownName, command, topic] { HelpOnUiThread(path, shownName, command, topic); });
-    return posted ? 1 : 0;
+    if (!rtthread::UiThreadOnly(__func__))
+        return 0;
+    return HelpOnUiThread(path, std::string(helpFile), command, topic);
 }
 
 bool HelpWindowShown(std::string_view helpFile, int* topic)
 {
-    const std::string path = ResolveHelp(helpFile);
-    bool shown = false;
-    int shownTopic = 0;
-    rtthread::RunAndWait([&] {
-        const auto it = helpWindows.find(path);
-        if (it != helpWindows.end() && it->second && it->second->isVisible()) {
-            shown = true;
-            shownTopic = it->second->topic();
-        }
-    });
-    if (shown && topic != nullptr)
-        *topic = shownTopic;
-    return shown;
+    if (!rtthread::UiThreadOnly(__func__))
+        return false;
+    const auto it = helpWindows.find(ResolveHelp(helpFile));
+    if (it == helpWindows.end() || !it->second || !it->second->isVisible())
+        return false;
+    if (topic != nullptr)
+        *topic = it->second->topic();
+    return true;
 }

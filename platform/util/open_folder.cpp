@@ -25,12 +25,12 @@ int OpenFolderOnDesktop(std::string_view path)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return FILE_ERR_NOT_FOUND;
     const QUrl url = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
-    const bool opened = rtthread::Call<bool>(
-        [&] {
-            if (OpenUrlHook hook = openUrlHook.load())
-                return hook(url.toString().toStdString()) != 0;
-            return QDesktopServices::openUrl(url);
-        },
-        false);
+    if (!rtthread::UiThreadOnly(__func__))
+        return FILE_ERR_IO;
+    bool opened = false;
+    if (OpenUrlHook hook = openUrlHook.load())
+        opened = hook(url.toString().toStdString()) != 0;
+    else
+        opened = QDesktopServices::openUrl(url);
     return opened ? 0 : FILE_ERR_IO;
 }

@@ -116,10 +116,8 @@ int PlayOnUiThread(const std::string& path, unsigned flags)
 
 void CVI_Beep()
 {
-    if (rtthread::OnUiThread())
+    if (rtthread::UiThreadOnly(__func__))
         QApplication::beep();
-    else
-        rtthread::Post([] { QApplication::beep(); });
 }
 
 // A null file stops the sound that is playing, as the original call did.
@@ -137,20 +135,15 @@ int sndPlaySoundA(const char* file, unsigned flags)
             CVI_Beep();
         return 0;
     }
-    if (rtthread::OnUiThread())
-        return PlayOnUiThread(path, flags);
-    // From another thread the start is only requested; whether a device
-    // takes it is not waited for.
-    const bool posted = rtthread::Post([path, flags] { PlayOnUiThread(path, flags); });
-    return posted ? 1 : 0;
+    if (!rtthread::UiThreadOnly(__func__))
+        return 0;
+    return PlayOnUiThread(path, flags);
 }
 
 void SetSoundPlayHookForTest(SoundPlayHook hook) { playHook.store(hook); }
 
 void StopPCSound()
 {
-    if (rtthread::OnUiThread())
+    if (rtthread::UiThreadOnly(__func__))
         StopPlayer();
-    else
-        rtthread::Post(StopPlayer);
 }

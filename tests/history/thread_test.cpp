@@ -1,10 +1,18 @@
-// The monitoring worker and the UI thread log at the same time: no line is
-// lost from the count, none is garbled, and each thread's lines keep their
-// order.
+// The monitoring worker and the UI thread log at the same time: the worker's
+// lines travel to the UI thread as posted calls. No line is lost from the
+// count, none is garbled, each thread's lines keep their order, and a line
+// logged on the UI thread never waits on a line the worker queued.
 #include "history_fixture.h"
 
+#include "platform/threadpool.h"
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -52,7 +60,7 @@ TEST_F(Concurrent, WorkerAndUiThreadLogTenThousandLinesTogether)
         while (!go.load())
             std::this_thread::yield();
         for (int i = 0; i < kEach; ++i)
-            SendStat(HIST_INFO, "worker " + std::to_string(i), 0, i % 2);
+            rtthread::Post([i] { SendStat(HIST_INFO, "worker " + std::to_string(i), 0, i % 2); });
     });
     go = true;
     for (int i = 0; i < kEach; ++i) {
@@ -87,22 +95,76 @@ namespace {
 
 using namespace histtest;
 
-// A worker line whose list calls are still on their way to the UI thread
-// when the operator erases the history. The erase must see it: the list
-// and histCount agree afterwards. This needs the run-time to run calls
-// posted earlier before a call made on the UI thread itself.
-TEST_F(Concurrent, EraseAfterAWorkerLineStillInFlight)
+// Ends the test program with a message when the scenario has not finished
+// in time: a thread that waits on itself would otherwise hang until the
+// test runner's own limit.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : thread_([this, what] {
+              std::unique_lock lock(mutex_);
+              if (!cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) {
+                  std::fprintf(stderr, "%s: still not done after 20 s (deadlock)\n", what);
+                  std::_Exit(3);
+              }
+          })
+    {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The worker's end notification (or a serial-error report, or the run-file
+// warning) is queued and logs a line; at that moment the operator's click
+// logs one on the UI thread. The UI thread's line must not run the queued
+// one inside its own list calls: with a history lock that is a thread
+// waiting on itself.
+TEST_F(Concurrent, AUiLineWhileAQueuedWorkerLineWaitsNeverHangs)
+{
+    const Watchdog watchdog("a UI-thread line with a worker line queued");
+    SendStat(HIST_STAT, "before", 0, 0);
+    std::thread worker(
+        [] { rtthread::Post([] { SendStat(HIST_WARN, "Monitoring stopped!", 0, 0); }); });
+    worker.join();
+    SendStat(HIST_INFO, "Global setting changed", 0, 0);
+    testutil::PumpEvents(50);
+    const std::vector<std::string> labels = ListLabels();
+    ASSERT_EQ(labels.size(), 3u);
+    ASSERT_EQ(histCount, 3u);
+    EXPECT_EQ(WithoutStamp(labels[1]),
+              BuildHistLine(HIST_INFO, "Global setting changed", 0, nullptr));
+    EXPECT_EQ(WithoutStamp(labels[2]), BuildHistLine(HIST_WARN, "Monitoring stopped!", 0, nullptr));
+}
+
+// A worker line still queued when the operator erases the history lands
+// after the erase: the list and histCount agree, and the line is not lost.
+TEST_F(Concurrent, AWorkerLineQueuedBeforeAnEraseLandsAfterIt)
 {
     SendStat(HIST_STAT, "before", 0, 0);
-    std::thread worker([] { SendStat(HIST_ERR, "serial error", 0, 0); });
+    std::thread worker([] { rtthread::Post([] { SendStat(HIST_ERR, "serial error", 0, 0); }); });
     worker.join();
     EraseHistory(histPanel, HIST_ERASE, EVENT_COMMIT, nullptr, 0, 0);
     testutil::PumpEvents(100);
     EXPECT_EQ(static_cast<uint32_t>(ListCount()), histCount);
     const std::vector<std::string> labels = ListLabels();
-    ASSERT_FALSE(labels.empty());
-    EXPECT_EQ(WithoutStamp(labels.back()),
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(WithoutStamp(labels[0]),
               BuildHistLine(HIST_WARN, "History viewer events were erased!", 0, nullptr));
+    EXPECT_EQ(WithoutStamp(labels[1]), BuildHistLine(HIST_ERR, "serial error", 0, nullptr));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -67,21 +66,6 @@ TEST(Help, MissingFileShowsAMessageInsteadOfFailingHard)
     EXPECT_EQ(SystemHelp(file, 99, 0, ""), 0);
 }
 
-TEST(Help, RequestsFromAWorkerAreCarriedToTheUiThread)
-{
-    testutil::TempDir dir;
-    const std::string file = dir.file("manual.hlp");
-    testutil::WriteFileBytes(file, kHelpHtml);
-    int result = 0;
-    std::thread([&] { result = SystemHelp(file, HELP_CONTEXT, 5, ""); }).join();
-    EXPECT_EQ(result, 1);
-    testutil::PumpEvents(20);
-    int topic = -1;
-    EXPECT_TRUE(HelpWindowShown(file, &topic));
-    EXPECT_EQ(topic, 5);
-    SystemHelp(file, HELP_QUIT, 0, "");
-}
-
 TEST(Sound, MissingFileIsSilenceAndNotStarted)
 {
     const unsigned flagSets[] = {SND_ASYNC | SND_NODEFAULT, SND_ASYNC, SND_LOOP | SND_NODEFAULT,
@@ -93,16 +77,15 @@ TEST(Sound, MissingFileIsSilenceAndNotStarted)
 TEST(Sound, PlayingAndStoppingNeverFailsHard)
 {
     // With or without an audio device: started (1) or silent (0), and the
-    // program goes on. Stopping from either thread is always allowed.
+    // program goes on. Stopping is always allowed, playing or not.
     const int started = sndPlaySoundA("Get Ready.wav", SND_ASYNC | SND_NODEFAULT);
     EXPECT_TRUE(started == 0 || started == 1);
     const int again = sndPlaySoundA("Get Ready.wav", SND_ASYNC | SND_NOSTOP | SND_NODEFAULT);
     EXPECT_TRUE(again == 0 || again == 1);
     testutil::PumpEvents(20);
-    std::thread([] { StopPCSound(); }).join();
+    StopPCSound();
     StopPCSound();
     CVI_Beep();
-    std::thread([] { CVI_Beep(); }).join();
     testutil::PumpEvents(20);
 }
 

@@ -1,6 +1,8 @@
-// Calls from other threads: posted changes arrive in order, answers wait for
-// the UI thread, popups block their caller, and nothing deadlocks while the UI
-// thread sits in a popup.
+// Reaching the UI thread from another one: the run-time's UI functions refuse
+// other threads, posted calls arrive in order and never inside another UI
+// call, a waited-for call blocks its caller, and nothing deadlocks while the
+// UI thread sits in a popup.
+#include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/userint_testing.h"
 #include "tests/common/fixtures.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace uitest;
 
@@ -42,16 +45,18 @@ protected:
     int panel = 0;
 };
 
-TEST_F(ThreadTest, ChangesFromAWorkerArriveInOrder)
+TEST_F(ThreadTest, ChangesPostedByAWorkerArriveInOrder)
 {
     std::thread worker([p = panel] {
-        EXPECT_FALSE(IsUIThread());
         for (int i = 1; i <= 200; ++i)
-            SetCtrlVal(p, P_IND, i);
+            rtthread::Post([p, i] { SetCtrlVal(p, P_IND, i); });
         for (int i = 0; i < 50; ++i)
-            InsertListItem(p, P_LIST, -1, "line " + std::to_string(i), i);
-        SetCtrlIndex(p, P_LIST, 49);
-        SetCtrlVal(p, P_STRING, "worker");
+            rtthread::Post(
+                [p, i] { InsertListItem(p, P_LIST, -1, "line " + std::to_string(i), i); });
+        rtthread::Post([p] {
+            SetCtrlIndex(p, P_LIST, 49);
+            SetCtrlVal(p, P_STRING, "worker");
+        });
     });
     worker.join();
     testutil::PumpEvents(20);
@@ -67,18 +72,19 @@ TEST_F(ThreadTest, ChangesFromAWorkerArriveInOrder)
     EXPECT_EQ(s, "worker");
 }
 
-TEST_F(ThreadTest, AnswersComeFromTheUIThreadAfterEarlierChanges)
+TEST_F(ThreadTest, AWaitedCallSeesWhatTheSameWorkerPostedBefore)
 {
     SetCtrlVal(panel, P_NUM, 42.5f);
     std::atomic<bool> done{false};
     float seen = 0;
     int count = -1;
     std::thread worker([&, p = panel] {
-        GetCtrlVal(p, P_NUM, seen);
-        // A question after a posted change sees the change.
-        InsertListItem(p, P_LIST, -1, "a", 0);
-        InsertListItem(p, P_LIST, -1, "b", 0);
-        GetNumListItems(p, P_LIST, count);
+        rtthread::Post([p] { InsertListItem(p, P_LIST, -1, "a", 0); });
+        rtthread::Post([p] { InsertListItem(p, P_LIST, -1, "b", 0); });
+        rtthread::RunAndWait([&] {
+            GetCtrlVal(p, P_NUM, seen);
+            GetNumListItems(p, P_LIST, count);
+        });
         done = true;
     });
     PumpUntil(done);
@@ -87,10 +93,40 @@ TEST_F(ThreadTest, AnswersComeFromTheUIThreadAfterEarlierChanges)
     EXPECT_EQ(count, 2);
 }
 
+// A call a worker queued while the UI thread is inside a callback waits for
+// the event loop: it never runs between two run-time calls of that callback
+// (a serial-error popup between the chart's range change and its plot).
+TEST_F(ThreadTest, AQueuedCallNeverRunsInsideARunTimeCall)
+{
+    std::vector<std::string> order;
+    std::thread worker([&] { rtthread::Post([&] { order.push_back("queued"); }); });
+    worker.join();
+    SetCtrlVal(panel, P_IND, 1);
+    InsertListItem(panel, P_LIST, -1, "x", 0);
+    int value = 0;
+    GetCtrlVal(panel, P_IND, value);
+    SetCtrlAttribute(panel, P_IND, ATTR_DIMMED, 1);
+    order.push_back("callback done");
+    testutil::PumpEvents(20);
+    EXPECT_EQ(order, (std::vector<std::string>{"callback done", "queued"}));
+}
+
+using ThreadDeathTest = ThreadTest;
+
+TEST_F(ThreadDeathTest, AUiCallFromAnotherThreadStopsTheProgramAndNamesIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread worker([p = panel] { SetCtrlVal(p, P_IND, 5); });
+            worker.join();
+        },
+        "called off the UI thread");
+}
+
 std::atomic<bool> workerReturned{false};
 std::atomic<bool> otherAnswered{false};
 bool returnedWhileShown = true;
-int popupPanel = 0;
 
 // Stands in for the operator: keeps the popup up (turning the event loop, as
 // a modal popup does) until the other worker has had its answer.
@@ -108,20 +144,22 @@ TEST_F(ThreadTest, PopupBlocksItsWorkerAndTheUIStillAnswers)
     workerReturned = false;
     otherAnswered = false;
     returnedWhileShown = true;
-    popupPanel = panel;
     SetPopupHook(SlowOperator);
     std::atomic<bool> done{false};
     std::thread popupWorker([&] {
-        MessagePopup("ERROR", "Could not retrieve some or all of the parameters.");
+        rtthread::RunAndWait(
+            [] { MessagePopup("ERROR", "Could not retrieve some or all of the parameters."); });
         workerReturned = true;
         done = true;
     });
     // Give the popup time to come up, then ask the UI from a second worker.
     std::thread asker([p = panel] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        SetCtrlVal(p, P_IND, 5);
         int v = 0;
-        GetCtrlVal(p, P_IND, v);
+        rtthread::RunAndWait([&] {
+            SetCtrlVal(p, P_IND, 5);
+            GetCtrlVal(p, P_IND, v);
+        });
         EXPECT_EQ(v, 5);
         otherAnswered = true;
     });
@@ -133,11 +171,11 @@ TEST_F(ThreadTest, PopupBlocksItsWorkerAndTheUIStillAnswers)
     EXPECT_TRUE(workerReturned.load());
 }
 
-TEST_F(ThreadTest, QuitFromAWorkerEndsTheEventLoopWithItsCode)
+TEST_F(ThreadTest, QuitPostedByAWorkerEndsTheEventLoopWithItsCode)
 {
     std::thread worker([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        QuitUserInterface(7);
+        rtthread::Post([] { QuitUserInterface(7); });
     });
     EXPECT_EQ(RunUserInterface(), 7);
     worker.join();

@@ -6,6 +6,7 @@
 #include "display/atsetpoint.h"
 #include "link/serial.h"
 #include "platform/rs232.h"
+#include "platform/threadpool.h"
 #include "platform/utility.h"
 
 #include <chrono>
@@ -136,7 +137,7 @@ TEST_F(DialogTest, UnitExchangeWaitsForTheExchangeLockWithoutBlockingTheUiThread
         // A worker inside an exchange that needs the UI thread (as its
         // error popups do): this returns only if the UI thread turns events.
         int size = 0;
-        GetPanelAttribute(mainPanel, ATTR_WIDTH, size);
+        rtthread::RunAndWait([&] { GetPanelAttribute(mainPanel, ATTR_WIDTH, size); });
         sizeSeen = size;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // Nothing may have reached the port while the lock was held.
