@@ -18,25 +18,12 @@
 
 #include <atomic>
 #include <charconv>
-#include <chrono>
-#include <thread>
 
 namespace {
 
-// From the scheduling of a worker until its end notification has run.
-std::atomic<bool> workerAlive{false};
+// The worker the quit waits for; the thread pool itself says whether it is
+// still there.
 std::atomic<int> workerFunctionId{0};
-// From the scheduling of a worker until its function has returned (its end
-// notification may still be on its way).
-std::atomic<bool> workerRunning{false};
-
-struct RunningUntilReturn {
-    RunningUntilReturn() = default;
-    RunningUntilReturn(const RunningUntilReturn&) = delete;
-    RunningUntilReturn& operator=(const RunningUntilReturn&) = delete;
-    // Also on the unwinding of CmtExitThreadPoolThread.
-    ~RunningUntilReturn() { workerRunning = false; }
-};
 
 // The run's data file is synced and closed however the worker ends (STOP,
 // quit, a failed reading, which unwinds through CmtExitThreadPoolThread).
@@ -46,10 +33,6 @@ struct RunLogUntilReturn {
     RunLogUntilReturn& operator=(const RunLogUntilReturn&) = delete;
     ~RunLogUntilReturn() { EndRunLog(); }
 };
-// How long quit keeps the events turning, after the worker function ended,
-// for its end notification to arrive.
-constexpr double NOTIFICATION_WAIT_S = 2.0;
-
 // A run's complete reading also feeds the at-setpoint indicator, on the UI
 // thread right after the reading is shown.
 void FeedAtSetpoint(const Reading& reading)
@@ -80,7 +63,7 @@ void Go(int panel)
 {
     // The previous run's worker has not yet reported its end: starting now
     // could put two workers on the port.
-    if (workerAlive.load())
+    if (MonitorWorkerAlive())
         return;
     {
         const auto lock = LockControllerExchange();
@@ -99,16 +82,12 @@ void Go(int panel)
     const int port = programState.comPort;
     const int logStatus = StartRunLog(programState.controllerType, port, ComPortDevice(port));
 
-    workerAlive = true;
-    workerRunning = true;
     int functionId = 0;
     const int rc = CmtScheduleThreadPoolFunctionAdv(
         DEFAULT_THREAD_POOL_HANDLE, MonitorThread, &programState, THREAD_PRIORITY_LOWEST,
         MonitorThreadCallback, EVENT_TP_THREAD_FUNCTION_END, nullptr, CmtGetCurrentThreadID(),
         &functionId);
     if (rc < 0) {
-        workerAlive = false;
-        workerRunning = false;
         EndRunLog();
         NotifyUser("ERROR", "Couldn't start monitoring!", 1, HIST_ERR);
         programState.monitorState = 1;
@@ -150,7 +129,6 @@ int GoCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*ev
 
 int MonitorThread(void* data)
 {
-    const RunningUntilReturn running;
     const RunLogUntilReturn runLog;
     const auto* state = static_cast<const ProgramState*>(data);
     while (state->monitorState.load() == 2) {
@@ -182,7 +160,6 @@ void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned even
         SendStat(HIST_STAT, "Monitoring stopped!", 0, 0);
         SetGoAppearance();
     }
-    workerAlive = false;
 }
 
 int LedPro12CB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
@@ -193,7 +170,7 @@ int LedPro12CB(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackDa
 
 void EndMonitoringRun()
 {
-    if (!workerAlive.load())
+    if (!MonitorWorkerAlive())
         return;
     if (programState.monitorState.load() == 2)
         programState.monitorState = 1;
@@ -202,25 +179,24 @@ void EndMonitoringRun()
     CancelControllerExchanges();
     SetMouseCursor(VAL_HOUR_GLASS_CURSOR);
     // The worker may be waiting for the UI thread (a serial error popup), so
-    // the events keep turning while we wait for it.
+    // the events keep turning while we wait for it and for its end
+    // notification.
     CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, workerFunctionId.load(),
                                            OPT_TP_PROCESS_EVENTS_WHILE_WAITING);
-    rtthread::WaitFor(
-        Timer() + NOTIFICATION_WAIT_S, [] { return !workerAlive.load(); }, 0.005);
     SetMouseCursor(VAL_DEFAULT_CURSOR);
 }
 
 bool EndMonitoringRunWithoutEvents(double seconds)
 {
-    if (!workerRunning.load())
+    if (!MonitorWorkerAlive())
         return true;
     if (programState.monitorState.load() == 2)
         programState.monitorState = 1;
     CancelControllerExchanges();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (workerRunning.load() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return !workerRunning.load();
+    // Only the function's return can be waited for here: its end
+    // notification needs the events this path cannot turn.
+    return CmtWaitForThreadPoolFunctionCompletionEx(DEFAULT_THREAD_POOL_HANDLE,
+                                                    workerFunctionId.load(), 0, seconds) == 0;
 }
 
-bool MonitorWorkerAlive() { return workerAlive.load(); }
+bool MonitorWorkerAlive() { return CmtRunningThreadPoolFunctions() > 0; }

@@ -27,7 +27,8 @@ bool WaitFor(double deadline, const std::function<bool()>& done, double pollSeco
 }  // namespace rtthread
 
 // ---- the monitoring worker -------------------------------------------------
-// Runs a function on a worker thread and reports its end, with the
+// Runs the one worker function (a second is refused until the first is
+// completely over) on a thread of its own and reports its end, with the
 // function's result, on a chosen thread (the UI thread in this program).
 
 using ThreadFunctionPtr = int (*)(void* functionData);
@@ -43,6 +44,8 @@ enum {
     TP_ERR_BAD_POOL = -1,
     TP_ERR_START_FAILED = -2,
     TP_ERR_BAD_FUNCTION_ID = -3,
+    TP_ERR_BUSY = -4,     // the worker of an earlier schedule is not over yet
+    TP_ERR_TIMEOUT = -5,  // a bounded wait ended before the function did
 };
 
 // Starts `fn(data)` on a new worker; below THREAD_PRIORITY_NORMAL it runs at
@@ -69,7 +72,11 @@ unsigned CmtGetCurrentThreadID();
 // thread a worker that waits for the UI thread would never end. Returns 0
 // (also for a function that is long over), or negative.
 int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int options);
-// Number of pool functions running now (tests and the one-worker rule). A
+// The same wait, given up after timeoutSeconds (negative: no limit) with
+// TP_ERR_TIMEOUT.
+int CmtWaitForThreadPoolFunctionCompletionEx(int poolHandle, int functionId, int options,
+                                             double timeoutSeconds);
+// 1 while the worker function is listed (the one-worker rule), else 0. A
 // function counts until its end notification has been delivered.
 int CmtRunningThreadPoolFunctions();
 // Test seam: while on, CmtScheduleThreadPoolFunctionAdv refuses every new

@@ -1,28 +1,27 @@
-// Thread pool: every scheduled function gets its own std::thread (the program
-// runs one worker at a time, so a pool of idle threads would buy nothing).
+// The monitoring worker: at most one thread function at a time, on a thread
+// of its own, and its end notification. The program never runs two workers
+// (two would poll one controller), so a second function scheduled while the
+// first is not completely over is refused.
 //
-// A function stays listed from its start until its end notification has been
-// delivered, so the one-worker rule cannot slip in between the function's
-// return and its notification. Its thread is joined by a wait for it, by the
-// next schedule once the function is completely over, or at the latest when
-// the program exits.
+// The function stays listed from its start until its end notification has
+// been delivered, so the one-worker rule cannot slip in between the
+// function's return and its notification. Its thread is joined by a wait for
+// it, by the next schedule, or at the latest when the program exits.
 //
 // CmtExitThreadPoolThread throws ThreadPoolExit, which the worker catches; a
 // thread function must therefore not swallow it with catch (...).
 #include "platform/threadpool.h"
 #include "platform/thread/uithread.h"
+#include "platform/utility.h"
 
-#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,49 +32,28 @@ struct ThreadPoolExit {
     int result;
 };
 
-struct Function {
-    std::thread thread;     // moved out by whoever joins it
-    bool returned = false;  // the thread function is over
-    bool notified = false;  // ... and its end notification was delivered
-    bool Over() const { return returned && notified; }
-};
-
-struct Pool {
+struct Worker {
     std::mutex mutex;
     std::condition_variable changed;
-    std::map<int, Function> functions;  // by id; ids are never reused
-    int nextId = 1;
+    std::thread thread;
+    int id = 0;             // of the function listed now; 0: none
+    int lastId = 0;         // ids are never reused
+    bool returned = false;  // the function is over
+    bool notified = false;  // ... and its end notification was delivered
 
-    ~Pool()
+    ~Worker()
     {
-        Reap([](int, const Function&) { return true; });
-    }
-
-    // Joins the threads of the functions that are completely over, and
-    // forgets them, and the threads of any others `join` picks (waiting for
-    // those to return). The joins happen outside the lock, which a worker
-    // takes to report.
-    void Reap(const std::function<bool(int id, const Function&)>& join)
-    {
-        std::vector<std::thread> threads;
-        {
-            const std::lock_guard lock(mutex);
-            for (auto it = functions.begin(); it != functions.end();) {
-                Function& fn = it->second;
-                if ((fn.Over() || join(it->first, fn)) && fn.thread.joinable())
-                    threads.push_back(std::move(fn.thread));
-                it = fn.Over() ? functions.erase(it) : std::next(it);
-            }
-        }
-        for (std::thread& thread : threads)
+        if (thread.joinable())
             thread.join();
     }
+    // Lock held.
+    bool Busy() const { return id != 0 && !(returned && notified); }
 };
 
-Pool& ThePool()
+Worker& TheWorker()
 {
-    static Pool pool;
-    return pool;
+    static Worker worker;
+    return worker;
 }
 
 std::atomic<bool> refuseWork{false};
@@ -83,18 +61,18 @@ std::atomic<unsigned> nextThreadId{1};
 std::atomic<unsigned> uiThreadId{0};
 thread_local bool inPoolFunction = false;
 
-void Report(Function& fn, bool Function::*what)
+void Report(bool Worker::*what)
 {
-    Pool& pool = ThePool();
+    Worker& w = TheWorker();
     {
-        const std::lock_guard lock(pool.mutex);
-        fn.*what = true;
+        const std::lock_guard lock(w.mutex);
+        w.*what = true;
     }
-    pool.changed.notify_all();
+    w.changed.notify_all();
     rtthread::Wake();
 }
 
-void RunFunction(int id, Function* fn, ThreadFunctionPtr body, void* data, int priority,
+void RunFunction(int id, ThreadFunctionPtr body, void* data, int priority,
                  ThreadFunctionCallbackPtr callback, unsigned eventMask, void* callbackData,
                  bool notifyOnUi)
 {
@@ -111,16 +89,16 @@ void RunFunction(int id, Function* fn, ThreadFunctionPtr body, void* data, int p
         result = exit.result;
     }
     inPoolFunction = false;
-    Report(*fn, &Function::returned);
+    Report(&Worker::returned);
 
     if (callback == nullptr || (eventMask & EVENT_TP_THREAD_FUNCTION_END) == 0) {
-        Report(*fn, &Function::notified);
+        Report(&Worker::notified);
         return;
     }
-    const auto notify = [id, fn, callback, callbackData, result] {
+    const auto notify = [id, callback, callbackData, result] {
         callback(DEFAULT_THREAD_POOL_HANDLE, id, EVENT_TP_THREAD_FUNCTION_END, result,
                  callbackData);
-        Report(*fn, &Function::notified);
+        Report(&Worker::notified);
     };
     if (!notifyOnUi) {
         notify();
@@ -129,8 +107,21 @@ void RunFunction(int id, Function* fn, ThreadFunctionPtr body, void* data, int p
         // where it was asked for, and running it here would touch the UI
         // from the wrong thread.
         std::fprintf(stderr, "thread pool: end notification of function %d dropped\n", id);
-        Report(*fn, &Function::notified);
+        Report(&Worker::notified);
     }
+}
+
+// Joins the thread of a function that has returned. Lock held by `lock`,
+// which is let go for the join (the worker takes it to report).
+void JoinReturned(std::unique_lock<std::mutex>& lock)
+{
+    Worker& w = TheWorker();
+    if (!w.returned || !w.thread.joinable())
+        return;
+    std::thread done = std::move(w.thread);
+    lock.unlock();
+    done.join();
+    lock.lock();
 }
 
 }  // namespace
@@ -153,28 +144,31 @@ int CmtScheduleThreadPoolFunctionAdv(int poolHandle, ThreadFunctionPtr fn, void*
         return TP_ERR_BAD_POOL;
     if (fn == nullptr || refuseWork.load())
         return TP_ERR_START_FAILED;
-    Pool& pool = ThePool();
-    pool.Reap([](int, const Function&) { return false; });
-
     // Scheduling from the UI thread teaches the pool the UI thread's id even
     // when the caller took it before the application object existed.
     (void)CmtGetCurrentThreadID();
     const bool notifyOnUi = callbackThreadId != 0 && callbackThreadId == uiThreadId.load();
-    int id = 0;
-    {
-        // The thread starts under the lock, so no one sees its entry
-        // half-made.
-        const std::lock_guard lock(pool.mutex);
-        id = pool.nextId++;
-        Function& entry = pool.functions[id];
-        try {
-            entry.thread = std::thread(RunFunction, id, &entry, fn, data, priority, callback,
-                                       eventMask, callbackData, notifyOnUi);
-        } catch (const std::system_error&) {
-            pool.functions.erase(id);
-            return TP_ERR_START_FAILED;
-        }
+
+    Worker& w = TheWorker();
+    std::unique_lock lock(w.mutex);
+    if (w.Busy())
+        return TP_ERR_BUSY;
+    JoinReturned(lock);
+    if (w.Busy() || w.thread.joinable())
+        return TP_ERR_BUSY;
+    const int id = ++w.lastId;
+    w.id = id;
+    w.returned = false;
+    w.notified = false;
+    try {
+        // Started under the lock, so nobody sees the slot half-made.
+        w.thread = std::thread(RunFunction, id, fn, data, priority, callback, eventMask,
+                               callbackData, notifyOnUi);
+    } catch (const std::system_error&) {
+        w.id = 0;
+        return TP_ERR_START_FAILED;
     }
+    lock.unlock();
     if (functionId != nullptr)
         *functionId = id;
     return 0;
@@ -191,49 +185,63 @@ void SetThreadPoolRefusesWorkForTest(bool refuse) { refuseWork.store(refuse); }
     throw ThreadPoolExit{result};
 }
 
-int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int options)
+int CmtWaitForThreadPoolFunctionCompletionEx(int poolHandle, int functionId, int options,
+                                             double timeoutSeconds)
 {
     if (poolHandle != DEFAULT_THREAD_POOL_HANDLE)
         return TP_ERR_BAD_POOL;
-    Pool& pool = ThePool();
+    Worker& w = TheWorker();
     {
-        const std::lock_guard lock(pool.mutex);
-        const auto it = pool.functions.find(functionId);
-        // One handed out before and no longer listed is over and joined.
-        if (it == pool.functions.end())
-            return functionId > 0 && functionId < pool.nextId ? 0 : TP_ERR_BAD_FUNCTION_ID;
-        if (it->second.thread.get_id() == std::this_thread::get_id())
+        const std::lock_guard lock(w.mutex);
+        if (functionId <= 0 || functionId > w.lastId)
+            return TP_ERR_BAD_FUNCTION_ID;
+        if (functionId == w.id && w.thread.get_id() == std::this_thread::get_id())
             return TP_ERR_BAD_FUNCTION_ID;  // a function cannot wait for itself
     }
-
-    // The entry is looked up afresh each time: events turned while waiting
-    // may schedule, which forgets functions that are over.
+    // A later function in the slot means this one is long over.
     const auto ended = [&](bool notified) {
-        const auto it = pool.functions.find(functionId);
-        return it == pool.functions.end() ||
-               (it->second.returned && (!notified || it->second.notified));
+        return w.id != functionId || (w.returned && (!notified || w.notified));
     };
-    if ((options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && rtthread::OnUiThread()) {
+    const bool withEvents =
+        (options & OPT_TP_PROCESS_EVENTS_WHILE_WAITING) != 0 && rtthread::OnUiThread();
+    bool over = false;
+    if (withEvents) {
         // The notification may be queued to this very thread; waiting for it
         // too means the caller sees the run completely over.
-        rtthread::WaitFor(-1, [&] {
-            const std::lock_guard lock(pool.mutex);
-            return ended(true);
+        const double deadline = timeoutSeconds < 0 ? -1.0 : Timer() + timeoutSeconds;
+        // Once the run-time has closed, a queued notification is never run.
+        over = rtthread::WaitFor(deadline, [&] {
+            const std::lock_guard lock(w.mutex);
+            return ended(rtthread::Attached());
         });
     } else {
         // Without events a notification queued to this thread cannot run
         // yet; the function's own end is what can be waited for.
-        std::unique_lock lock(pool.mutex);
-        pool.changed.wait(lock, [&] { return ended(false); });
+        std::unique_lock lock(w.mutex);
+        if (timeoutSeconds < 0) {
+            w.changed.wait(lock, [&] { return ended(false); });
+            over = true;
+        } else {
+            over = w.changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                      [&] { return ended(false); });
+        }
     }
-    pool.Reap([functionId](int id, const Function& fn) { return id == functionId && fn.returned; });
+    if (!over)
+        return TP_ERR_TIMEOUT;
+    std::unique_lock lock(w.mutex);
+    if (w.id == functionId)
+        JoinReturned(lock);
     return 0;
+}
+
+int CmtWaitForThreadPoolFunctionCompletion(int poolHandle, int functionId, int options)
+{
+    return CmtWaitForThreadPoolFunctionCompletionEx(poolHandle, functionId, options, -1.0);
 }
 
 int CmtRunningThreadPoolFunctions()
 {
-    Pool& pool = ThePool();
-    const std::lock_guard lock(pool.mutex);
-    return static_cast<int>(std::count_if(pool.functions.begin(), pool.functions.end(),
-                                          [](const auto& item) { return !item.second.Over(); }));
+    Worker& w = TheWorker();
+    const std::lock_guard lock(w.mutex);
+    return w.Busy() ? 1 : 0;
 }

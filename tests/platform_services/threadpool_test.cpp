@@ -1,6 +1,5 @@
 // Thread pool: where the end notification runs, with which value, and that
 // waiting on the UI thread does not deadlock a worker that needs the UI.
-#include "platform/thread/uithread.h"
 #include "platform/threadpool.h"
 #include "platform/utility.h"
 #include "tests/common/fixtures.h"
@@ -247,6 +246,50 @@ TEST(ThreadPool, ThreadIdsAreStablePerThreadAndDistinct)
     std::thread([&] { other = CmtGetCurrentThreadID(); }).join();
     EXPECT_NE(other, here);
     EXPECT_NE(other, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// One worker at a time: a second function cannot start while the first is
+// listed (it would poll the same controller), and a bounded wait for a
+// function that does not end gives up.
+TEST(ThreadPool, ASecondFunctionIsRefusedUntilTheFirstIsCompletelyOver)
+{
+    Job first;
+    first.release = false;
+    first.result = 1;
+    Notice notice;
+    const int id = Schedule(ReturnResult, first, notice, CmtGetCurrentThreadID());
+    Job second;
+    Notice secondNotice;
+    int secondId = 0;
+    EXPECT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, ReturnResult, &second, 0,
+                                               RecordEnd, EVENT_TP_THREAD_FUNCTION_END,
+                                               &secondNotice, CmtGetCurrentThreadID(), &secondId),
+              TP_ERR_BUSY);
+    EXPECT_EQ(secondId, 0);
+    EXPECT_EQ(CmtWaitForThreadPoolFunctionCompletionEx(DEFAULT_THREAD_POOL_HANDLE, id, 0, 0.05),
+              TP_ERR_TIMEOUT);
+
+    first.release = true;
+    ASSERT_TRUE(WaitFor(first.returned, 5.0));
+    // Returned, but its notification is still queued to this thread.
+    EXPECT_EQ(CmtScheduleThreadPoolFunctionAdv(DEFAULT_THREAD_POOL_HANDLE, ReturnResult, &second, 0,
+                                               RecordEnd, EVENT_TP_THREAD_FUNCTION_END,
+                                               &secondNotice, CmtGetCurrentThreadID(), &secondId),
+              TP_ERR_BUSY);
+    ASSERT_EQ(CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, id,
+                                                     OPT_TP_PROCESS_EVENTS_WHILE_WAITING),
+              0);
+    const int next = Schedule(ReturnResult, second, secondNotice, CmtGetCurrentThreadID());
+    EXPECT_GT(next, id);
+    ASSERT_EQ(CmtWaitForThreadPoolFunctionCompletion(DEFAULT_THREAD_POOL_HANDLE, next,
+                                                     OPT_TP_PROCESS_EVENTS_WHILE_WAITING),
+              0);
+    EXPECT_EQ(notice.calls.load(), 1);
+    EXPECT_EQ(secondNotice.calls.load(), 1);
 }
 
 }  // namespace
