@@ -357,6 +357,21 @@ std::string ProgramTest::OpenedOnDesktop() const { return ReadAll(RunFile("opene
 
 // ---- the end -------------------------------------------------------------------
 
+AssertionResult ProgramTest::EndsWhenTheScreenIsKilled(double seconds, int* status)
+{
+    x_.reset();
+    screen_->Kill();
+    int ended = 0;
+    if (!Reap(app_, seconds, ended))
+        return AssertionFailure() << "the program was still running " << seconds
+                                  << " s after its X server was killed\nprogram output:\n"
+                                  << ReadAll(RunFile("program.log"));
+    app_ = -1;
+    if (status != nullptr)
+        *status = ended;
+    return AssertionSuccess();
+}
+
 AssertionResult ProgramTest::QuitByClick()
 {
     if (AssertionResult clicked = ClickControl("MAIN", "MAIN_QUIT"); !clicked)

@@ -100,6 +100,9 @@ protected:
     // A click on Quit: the program ends by itself with status 0 and leaves
     // hist.dat behind.
     AssertionResult QuitByClick();
+    // Kills the X server under the running program; the program must end
+    // by itself within `seconds` (its status goes to *status).
+    AssertionResult EndsWhenTheScreenIsKilled(double seconds, int* status = nullptr);
 
     XSession& x() { return *x_; }
     const PanelMap& panels() const { return panels_; }

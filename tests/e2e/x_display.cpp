@@ -119,6 +119,16 @@ VirtualScreen::VirtualScreen(int width, int height)
         error_ = "Xvfb did not report a display within 30 s";
 }
 
+void VirtualScreen::Kill()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
 VirtualScreen::~VirtualScreen()
 {
     if (pid_ <= 0)

@@ -62,6 +62,9 @@ public:
     // ":N", or empty when the server did not start (error() says why).
     const std::string& display() const { return display_; }
     const std::string& error() const { return error_; }
+    // Ends the server at once (SIGKILL), as a crashed or killed X server
+    // goes: every client loses its connection without a goodbye.
+    void Kill();
 
 private:
     pid_t pid_ = -1;
