@@ -366,9 +366,11 @@ def beside_kst(pid, env, work, seconds):
             time.sleep(0.1)
         time.sleep(2.0)
         kst_env = dict(env, XDG_CONFIG_HOME=os.path.join(work, "kst-config"))
-        plot = subprocess.Popen([kst, data, "-n", "3600", "-x", "1", "-P", "temperatures",
-                                 "-y", "2", "-y", "3"], env=kst_env, cwd=work,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Below the program's window, not over it: a covered window has less
+        # to show.
+        plot = subprocess.Popen([kst, "-geometry", "1280x250+0+774", data, "-n", "3600", "-x",
+                                 "1", "-P", "temperatures", "-y", "2", "-y", "3"], env=kst_env,
+                                cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(8.0)
         if plot.poll() is not None:
             raise RuntimeError(f"kst2 ended (status {plot.returncode}) before it was measured")
