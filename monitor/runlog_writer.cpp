@@ -2,6 +2,8 @@
 
 #include "platform/utility.h"
 
+#include <utility>
+
 RunFileSeams RunTimeSeams() { return {Timer, FlushFile}; }
 
 RunFileWriter::RunFileWriter(int handle, RunFileSeams seams)

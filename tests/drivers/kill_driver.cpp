@@ -157,7 +157,7 @@ int SaveLoop(std::string_view what)
             LogRunReading(static_cast<float>(n), 23.5f, 1);
             Say("LINE " + std::to_string(n));
             // About a thousand readings a second: many lines within the
-            // sync interval, and a kill that can land anywhere in a line.
+            // first sync interval, and a kill at any point of the loop.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
