@@ -83,8 +83,8 @@ int CreateNewFile(std::string_view name);
 // the new position or a negative status.
 long SetFilePtr(int handle, long offset, int origin);
 // Pushes written bytes to the disk (fsync); 0 on success. While the disk
-// works, the handle can be written, read and closed by other threads: what
-// was written before the call is what it syncs.
+// works, the handle can be written, read and closed by other threads; what
+// was written before the call is on the disk when it returns 0.
 int FlushFile(int handle);
 // 0 on success, negative on failure.
 int CVI_CloseFile(int handle);
