@@ -136,7 +136,8 @@ int MonitorThread(void* data)
         // A reading cut short by the quit ends the run as a stop does.
         if (ReadControllerValues(&reading, FeedAtSetpoint) < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
-        // The file is synced line by line: that stays off the UI thread.
+        // Each line goes to the system at once; the disk's sync runs on the
+        // run file's own thread.
         LogRunReading(reading.setValue, reading.processValue, reading.celsius);
         // Measured from the end of the reading: no catch-up of lost time.
         SyncWait(Timer(), 1.0);
