@@ -314,13 +314,17 @@ def main_panel():
 
 
 def password_panel():
-    return panel(7, "PASS", "Maintenance", AUTO_CENTER, AUTO_CENTER, 320, 150, doc="Password dialog.",
+    # Enter in the field commits it, and its commit is the OK button's.
+    return panel(7, "PASS", "Maintenance", AUTO_CENTER, AUTO_CENTER, 380, 190, doc="Password dialog.",
                  backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
                  titleBar=True, closeControl=4, controls=[
-        control(5, "PASS_PROMPT", "text", 16, 20, 280, 18, label="Enter the maintenance password:"),
-        control(2, "PASS_PASSWORD", "string", 44, 20, 280, 28, dataType="string", value="", maxLength=6),
-        control(3, "PASS_OK", "command", 100, 124, 86, 30, label="OK", callback="PassOkCB"),
-        control(4, "PASS_CANCEL", "command", 100, 214, 86, 30, label="Cancel", callback="PassCancelCB"),
+        control(5, "PASS_PROMPT", "text", 16, 20, 340, 18, label="Enter the maintenance password:"),
+        control(2, "PASS_PASSWORD", "string", 44, 20, 340, 28, dataType="string", value="", maxLength=6,
+                callback="PassOkCB"),
+        control(6, "PASS_NOTE", "text", 82, 20, 340, 40, label="", textColor=DIALOG_NOTE,
+                doc="what the password is, or how one is set"),
+        control(3, "PASS_OK", "command", 140, 100, 86, 30, label="OK", callback="PassOkCB"),
+        control(4, "PASS_CANCEL", "command", 140, 194, 86, 30, label="Cancel", callback="PassCancelCB"),
     ])
 
 
