@@ -67,18 +67,32 @@ TEST_F(MaintenanceEndToEnd, EnterUnlocksAndTheConsoleSendsATypedFrame)
     x().Type("#01R00");
     x().Key("Return");
     ASSERT_TRUE(WaitFrame(ready, "#01R00", "typing #01R00 and Enter in the maintenance console"));
-    Pause(1500);  // the reply on screen, the statistics brought up to date
+    // An identification, then a frame with a control byte that the
+    // controller does not answer.
+    x().Key("ctrl+a");
+    x().Type("#01?9");
+    ASSERT_TRUE(ClickControl("CONSOLE", "CONSOLE_SEND"));
+    ASSERT_TRUE(WaitFrame(ready, "#01?9", "typing #01?9 and a click on Send"));
+    ASSERT_TRUE(ClickControl("CONSOLE", "CONSOLE_FRAME"));
+    x().Key("ctrl+a");
+    x().Type("#01X\\x02");
+    x().Key("Return");
+    ASSERT_TRUE(WaitFrame(ready, "#01X\x02", "typing #01X\\x02 and Enter"));
+    Pause(4500);  // the reply's 3 s time-out, the statistics brought up to date
     Shot("console");
-    EXPECT_EQ(Frames().size(), ready + 1)
-        << "the console sent more than the one frame:" << FramesText(ready);
+    EXPECT_EQ(Frames().size(), ready + 3)
+        << "the console sent more than the three frames:" << FramesText(ready);
 
     ASSERT_TRUE(ClickControl("CONSOLE", "CONSOLE_CLOSE"));
     ASSERT_TRUE(WaitGone("CONSOLE"));
     ASSERT_TRUE(QuitByClick());
     const std::string hist = HistDat();
-    EXPECT_NE(hist.find("Maintenance frame #01R00\\r reply #01R00= 023.4C\\r"), std::string::npos)
-        << "hist.dat should hold the frame and the reply byte for byte:\n"
-        << hist;
+    for (const char* line : {"Maintenance frame #01R00\\r reply #01R00= 023.4C\\r",
+                             "Maintenance frame #01?9\\r reply #01?96200-A1\\r",
+                             "Maintenance frame #01X\\x02\\r no reply: nothing more within 3 s"})
+        EXPECT_NE(hist.find(line), std::string::npos)
+            << "hist.dat should hold \"" << line << "\":\n"
+            << hist;
     EXPECT_EQ(hist.find("qwert"), std::string::npos) << "a password in hist.dat:\n" << hist;
 }
 
