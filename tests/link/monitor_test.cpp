@@ -5,6 +5,7 @@
 #include "app/launchexe.h"
 #include "app/quit_question.h"
 #include "app/registry_settings.h"
+#include "link/linkstats.h"
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/registry.h"
@@ -272,6 +273,36 @@ TEST_F(MonitorTest, QuitDuringARunEndsItAndWaitsForTheWorker)
     testutil::PumpEvents(1300);
     EXPECT_EQ(sim->Frames().size(), frames);
     EndMonitoringRun();  // no run: returns at once
+}
+
+// The worker's readings reach the maintenance console's record while the
+// UI thread reads it; a silent controller's readings count as time-outs.
+TEST_F(MonitorTest, ARunsReadingsAreCountedForTheConsole)
+{
+    ResetLinkStatistics();
+    MakeReady();
+    PressGo();
+    int64_t seen = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            seen = GetLinkStatistics().readings;
+            return seen >= 2;
+        },
+        15.0));
+    sim->Command("fault silence 1");
+    ASSERT_TRUE(WaitFor([&] { return !MonitorWorkerAlive(); }, 20.0))
+        << "a silent controller ends the run";
+    const LinkStatistics s = GetLinkStatistics();
+    EXPECT_GE(s.readings, 3);
+    EXPECT_EQ(s.failed[READ_FAIL_TIMEOUT], 1);
+    for (const int kind : {READ_FAIL_GARBLED, READ_FAIL_UNUSABLE, READ_FAIL_GONE, READ_FAIL_OTHER})
+        EXPECT_EQ(s.failed[kind], 0) << ReadingFailureWord(kind);
+    // GO's setpoint reply and both replies of every complete reading, and
+    // the process value's reply of the failed one.
+    EXPECT_EQ(s.replies, 1 + 2 * (s.readings - 1) + 1);
+    EXPECT_LE(s.replyMinMs, s.replyMedianMs);
+    EXPECT_LE(s.replyMedianMs, s.replyMaxMs);
+    ResetLinkStatistics();
 }
 
 // The question's answers, in order; each popup takes the next (Cancel when
