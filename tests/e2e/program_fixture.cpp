@@ -452,7 +452,9 @@ AssertionResult ProgramTest::QuitByClick(bool duringRun)
         return AssertionFailure() << (duringRun ? "no question " : "the question ")
                                   << Quoted(QUIT_QUESTION_TITLE)
                                   << (duringRun ? " came after a click on Quit during a run"
-                                                : " came after a click on Quit with no run going");
+                                                : " came after a click on Quit that expected no "
+                                                  "run to be going (QuitByClick(true) quits "
+                                                  "during a run)");
     if (!ended)
         return AssertionFailure() << "the program was still running 20 s after a click on Quit";
     app_ = -1;
