@@ -1,6 +1,7 @@
 #include "app/launchexe.h"
 
 #include "app/messages.h"
+#include "app/quit_question.h"
 #include "app/registry_settings.h"
 #include "app/state.h"
 #include "display/chart.h"
@@ -294,14 +295,15 @@ int MainCallback(int /*panel*/, int /*control*/, int event, void* /*callbackData
 int QuitCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
            int /*eventData2*/)
 {
-    if (event == EVENT_COMMIT)
+    if (event == EVENT_COMMIT && OperatorQuitConfirmed())
         QuitProgram();
     return 0;
 }
 
 void MenuQuit(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
 {
-    QuitProgram();
+    if (OperatorQuitConfirmed())
+        QuitProgram();
 }
 
 void QuitProgram()

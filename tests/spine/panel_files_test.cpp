@@ -8,6 +8,7 @@
 #include "tests/common/fixtures.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
+#include "ui/maintenance.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ const std::map<std::string, std::vector<Id>> launchexeIds{
       ID(MAIN_DECOR_CHART),
       ID(MAIN_AT_SETPOINT),
       ID(MAIN_LINK_STATUS)}},
-    {"PASS", {ID(PASS_PASSWORD), ID(PASS_OK), ID(PASS_CANCEL), ID(PASS_PROMPT)}},
+    {"PASS", {ID(PASS_PASSWORD), ID(PASS_OK), ID(PASS_CANCEL), ID(PASS_PROMPT), ID(PASS_NOTE)}},
 };
 const std::map<std::string, std::vector<Id>> historyIds{
     {"HISTPANEL",
@@ -101,9 +102,16 @@ const std::map<std::string, std::vector<Id>> historyIds{
       ID(HIST_DEBUG), ID(HIST_TIMER), ID(HIST_HIDE), ID(HIST_ERASE), ID(HIST_FIND),
       ID(HIST_WARN_LABEL), ID(HIST_ERR_LABEL), ID(HIST_INFO_LABEL), ID(HIST_DONE_LABEL)}},
 };
+const std::map<std::string, std::vector<Id>> maintenanceIds{
+    {"CONSOLE",
+     {ID(CONSOLE_STATS_CAPTION), ID(CONSOLE_READINGS), ID(CONSOLE_FAILURES),
+      ID(CONSOLE_REPLY_TIMES), ID(CONSOLE_RAW_CAPTION), ID(CONSOLE_FRAME), ID(CONSOLE_SEND),
+      ID(CONSOLE_EXCHANGES), ID(CONSOLE_STATE), ID(CONSOLE_CLOSE), ID(CONSOLE_TIMER),
+      ID(CONSOLE_FRAME_NOTE)}},
+};
 const std::map<std::string, int> panelNumbers{
-    {"ABOUT", ABOUT}, {"INTRO", INTRO}, {"STATUS", STATUS},      {"MSPPANEL", MSPPANEL},
-    {"MAIN", MAIN},   {"PASS", PASS},   {"HISTPANEL", HISTPANEL}};
+    {"ABOUT", ABOUT}, {"INTRO", INTRO}, {"STATUS", STATUS},       {"MSPPANEL", MSPPANEL},
+    {"MAIN", MAIN},   {"PASS", PASS},   {"HISTPANEL", HISTPANEL}, {"CONSOLE", CONSOLE}};
 const std::vector<Id> menuIds{ID(MAINMENU_FILE),
                               ID(MAINMENU_FILE_SETTINGS),
                               ID(MAINMENU_MAINTENANCE),
@@ -200,13 +208,15 @@ TEST(PanelFiles, IdsAndCallbacksMatchTheHeaders)
 {
     CheckFile("launchexe.uir", launchexeIds);
     CheckFile("history.uir", historyIds);
+    CheckFile("maintenance.uir", maintenanceIds);
 }
 
 TEST(PanelFiles, EveryPanelLoadsAndDiscards)
 {
     const std::vector<std::pair<const char*, int>> panels{
-        {"launchexe.uir", ABOUT}, {"launchexe.uir", INTRO}, {"launchexe.uir", MSPPANEL},
-        {"launchexe.uir", MAIN},  {"launchexe.uir", PASS},  {"history.uir", HISTPANEL}};
+        {"launchexe.uir", ABOUT},    {"launchexe.uir", INTRO}, {"launchexe.uir", MSPPANEL},
+        {"launchexe.uir", MAIN},     {"launchexe.uir", PASS},  {"history.uir", HISTPANEL},
+        {"maintenance.uir", CONSOLE}};
     for (auto [file, number] : panels) {
         const int h = LoadPanel(0, file, number);
         ASSERT_GT(h, 0) << file << " panel " << number << ": " << GetLastPanelLoadError();
