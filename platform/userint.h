@@ -115,45 +115,47 @@ int DiscardPanel(int panel);
 int SetPanelPos(int panel, int top, int left);
 
 // ---- attributes ----------------------------------------------------------
+// A control has the attributes of its kind only (the kinds named below; the
+// table in platform/ui/ctrl_attrs.cpp is the whole list): any other gives
+// UIE_BAD_ATTRIBUTE, as does setting one that is only read.
 enum {
     // panels and controls
-    ATTR_TOP = 1,           // int; for panels VAL_AUTO_CENTER centres
-    ATTR_LEFT,              // int
-    ATTR_WIDTH,             // int
-    ATTR_HEIGHT,            // int
-    ATTR_VISIBLE,           // int 0/1
-    ATTR_DIMMED,            // int 0/1
+    ATTR_TOP = 1,           // int; for panels VAL_AUTO_CENTER centres; text messages
+    ATTR_LEFT,              // int; text messages
+    ATTR_WIDTH,             // int; text messages: read only
+    ATTR_HEIGHT,            // int; text messages: read only
+    ATTR_VISIBLE,           // int 0/1; command button, LED, text, decoration
+    ATTR_DIMMED,            // int 0/1; command button, numeric, gauge, knob, strip chart
     ATTR_TITLE,             // text (panel)
-    ATTR_CONSTANT_NAME,     // text, read-only (panel and control)
+    ATTR_CONSTANT_NAME,     // text, read-only (panel and every control)
     ATTR_SIZABLE,           // int (panel)
     ATTR_CAN_MINIMIZE,      // int (panel)
     ATTR_CAN_MAXIMIZE,      // int (panel)
     ATTR_TITLEBAR_VISIBLE,  // int (panel)
     ATTR_FRAME_STYLE,       // int VAL_*_FRAME (panel)
     ATTR_WINDOW_ZOOM,       // int VAL_NO_ZOOM / VAL_MAXIMIZE (panel)
-    ATTR_BACKCOLOR,         // int RGB (panel and control)
+    ATTR_BACKCOLOR,         // int RGB (panel)
     ATTR_PANEL_MENU_BAR,    // int, read-only: menu bar handle of the panel
     // controls
-    ATTR_LABEL_TEXT = 100,  // text
-    ATTR_LABEL_COLOR,       // int RGB
-    ATTR_SHORTCUT_KEY,      // int key code with modifiers
-    ATTR_CMD_BUTTON_COLOR,  // int RGB
-    ATTR_TEXT_COLOR,        // int RGB
-    ATTR_TEXT_BGCOLOR,      // int RGB
-    ATTR_TEXT_FONT,         // text
-    ATTR_MAX_VALUE,         // number in the control's data type
-    ATTR_MIN_VALUE,         // number in the control's data type
-    ATTR_PRECISION,         // int decimals
-    ATTR_ENABLED,           // int (timer)
-    ATTR_INTERVAL,          // double seconds (timer)
-    ATTR_CTRL_STYLE,        // int CTRL_*, read-only
-    ATTR_INCREMENT,         // double: step of the arrows, keys and wheel (numeric, knob)
+    ATTR_LABEL_TEXT = 100,  // text; command button (its caption), numeric (the label above)
+    ATTR_LABEL_COLOR,       // int RGB; command button
+    ATTR_SHORTCUT_KEY,      // int key code with modifiers; command button
+    ATTR_CMD_BUTTON_COLOR,  // int RGB; command button
+    ATTR_TEXT_COLOR,        // int RGB; text message, set only
+    ATTR_TEXT_BGCOLOR,      // int RGB; text message, set only
+    ATTR_TEXT_FONT,         // text; text message, set only
+    ATTR_MAX_VALUE,         // number in the control's data type; numeric, gauge, knob
+    ATTR_MIN_VALUE,         // number in the control's data type; numeric, gauge, knob
+    ATTR_PRECISION,         // int decimals; numeric, gauge, knob
+    ATTR_ENABLED,           // int; timer
+    ATTR_INTERVAL,          // double seconds; timer
+    ATTR_CTRL_STYLE,        // int CTRL_*, read-only; every control
+    ATTR_INCREMENT,         // double: step of the arrows, keys and wheel; numeric, knob
     // strip chart
     ATTR_XDIVISIONS = 200,   // int
     ATTR_POINTS_PER_SCREEN,  // int
     ATTR_XNAME,              // text
     ATTR_YNAME,              // text
-    ATTR_NUM_TRACES,         // int, read-only
     ATTR_NUM_POINTS,         // int, read-only: points held per trace (tests)
 };
 enum { VAL_AUTO_CENTER = -2147483647 - 1 };

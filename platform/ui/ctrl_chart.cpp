@@ -9,8 +9,6 @@ namespace {
 
 class StripChartKind : public ControlKind {
 public:
-    bool captionAbove() const override { return true; }
-
     QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
     {
         chart = new StripChartWidget(area);
@@ -40,29 +38,6 @@ public:
         return chart;
     }
 
-    int setAttr(Control& /*c*/, int attribute, const AttrValue& v) override
-    {
-        switch (attribute) {
-        case ATTR_XDIVISIONS: chart->setXDivisions(AttrInt(v)); return 0;
-        case ATTR_POINTS_PER_SCREEN: chart->setPointsPerScreen(AttrInt(v)); return 0;
-        case ATTR_XNAME: chart->setXName(FromUtf8(std::get<std::string>(v))); return 0;
-        case ATTR_YNAME: chart->setYName(FromUtf8(std::get<std::string>(v))); return 0;
-        default: return kShared;
-        }
-    }
-    int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override
-    {
-        switch (attribute) {
-        case ATTR_XDIVISIONS: v = chart->xDivisions(); return 0;
-        case ATTR_POINTS_PER_SCREEN: v = chart->pointsPerScreen(); return 0;
-        case ATTR_XNAME: v = ToUtf8(chart->xName()); return 0;
-        case ATTR_YNAME: v = ToUtf8(chart->yName()); return 0;
-        case ATTR_NUM_TRACES: v = chart->traceCount(); return 0;
-        case ATTR_NUM_POINTS: v = chart->keptPoints(); return 0;
-        default: return kShared;
-        }
-    }
-
     // The chart draws its own colours.
     void applyLook(Control& /*c*/) override {}
 
@@ -83,6 +58,59 @@ int withChart(int panel, int control, F&& fn)
 }  // namespace
 
 std::unique_ptr<ControlKind> MakeStripChart() { return std::make_unique<StripChartKind>(); }
+
+namespace {
+
+StripChartWidget& chartOf(const Control& c) { return *KindOf<const StripChartKind>(c).chart; }
+
+}  // namespace
+
+int SetXDivisions(Control& c, const AttrValue& v)
+{
+    chartOf(c).setXDivisions(AttrInt(v));
+    return 0;
+}
+int SetPointsPerScreen(Control& c, const AttrValue& v)
+{
+    chartOf(c).setPointsPerScreen(AttrInt(v));
+    return 0;
+}
+int SetXName(Control& c, const AttrValue& v)
+{
+    chartOf(c).setXName(FromUtf8(std::get<std::string>(v)));
+    return 0;
+}
+int SetYName(Control& c, const AttrValue& v)
+{
+    chartOf(c).setYName(FromUtf8(std::get<std::string>(v)));
+    return 0;
+}
+
+int GetXDivisions(const Control& c, AttrValue& v)
+{
+    v = chartOf(c).xDivisions();
+    return 0;
+}
+int GetPointsPerScreen(const Control& c, AttrValue& v)
+{
+    v = chartOf(c).pointsPerScreen();
+    return 0;
+}
+int GetXName(const Control& c, AttrValue& v)
+{
+    v = ToUtf8(chartOf(c).xName());
+    return 0;
+}
+int GetYName(const Control& c, AttrValue& v)
+{
+    v = ToUtf8(chartOf(c).yName());
+    return 0;
+}
+int GetNumPoints(const Control& c, AttrValue& v)
+{
+    v = chartOf(c).keptPoints();
+    return 0;
+}
 
 }  // namespace rtui
 
@@ -132,11 +160,6 @@ int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min,
 {
     return UiCall([&]() -> int {
         return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
-            if (axis == VAL_XAXIS) {
-                mode = VAL_AUTOSCALE;
-                chart.xRange(min, max);
-                return 0;
-            }
             if (axis != VAL_LEFT_YAXIS)
                 return UIE_BAD_ATTRIBUTE;
             mode = k.yScaling;

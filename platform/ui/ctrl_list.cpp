@@ -85,14 +85,12 @@ class ListBoxKind : public ControlKind {
 public:
     bool captionAbove() const override { return true; }
 
-    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    QWidget* create(Control& /*c*/, const ControlSpec& /*s*/, QWidget* area) override
     {
         list = new QListWidget(area);
         list->setItemDelegate(new ColorListDelegate(list));
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setUniformItemSizes(true);
-        for (const ControlSpec::Item& item : s.items)
-            list->addItem(makeListItem(item.bytes, static_cast<int>(item.value)));
         return list;
     }
 

@@ -117,67 +117,91 @@ int NumberKind::getValue(const Control& c, CtrlValue& v) const
     return 0;
 }
 
-int NumberKind::setAttr(Control& c, int attribute, const AttrValue& v)
+// The unit presentation sets every range again with each reading; a range,
+// step or precision that stays as it is changes nothing shown.
+int NumberKind::setLimit(const Control& c, int attribute, double v)
 {
-    const double num = AttrNumber(v);
-    // The unit presentation sets every range again with each reading; a
-    // range, step or precision that stays as it is changes nothing shown.
-    const bool shown = showsNumber();
-    switch (attribute) {
-    case ATTR_MAX_VALUE:
-    case ATTR_MIN_VALUE: {
-        double lo = minValue;
-        double hi = maxValue;
+    double lo = minValue;
+    double hi = maxValue;
+    if (attribute == ATTR_MAX_VALUE)
+        hi = Coerce(c.dataType, v);
+    else
+        lo = Coerce(c.dataType, v);
+    if (lo > hi) {
+        // A range set one end at a time passes through an empty range; the
+        // other end follows until it is set.
         if (attribute == ATTR_MAX_VALUE)
-            hi = Coerce(c.dataType, num);
+            lo = hi;
         else
-            lo = Coerce(c.dataType, num);
-        if (lo > hi) {
-            // A range set one end at a time passes through an empty range;
-            // the other end follows until it is set.
-            if (attribute == ATTR_MAX_VALUE)
-                lo = hi;
-            else
-                hi = lo;
-        }
-        const double x = coerceRange ? std::clamp(number, lo, hi) : number;
-        if (shown && lo == minValue && hi == maxValue && SameNumber(x, number))
-            return 0;
-        minValue = lo;
-        maxValue = hi;
-        number = x;
-        applyRange(c);
-        return 0;
+            hi = lo;
     }
-    case ATTR_PRECISION: {
-        const int p = std::clamp(AttrInt(v), 0, 15);
-        if (shown && p == precision)
-            return 0;
-        precision = p;
-        applyRange(c);
+    const double x = coerceRange ? std::clamp(number, lo, hi) : number;
+    if (showsNumber() && lo == minValue && hi == maxValue && SameNumber(x, number))
         return 0;
-    }
-    case ATTR_INCREMENT:
-        if (!std::isfinite(num) || num < 0.0)
-            return UIE_BAD_ATTRIBUTE;
-        if (shown && num == increment)
-            return 0;
-        increment = num;
-        applyRange(c);
-        return 0;
-    default: return kShared;
-    }
+    minValue = lo;
+    maxValue = hi;
+    number = x;
+    applyRange(c);
+    return 0;
 }
 
-int NumberKind::getAttr(const Control& /*c*/, int attribute, AttrValue& v) const
+int NumberKind::setPrecision(const Control& c, int decimals)
 {
-    switch (attribute) {
-    case ATTR_MAX_VALUE: v = maxValue; return 0;
-    case ATTR_MIN_VALUE: v = minValue; return 0;
-    case ATTR_PRECISION: v = precision; return 0;
-    case ATTR_INCREMENT: v = increment; return 0;
-    default: return kShared;
-    }
+    const int p = std::clamp(decimals, 0, 15);
+    if (showsNumber() && p == precision)
+        return 0;
+    precision = p;
+    applyRange(c);
+    return 0;
+}
+
+int NumberKind::setIncrement(const Control& c, double step)
+{
+    if (!std::isfinite(step) || step < 0.0)
+        return UIE_BAD_ATTRIBUTE;
+    if (showsNumber() && step == increment)
+        return 0;
+    increment = step;
+    applyRange(c);
+    return 0;
+}
+
+int SetMaxValue(Control& c, const AttrValue& v)
+{
+    return KindOf<NumberKind>(c).setLimit(c, ATTR_MAX_VALUE, AttrNumber(v));
+}
+int SetMinValue(Control& c, const AttrValue& v)
+{
+    return KindOf<NumberKind>(c).setLimit(c, ATTR_MIN_VALUE, AttrNumber(v));
+}
+int SetPrecision(Control& c, const AttrValue& v)
+{
+    return KindOf<NumberKind>(c).setPrecision(c, AttrInt(v));
+}
+int SetIncrement(Control& c, const AttrValue& v)
+{
+    return KindOf<NumberKind>(c).setIncrement(c, AttrNumber(v));
+}
+
+int GetMaxValue(const Control& c, AttrValue& v)
+{
+    v = KindOf<const NumberKind>(c).maxValue;
+    return 0;
+}
+int GetMinValue(const Control& c, AttrValue& v)
+{
+    v = KindOf<const NumberKind>(c).minValue;
+    return 0;
+}
+int GetPrecision(const Control& c, AttrValue& v)
+{
+    v = KindOf<const NumberKind>(c).precision;
+    return 0;
+}
+int GetIncrement(const Control& c, AttrValue& v)
+{
+    v = KindOf<const NumberKind>(c).increment;
+    return 0;
 }
 
 }  // namespace rtui

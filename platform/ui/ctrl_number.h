@@ -14,14 +14,20 @@ public:
     void initValue(Control& c, const ControlSpec& s) override;
     int setValue(Control& c, const CtrlValue& v) override;
     int getValue(const Control& c, CtrlValue& v) const override;
-    int setAttr(Control& c, int attribute, const AttrValue& v) override;
-    int getAttr(const Control& c, int attribute, AttrValue& v) const override;
+    // ATTR_MAX_VALUE or ATTR_MIN_VALUE, in the control's data type.
+    int setLimit(const Control& c, int attribute, double v);
+    int setPrecision(const Control& c, int decimals);
+    int setIncrement(const Control& c, double step);
 
     // The number as a signal from the widget gives it.
     void takeFromWidget(const Control& c, double v);
     double number = 0.0;
     // The value of the last commit (leaving an entry commits only a change).
     double committed = 0.0;
+    double minValue = 0.0;
+    double maxValue = 0.0;
+    double increment = 1.0;
+    int precision = 2;
 
 protected:
     // Range, step and decimals from the panel file; lo..hi where it names no
@@ -36,10 +42,6 @@ protected:
     virtual bool showsNumber() const { return false; }
     int shownDecimals(const Control& c) const;
 
-    double minValue = 0.0;
-    double maxValue = 0.0;
-    double increment = 1.0;
-    int precision = 2;
     // false: values outside the range are shown as they are (indicators
     // that must show a reading unclamped); the range still scales gauges.
     bool coerceRange = true;

@@ -18,7 +18,6 @@ public:
             files << (QFileInfo(f).isAbsolute() ? f
                                                 : FromUtf8(ResourcePath("assets/" + ToUtf8(f))));
         ring->setPictures(files);
-        ring->setIndex(s.hasValue ? static_cast<int>(s.number) : 0);
         return ring;
     }
 

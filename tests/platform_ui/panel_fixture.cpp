@@ -85,8 +85,6 @@ std::string AllKindsPanelFile()
         { "id": 5, "constant": "TESTP_TEXT", "kind": "text", "top": 100, "left": 10, "label": "Hello" },
         { "id": 6, "constant": "TESTP_STRING", "kind": "string", "top": 130, "left": 10, "width": 120, "height": 24,
           "dataType": "string", "value": "abc", "maxLength": 10, "callback": "TestCB" },
-        { "id": 7, "constant": "TESTP_PASSWORD", "kind": "password", "top": 160, "left": 10, "width": 120, "height": 24,
-          "maxLength": 6 },
         { "id": 8, "constant": "TESTP_RING", "kind": "ring", "top": 190, "left": 10, "width": 120, "height": 24,
           "dataType": "uchar", "value": 3, "items": [ {"label": "one", "value": 1}, {"label": "three", "value": 3},
           {"label": "ten", "value": 10} ], "callback": "TestCB" },

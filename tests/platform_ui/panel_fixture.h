@@ -21,7 +21,6 @@ enum {
     P_IND = 4,
     P_TEXT = 5,
     P_STRING = 6,
-    P_PASSWORD = 7,
     P_RING = 8,
     P_CHECK = 9,
     P_LIST = 10,
