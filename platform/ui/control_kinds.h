@@ -49,9 +49,9 @@ void TagControl(QWidget* w, int panel, int id);
 bool KindTakesKey(int style, const QString& key);
 
 // One attribute of a control: a setter takes a value of the attribute's type
-// (numbers as int or double), a getter gives one.
+// (numbers as int or double) and returns a status, a getter gives a value.
 using AttrSetter = int(Control& c, const AttrValue& v);
-using AttrGetter = int(const Control& c, AttrValue& v);
+using AttrGetter = AttrValue(const Control& c);
 AttrSetter SetButtonText, SetButtonShortcut;
 AttrGetter GetButtonText, GetButtonShortcut;
 AttrSetter SetMaxValue, SetMinValue, SetPrecision, SetIncrement;

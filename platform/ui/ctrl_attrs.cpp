@@ -40,11 +40,7 @@ int SetVisible(Control& c, const AttrValue& v)
 
 namespace {
 
-int getVisible(const Control& c, AttrValue& v)
-{
-    v = c.visible ? 1 : 0;
-    return 0;
-}
+AttrValue getVisible(const Control& c) { return c.visible ? 1 : 0; }
 
 int setDimmed(Control& c, const AttrValue& v)
 {
@@ -57,11 +53,7 @@ int setDimmed(Control& c, const AttrValue& v)
     return 0;
 }
 
-int getDimmed(const Control& c, AttrValue& v)
-{
-    v = c.dimmed ? 1 : 0;
-    return 0;
-}
+AttrValue getDimmed(const Control& c) { return c.dimmed ? 1 : 0; }
 
 // The caption in the label above the control.
 int setCaption(Control& c, const AttrValue& v)
@@ -80,11 +72,7 @@ int setCaption(Control& c, const AttrValue& v)
     return 0;
 }
 
-int getCaption(const Control& c, AttrValue& v)
-{
-    v = ToUtf8(c.labelText);
-    return 0;
-}
+AttrValue getCaption(const Control& c) { return ToUtf8(c.labelText); }
 
 template <int Control::*colour>
 int setColour(Control& c, const AttrValue& v)
@@ -98,10 +86,9 @@ int setColour(Control& c, const AttrValue& v)
 
 // The colour set, or else the one the widget's style gives it.
 template <int Control::*colour, QPalette::ColorRole role>
-int getColour(const Control& c, AttrValue& v)
+AttrValue getColour(const Control& c)
 {
-    v = c.*colour >= 0 ? c.*colour : FromQColor(c.widget->palette().color(role));
-    return 0;
+    return c.*colour >= 0 ? c.*colour : FromQColor(c.widget->palette().color(role));
 }
 
 int setFont(Control& c, const AttrValue& v)
@@ -114,17 +101,9 @@ int setFont(Control& c, const AttrValue& v)
     return 0;
 }
 
-int getConstant(const Control& c, AttrValue& v)
-{
-    v = c.constant;
-    return 0;
-}
+AttrValue getConstant(const Control& c) { return c.constant; }
 
-int getStyle(const Control& c, AttrValue& v)
-{
-    v = c.style;
-    return 0;
-}
+AttrValue getStyle(const Control& c) { return c.style; }
 
 // What SetCtrlAttribute takes and GetCtrlAttribute gives; None for a key that
 // only the panel file has.
@@ -260,7 +239,8 @@ int getAttrImpl(int panel, int control, int attribute, AttrValue& v)
     const AttrRow* row = findAttr(c->style, attribute);
     if (row == nullptr || row->get == nullptr)
         return UIE_BAD_ATTRIBUTE;
-    return row->get(*c, v);
+    v = row->get(*c);
+    return 0;
 }
 
 template <typename T>

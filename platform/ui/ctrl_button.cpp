@@ -176,10 +176,9 @@ int SetButtonText(Control& c, const AttrValue& v)
     return 0;
 }
 
-int GetButtonText(const Control& c, AttrValue& v)
+AttrValue GetButtonText(const Control& c)
 {
-    v = ToUtf8(KindOf<const CommandButtonKind>(c).button->text());
-    return 0;
+    return ToUtf8(KindOf<const CommandButtonKind>(c).button->text());
 }
 
 int SetButtonShortcut(Control& c, const AttrValue& v)
@@ -193,10 +192,9 @@ int SetButtonShortcut(Control& c, const AttrValue& v)
     return 0;
 }
 
-int GetButtonShortcut(const Control& c, AttrValue& v)
+AttrValue GetButtonShortcut(const Control& c)
 {
-    v = KindOf<const CommandButtonKind>(c).shortcut;
-    return 0;
+    return KindOf<const CommandButtonKind>(c).shortcut;
 }
 
 }  // namespace rtui

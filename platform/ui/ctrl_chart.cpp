@@ -86,31 +86,11 @@ int SetYName(Control& c, const AttrValue& v)
     return 0;
 }
 
-int GetXDivisions(const Control& c, AttrValue& v)
-{
-    v = chartOf(c).xDivisions();
-    return 0;
-}
-int GetPointsPerScreen(const Control& c, AttrValue& v)
-{
-    v = chartOf(c).pointsPerScreen();
-    return 0;
-}
-int GetXName(const Control& c, AttrValue& v)
-{
-    v = ToUtf8(chartOf(c).xName());
-    return 0;
-}
-int GetYName(const Control& c, AttrValue& v)
-{
-    v = ToUtf8(chartOf(c).yName());
-    return 0;
-}
-int GetNumPoints(const Control& c, AttrValue& v)
-{
-    v = chartOf(c).keptPoints();
-    return 0;
-}
+AttrValue GetXDivisions(const Control& c) { return chartOf(c).xDivisions(); }
+AttrValue GetPointsPerScreen(const Control& c) { return chartOf(c).pointsPerScreen(); }
+AttrValue GetXName(const Control& c) { return ToUtf8(chartOf(c).xName()); }
+AttrValue GetYName(const Control& c) { return ToUtf8(chartOf(c).yName()); }
+AttrValue GetNumPoints(const Control& c) { return chartOf(c).keptPoints(); }
 
 }  // namespace rtui
 

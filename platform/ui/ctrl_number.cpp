@@ -117,91 +117,68 @@ int NumberKind::getValue(const Control& c, CtrlValue& v) const
     return 0;
 }
 
-// The unit presentation sets every range again with each reading; a range,
-// step or precision that stays as it is changes nothing shown.
-int NumberKind::setLimit(const Control& c, int attribute, double v)
+namespace {
+
+NumberKind& numberOf(const Control& c) { return KindOf<NumberKind>(c); }
+
+// ATTR_MAX_VALUE or ATTR_MIN_VALUE, in the control's data type.
+int setLimit(Control& c, int attribute, const AttrValue& v)
 {
-    double lo = minValue;
-    double hi = maxValue;
-    if (attribute == ATTR_MAX_VALUE)
-        hi = Coerce(c.dataType, v);
-    else
-        lo = Coerce(c.dataType, v);
-    if (lo > hi) {
-        // A range set one end at a time passes through an empty range; the
-        // other end follows until it is set.
-        if (attribute == ATTR_MAX_VALUE)
-            lo = hi;
-        else
-            hi = lo;
-    }
-    const double x = coerceRange ? std::clamp(number, lo, hi) : number;
-    if (showsNumber() && lo == minValue && hi == maxValue && SameNumber(x, number))
+    NumberKind& k = numberOf(c);
+    const bool upper = attribute == ATTR_MAX_VALUE;
+    const double end = Coerce(c.dataType, AttrNumber(v));
+    double lo = upper ? k.minValue : end;
+    double hi = upper ? end : k.maxValue;
+    // A range set one end at a time passes through an empty range; the other
+    // end follows until it is set.
+    if (lo > hi && upper)
+        lo = hi;
+    else if (lo > hi)
+        hi = lo;
+    const double x = k.coerceRange ? std::clamp(k.number, lo, hi) : k.number;
+    // The unit presentation sets every range again with each reading; a
+    // range, step or precision that stays as it is changes nothing shown.
+    if (k.showsNumber() && lo == k.minValue && hi == k.maxValue && SameNumber(x, k.number))
         return 0;
-    minValue = lo;
-    maxValue = hi;
-    number = x;
-    applyRange(c);
+    k.minValue = lo;
+    k.maxValue = hi;
+    k.number = x;
+    k.applyRange(c);
     return 0;
 }
 
-int NumberKind::setPrecision(const Control& c, int decimals)
-{
-    const int p = std::clamp(decimals, 0, 15);
-    if (showsNumber() && p == precision)
-        return 0;
-    precision = p;
-    applyRange(c);
-    return 0;
-}
+}  // namespace
 
-int NumberKind::setIncrement(const Control& c, double step)
-{
-    if (!std::isfinite(step) || step < 0.0)
-        return UIE_BAD_ATTRIBUTE;
-    if (showsNumber() && step == increment)
-        return 0;
-    increment = step;
-    applyRange(c);
-    return 0;
-}
+int SetMaxValue(Control& c, const AttrValue& v) { return setLimit(c, ATTR_MAX_VALUE, v); }
+int SetMinValue(Control& c, const AttrValue& v) { return setLimit(c, ATTR_MIN_VALUE, v); }
 
-int SetMaxValue(Control& c, const AttrValue& v)
-{
-    return KindOf<NumberKind>(c).setLimit(c, ATTR_MAX_VALUE, AttrNumber(v));
-}
-int SetMinValue(Control& c, const AttrValue& v)
-{
-    return KindOf<NumberKind>(c).setLimit(c, ATTR_MIN_VALUE, AttrNumber(v));
-}
 int SetPrecision(Control& c, const AttrValue& v)
 {
-    return KindOf<NumberKind>(c).setPrecision(c, AttrInt(v));
-}
-int SetIncrement(Control& c, const AttrValue& v)
-{
-    return KindOf<NumberKind>(c).setIncrement(c, AttrNumber(v));
+    NumberKind& k = numberOf(c);
+    const int p = std::clamp(AttrInt(v), 0, 15);
+    if (k.showsNumber() && p == k.precision)
+        return 0;
+    k.precision = p;
+    k.applyRange(c);
+    return 0;
 }
 
-int GetMaxValue(const Control& c, AttrValue& v)
+int SetIncrement(Control& c, const AttrValue& v)
 {
-    v = KindOf<const NumberKind>(c).maxValue;
+    NumberKind& k = numberOf(c);
+    const double step = AttrNumber(v);
+    if (!std::isfinite(step) || step < 0.0)
+        return UIE_BAD_ATTRIBUTE;
+    if (k.showsNumber() && step == k.increment)
+        return 0;
+    k.increment = step;
+    k.applyRange(c);
     return 0;
 }
-int GetMinValue(const Control& c, AttrValue& v)
-{
-    v = KindOf<const NumberKind>(c).minValue;
-    return 0;
-}
-int GetPrecision(const Control& c, AttrValue& v)
-{
-    v = KindOf<const NumberKind>(c).precision;
-    return 0;
-}
-int GetIncrement(const Control& c, AttrValue& v)
-{
-    v = KindOf<const NumberKind>(c).increment;
-    return 0;
-}
+
+AttrValue GetMaxValue(const Control& c) { return numberOf(c).maxValue; }
+AttrValue GetMinValue(const Control& c) { return numberOf(c).minValue; }
+AttrValue GetPrecision(const Control& c) { return numberOf(c).precision; }
+AttrValue GetIncrement(const Control& c) { return numberOf(c).increment; }
 
 }  // namespace rtui

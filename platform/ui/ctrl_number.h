@@ -14,10 +14,6 @@ public:
     void initValue(Control& c, const ControlSpec& s) override;
     int setValue(Control& c, const CtrlValue& v) override;
     int getValue(const Control& c, CtrlValue& v) const override;
-    // ATTR_MAX_VALUE or ATTR_MIN_VALUE, in the control's data type.
-    int setLimit(const Control& c, int attribute, double v);
-    int setPrecision(const Control& c, int decimals);
-    int setIncrement(const Control& c, double step);
 
     // The number as a signal from the widget gives it.
     void takeFromWidget(const Control& c, double v);
@@ -28,23 +24,24 @@ public:
     double maxValue = 0.0;
     double increment = 1.0;
     int precision = 2;
+    // false: values outside the range are shown as they are (indicators
+    // that must show a reading unclamped); the range still scales gauges.
+    bool coerceRange = true;
+
+    // Shows range, step and decimals.
+    virtual void applyRange(const Control& c) = 0;
+    // Whether the widget shows number just as showNumber and applyRange
+    // would leave it, so that a value or range set to what it already is
+    // may be skipped (false: always apply).
+    virtual bool showsNumber() const { return false; }
 
 protected:
     // Range, step and decimals from the panel file; lo..hi where it names no
     // range (lo > hi: the range of the data type).
     void takeRange(const Control& c, const ControlSpec& s, double lo, double hi);
     virtual void showNumber() = 0;
-    virtual void applyRange(const Control& c) = 0;
     virtual double shownNumber() const { return number; }
-    // Whether the widget shows number just as showNumber and applyRange
-    // would leave it, so that a value or range set to what it already is
-    // may be skipped (false: always apply).
-    virtual bool showsNumber() const { return false; }
     int shownDecimals(const Control& c) const;
-
-    // false: values outside the range are shown as they are (indicators
-    // that must show a reading unclamped); the range still scales gauges.
-    bool coerceRange = true;
 
 private:
     void setNumber(const Control& c, double v);

@@ -152,25 +152,9 @@ QRect placement(const Control& c) { return KindOf<const TextMessageKind>(c).text
 
 }  // namespace
 
-int GetTextLeft(const Control& c, AttrValue& v)
-{
-    v = placement(c).x();
-    return 0;
-}
-int GetTextTop(const Control& c, AttrValue& v)
-{
-    v = placement(c).y();
-    return 0;
-}
-int GetTextWidth(const Control& c, AttrValue& v)
-{
-    v = placement(c).width();
-    return 0;
-}
-int GetTextHeight(const Control& c, AttrValue& v)
-{
-    v = placement(c).height();
-    return 0;
-}
+AttrValue GetTextLeft(const Control& c) { return placement(c).x(); }
+AttrValue GetTextTop(const Control& c) { return placement(c).y(); }
+AttrValue GetTextWidth(const Control& c) { return placement(c).width(); }
+AttrValue GetTextHeight(const Control& c) { return placement(c).height(); }
 
 }  // namespace rtui

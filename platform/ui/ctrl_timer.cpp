@@ -88,16 +88,8 @@ int SetTimerInterval(Control& c, const AttrValue& v)
     return 0;
 }
 
-int GetTimerEnabled(const Control& c, AttrValue& v)
-{
-    v = KindOf<const TimerKind>(c).enabled ? 1 : 0;
-    return 0;
-}
+AttrValue GetTimerEnabled(const Control& c) { return KindOf<const TimerKind>(c).enabled ? 1 : 0; }
 
-int GetTimerInterval(const Control& c, AttrValue& v)
-{
-    v = KindOf<const TimerKind>(c).interval;
-    return 0;
-}
+AttrValue GetTimerInterval(const Control& c) { return KindOf<const TimerKind>(c).interval; }
 
 }  // namespace rtui
