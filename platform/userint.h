@@ -120,11 +120,11 @@ int SetPanelPos(int panel, int top, int left);
 // UIE_BAD_ATTRIBUTE, as does setting one that is only read.
 enum {
     // panels and controls
-    ATTR_TOP = 1,           // int; for panels VAL_AUTO_CENTER centres; text messages
-    ATTR_LEFT,              // int; text messages
-    ATTR_WIDTH,             // int; text messages: read only
-    ATTR_HEIGHT,            // int; text messages: read only
-    ATTR_VISIBLE,           // int 0/1; command button, LED, text, decoration
+    ATTR_TOP = 1,           // int; panels (VAL_AUTO_CENTER centres), text messages
+    ATTR_LEFT,              // int; panels (VAL_AUTO_CENTER centres), text messages
+    ATTR_WIDTH,             // int; panels; text messages: read only
+    ATTR_HEIGHT,            // int, read only; panels, text messages
+    ATTR_VISIBLE,           // int 0/1; panels: read only; command button, LED, text, decoration
     ATTR_DIMMED,            // int 0/1; command button, numeric, gauge, knob, strip chart
     ATTR_TITLE,             // text (panel)
     ATTR_CONSTANT_NAME,     // text, read-only (panel and every control)
@@ -180,14 +180,11 @@ int GetCtrlAttribute(int panel, int control, int attribute, double& value);
 int GetCtrlAttribute(int panel, int control, int attribute, std::string& value);
 
 // ---- control values ----------------------------------------------------------
-// The value is converted to and from the control's own data type. A NaN
+// The value is converted to and from the control's own data type (bytes,
+// shorts and floats are set as the int or double they promote to). A NaN
 // given to a float or double numeric control makes it show no number (and
 // GetCtrlVal gives NaN back) until the next number.
 int SetCtrlVal(int panel, int control, int value);
-int SetCtrlVal(int panel, int control, unsigned value);
-int SetCtrlVal(int panel, int control, unsigned char value);
-int SetCtrlVal(int panel, int control, unsigned short value);
-int SetCtrlVal(int panel, int control, float value);
 int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, std::string_view value);
 inline int SetCtrlVal(int panel, int control, const char* value)
@@ -195,7 +192,6 @@ inline int SetCtrlVal(int panel, int control, const char* value)
     return SetCtrlVal(panel, control, std::string_view(value));
 }
 int GetCtrlVal(int panel, int control, int& value);
-int GetCtrlVal(int panel, int control, unsigned& value);
 int GetCtrlVal(int panel, int control, unsigned char& value);
 int GetCtrlVal(int panel, int control, unsigned short& value);
 int GetCtrlVal(int panel, int control, float& value);
@@ -211,7 +207,7 @@ enum {
     CTRL_LED,
     CTRL_TEXT_MSG,
     CTRL_STRING,
-    CTRL_PASSWORD,
+    CTRL_PASSWORD,  // a string box turned into one (PasswordCtrl_ConvertFromString)
     CTRL_RING,
     CTRL_CHECK_BOX,
     CTRL_LIST_BOX,
@@ -231,19 +227,22 @@ enum { VAL_ALL_OBJECTS = -1 };
 // shortcut keys simply do not reach the control.
 int SetInputMode(int panel, int control, int mode);
 
-// ---- list boxes ------------------------------------------------------------------
-// A label may carry ESC "fg" RRGGBB: the text after it is drawn in that colour.
-// Labels are kept byte for byte; they are shown as UTF-8 when they are valid
-// UTF-8, otherwise one character per byte (Latin-1).
+// ---- list boxes and rings ------------------------------------------------------
+// A list box label may carry ESC "fg" RRGGBB: the text after it is drawn in
+// that colour. Labels are kept byte for byte; they are shown as UTF-8 when
+// they are valid UTF-8, otherwise one character per byte (Latin-1). Ring
+// items carry a text label and a numeric value.
+// List boxes and rings:
 int InsertListItem(int panel, int control, int index, std::string_view label, int value);
-int DeleteListItem(int panel, int control, int index, int count);
 int GetNumListItems(int panel, int control, int& count);
 int GetLabelFromIndex(int panel, int control, int index, std::string& label);
+int GetValueFromIndex(int panel, int control, int index, int& value);
+// List boxes:
+int DeleteListItem(int panel, int control, int index, int count);
 int GetCtrlIndex(int panel, int control, int& index);  // -1 when empty
 int SetCtrlIndex(int panel, int control, int index);   // selects and scrolls
 int ClearListCtrl(int panel, int control);
-// Rings: items carry a text label and a numeric value.
-int GetValueFromIndex(int panel, int control, int index, int& value);
+// Rings:
 int ReplaceListItem(int panel, int control, int index, std::string_view label, int value);
 
 // ---- strip chart -----------------------------------------------------------

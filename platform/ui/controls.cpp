@@ -201,16 +201,6 @@ int getNum(int panel, int control, T& out)
 }  // namespace
 
 int SetCtrlVal(int panel, int control, int value) { return setNum(panel, control, value); }
-int SetCtrlVal(int panel, int control, unsigned value) { return setNum(panel, control, value); }
-int SetCtrlVal(int panel, int control, unsigned char value)
-{
-    return setNum(panel, control, value);
-}
-int SetCtrlVal(int panel, int control, unsigned short value)
-{
-    return setNum(panel, control, value);
-}
-int SetCtrlVal(int panel, int control, float value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, double value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, std::string_view value)
 {
@@ -219,7 +209,6 @@ int SetCtrlVal(int panel, int control, std::string_view value)
 }
 
 int GetCtrlVal(int panel, int control, int& value) { return getNum(panel, control, value); }
-int GetCtrlVal(int panel, int control, unsigned& value) { return getNum(panel, control, value); }
 int GetCtrlVal(int panel, int control, unsigned char& value)
 {
     return getNum(panel, control, value);

@@ -128,7 +128,7 @@ public:
     QPointer<QListWidget> list;
 };
 
-// The list functions take list boxes and rings alike.
+// Inserting, counting and reading items take list boxes and rings alike.
 template <typename F>
 int withList(int panel, int control, F&& fn)
 {
@@ -150,6 +150,15 @@ int withList(int panel, int control, F&& fn)
 int countOf(QListWidget* list, QComboBox* ring)
 {
     return list != nullptr ? list->count() : ring->count();
+}
+
+// The rest of the list functions take list boxes only.
+template <typename F>
+int withListBox(int panel, int control, F&& fn)
+{
+    int status = 0;
+    ListBoxKind* k = FindKind<ListBoxKind>(panel, control, status);
+    return k == nullptr ? status : fn(*k->list);
 }
 
 }  // namespace
@@ -192,20 +201,13 @@ int InsertListItem(int panel, int control, int index, std::string_view label, in
 int DeleteListItem(int panel, int control, int index, int count)
 {
     return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            const int n = countOf(list, ring);
-            if (index < 0 || index >= n)
+        return withListBox(panel, control, [&](QListWidget& list) -> int {
+            if (index < 0 || index >= list.count())
                 return UIE_INDEX_OUT_OF_RANGE;
-            const int k = count < 0 ? n - index : std::min(count, n - index);
-            if (list != nullptr) {
-                const QSignalBlocker block(list);
-                for (int j = 0; j < k; ++j)
-                    delete list->takeItem(index);
-            } else {
-                const QSignalBlocker block(ring);
-                for (int j = 0; j < k; ++j)
-                    ring->removeItem(index);
-            }
+            const int k = count < 0 ? list.count() - index : std::min(count, list.count() - index);
+            const QSignalBlocker block(&list);
+            for (int j = 0; j < k; ++j)
+                delete list.takeItem(index);
             return 0;
         });
     });
@@ -239,14 +241,10 @@ int GetLabelFromIndex(int panel, int control, int index, std::string& label)
 int GetCtrlIndex(int panel, int control, int& index)
 {
     return UiCall([&]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            const int n = countOf(list, ring);
-            int cur = list != nullptr ? list->currentRow() : ring->currentIndex();
+        return withListBox(panel, control, [&](QListWidget& list) -> int {
             // A non-empty list always has a current item, the first one
             // until another is chosen.
-            if (cur < 0 && n > 0)
-                cur = 0;
-            index = n == 0 ? -1 : cur;
+            index = list.count() == 0 ? -1 : std::max(list.currentRow(), 0);
             return 0;
         });
     });
@@ -255,17 +253,12 @@ int GetCtrlIndex(int panel, int control, int& index)
 int SetCtrlIndex(int panel, int control, int index)
 {
     return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            if (index < 0 || index >= countOf(list, ring))
+        return withListBox(panel, control, [&](QListWidget& list) -> int {
+            if (index < 0 || index >= list.count())
                 return UIE_INDEX_OUT_OF_RANGE;
-            if (list != nullptr) {
-                const QSignalBlocker block(list);
-                list->setCurrentRow(index);
-                list->scrollToItem(list->item(index));
-            } else {
-                const QSignalBlocker block(ring);
-                ring->setCurrentIndex(index);
-            }
+            const QSignalBlocker block(&list);
+            list.setCurrentRow(index);
+            list.scrollToItem(list.item(index));
             return 0;
         });
     });
@@ -274,14 +267,9 @@ int SetCtrlIndex(int panel, int control, int index)
 int ClearListCtrl(int panel, int control)
 {
     return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            if (list != nullptr) {
-                const QSignalBlocker block(list);
-                list->clear();
-            } else {
-                const QSignalBlocker block(ring);
-                ring->clear();
-            }
+        return withListBox(panel, control, [&](QListWidget& list) -> int {
+            const QSignalBlocker block(&list);
+            list.clear();
             return 0;
         });
     });
@@ -302,21 +290,16 @@ int GetValueFromIndex(int panel, int control, int index, int& value)
 
 int ReplaceListItem(int panel, int control, int index, std::string_view label, int value)
 {
-    QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
+    const QString text = FromUtf8(label);
     return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            if (index < 0 || index >= countOf(list, ring))
-                return UIE_INDEX_OUT_OF_RANGE;
-            if (list != nullptr) {
-                QListWidgetItem* item = list->item(index);
-                item->setText(decodeLabel(bytes));
-                item->setData(kListBytesRole, bytes);
-                item->setData(kItemValueRole, value);
-            } else {
-                ring->setItemText(index, QString::fromUtf8(bytes));
-                ring->setItemData(index, value);
-            }
-            return 0;
-        });
+        int status = 0;
+        RingKind* k = FindKind<RingKind>(panel, control, status);
+        if (k == nullptr)
+            return status;
+        if (index < 0 || index >= k->ring->count())
+            return UIE_INDEX_OUT_OF_RANGE;
+        k->ring->setItemText(index, text);
+        k->ring->setItemData(index, value);
+        return 0;
     });
 }

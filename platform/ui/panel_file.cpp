@@ -144,7 +144,6 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
         const QJsonObject io = iv.toObject();
         ControlSpec::Item item;
         item.label = io.value(QStringLiteral("label")).toString();
-        item.bytes = item.label.toUtf8();
         item.value = io.value(QStringLiteral("value")).toDouble();
         s.items.push_back(item);
     }

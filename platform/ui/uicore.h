@@ -255,7 +255,6 @@ struct ControlSpec {
     QKeySequence shortcut;
     struct Item {
         QString label;
-        QByteArray bytes;
         double value = 0.0;
     };
     std::vector<Item> items;

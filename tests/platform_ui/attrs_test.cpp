@@ -140,9 +140,12 @@ const KindCase kindCases[] = {
      R"("kind": "ring", "dataType": "int", "value": 2,
         "items": [{"label": "one", "value": 1}, {"label": "two", "value": 2}])",
      [](int p) {
-         int index = -1;
-         GetCtrlIndex(p, kCtrl, index);
-         EXPECT_EQ(index, 1);
+         int count = 0;
+         GetNumListItems(p, kCtrl, count);
+         EXPECT_EQ(count, 2);
+         int v = 0;
+         GetCtrlVal(p, kCtrl, v);
+         EXPECT_EQ(v, 2);
      },
      "maxLength", "3", ATTR_LABEL_TEXT},
     {"CheckBox", R"("kind": "checkbox", "dataType": "int", "value": 1, "label": "Sound")",

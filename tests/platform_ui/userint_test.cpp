@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QRect>
 #include <QWidget>
 
@@ -175,21 +176,27 @@ TEST_F(PanelTest, ValuesAreHeldInTheControlsOwnType)
 
 TEST_F(PanelTest, RingsSelectByValue)
 {
+    auto* ring = qobject_cast<QComboBox*>(WidgetOf(panel, P_RING));
+    ASSERT_NE(ring, nullptr);
     SetCtrlVal(panel, P_RING, 10);
-    int index = -1, value = 0;
-    GetCtrlIndex(panel, P_RING, index);
-    EXPECT_EQ(index, 2);
+    EXPECT_EQ(ring->currentIndex(), 2);
     EXPECT_EQ(SetCtrlVal(panel, P_RING, 4), UIE_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(ring->currentIndex(), 2);
+    int value = 0;
     GetValueFromIndex(panel, P_RING, 1, value);
     EXPECT_EQ(value, 3);
     ReplaceListItem(panel, P_RING, 1, "three!", 33);
     std::string label;
     GetLabelFromIndex(panel, P_RING, 1, label);
     EXPECT_EQ(label, "three!");
-    SetCtrlIndex(panel, P_RING, 1);
+    SetCtrlVal(panel, P_RING, 33);
+    EXPECT_EQ(ring->currentIndex(), 1);
     unsigned char b = 0;
     GetCtrlVal(panel, P_RING, b);
     EXPECT_EQ(b, 33);
+    // Choosing by index is for list boxes.
+    EXPECT_EQ(SetCtrlIndex(panel, P_RING, 0), UIE_BAD_CONTROL);
+    EXPECT_EQ(ReplaceListItem(panel, P_LIST, 0, "x", 1), UIE_BAD_CONTROL);
 }
 
 TEST_F(PanelTest, TextMessagesWithoutWidthFollowTheirText)
