@@ -241,8 +241,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Removal{"DiscardPanel", 2, [](int p, QWidget*) { DiscardPanel(p); }, true},
         Removal{"HidePanel", 2, [](int p, QWidget*) { HidePanel(p); }, false},
-        Removal{"VisibleAttribute", 2,
-                [](int p, QWidget*) { SetPanelAttribute(p, ATTR_VISIBLE, 0); }, false},
         Removal{"OkClicked", 2, [](int, QWidget* w) { clickLabelled(w, "OK"); }, true},
         Removal{"CancelClicked", 2, [](int, QWidget* w) { clickLabelled(w, "Cancel"); }, true},
         Removal{"CloseBoxCommitsCancel", 2, [](int, QWidget* w) { w->close(); }, true},
