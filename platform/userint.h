@@ -127,7 +127,7 @@ enum {
     ATTR_VISIBLE,           // int 0/1; panels: read only; command button, LED, text, decoration
     ATTR_DIMMED,            // int 0/1; command button, numeric, gauge, knob, strip chart
     ATTR_TITLE,             // text (panel)
-    ATTR_CONSTANT_NAME,     // text, read-only (panel and every control)
+    ATTR_CONSTANT_NAME,     // text, read-only (panel)
     ATTR_SIZABLE,           // int (panel)
     ATTR_CAN_MINIMIZE,      // int (panel)
     ATTR_CAN_MAXIMIZE,      // int (panel)
@@ -222,7 +222,7 @@ int SetActiveCtrl(int panel, int control);
 int GetTextDisplaySize(std::string_view text, std::string_view font, int& height, int& width);
 
 enum { VAL_ALL_OBJECTS = -1 };
-// mode 0 switches input off, 1 on; control VAL_ALL_OBJECTS = every control.
+// mode 0 switches input off, 1 on, for every control (control VAL_ALL_OBJECTS).
 // Input off leaves the look alone (nothing is dimmed): mouse, keys and
 // shortcut keys simply do not reach the control.
 int SetInputMode(int panel, int control, int mode);

@@ -211,7 +211,7 @@ def main_menu_bar():
 
 def main_panel():
     def box(id, constant, left, width):
-        return control(id, constant, "decoration", 32, left, width, 282, shape="box", backColor=BOX_BACKGROUND)
+        return control(id, constant, "decoration", 32, left, width, 282, backColor=BOX_BACKGROUND)
 
     def caption(id, constant, top, left, width, label, **attributes):
         return control(id, constant, "text", top, left, width, 18, label=label, textColor=DIM_TEXT, bold=True,

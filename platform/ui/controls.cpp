@@ -107,10 +107,6 @@ void StopControl(Control& c) { c.kind->stop(c); }
 
 int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
 {
-    if (p.controls.count(s.id) != 0) {
-        err = "control id " + std::to_string(s.id) + " is already on the panel";
-        return UIE_BAD_CONTROL;
-    }
     std::unique_ptr<ControlKind> kind = makeKind(s.style);
     if (!kind) {
         err = "control kind " + std::to_string(s.style) + " is not known";
@@ -126,7 +122,6 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
     c.style = s.style;
     c.dataType = dataType;
     c.kind = std::move(kind);
-    c.constant = s.constant;
     c.callback = s.callback;
     c.mode = s.mode;
     c.labelColor = s.labelColor;
@@ -278,16 +273,10 @@ int SetInputMode(int panel, int control, int mode)
         Panel* p = FindPanel(panel);
         if (p == nullptr)
             return UIE_BAD_PANEL;
-        if (control == VAL_ALL_OBJECTS) {
-            for (auto& [id, c] : p->controls)
-                c.inputEnabled = mode != 0;
-            return 0;
-        }
-        int status = 0;
-        Control* c = FindControl(panel, control, status);
-        if (c == nullptr)
-            return status;
-        c->inputEnabled = mode != 0;
+        if (control != VAL_ALL_OBJECTS)
+            return UIE_BAD_CONTROL;
+        for (auto& [id, c] : p->controls)
+            c.inputEnabled = mode != 0;
         return 0;
     });
 }

@@ -55,17 +55,14 @@ int setDimmed(Control& c, const AttrValue& v)
 
 AttrValue getDimmed(const Control& c) { return c.dimmed ? 1 : 0; }
 
-// The caption in the label above the control.
+// The caption in the label above the control (the kinds that have one make
+// the label with the control).
 int setCaption(Control& c, const AttrValue& v)
 {
     const QString text = FromUtf8(std::get<std::string>(v));
-    if (c.label && c.labelText == text && c.label->text() == text)
+    if (c.labelText == text && c.label->text() == text)
         return 0;
     c.labelText = text;
-    if (!c.label) {
-        c.label = new QLabel(c.widget->parentWidget());
-        c.label->setTextFormat(Qt::PlainText);
-    }
     c.label->setText(text);
     SetPaletteColor(c.label, QPalette::WindowText, c.labelColor);
     PlaceLabel(c);
@@ -100,8 +97,6 @@ int setFont(Control& c, const AttrValue& v)
     ApplyControlLook(c);
     return 0;
 }
-
-AttrValue getConstant(const Control& c) { return c.constant; }
 
 AttrValue getStyle(const Control& c) { return c.style; }
 
@@ -140,7 +135,7 @@ constexpr uint32_t kValued = kNumbers | kLed | kString | kRing | kCheckBox;
 // on it, and nothing more.
 constexpr AttrRow attrTable[] = {
     {kEvery, 0, "id", None, nullptr, nullptr},
-    {kEvery, ATTR_CONSTANT_NAME, "constant", Text, nullptr, getConstant},
+    {kEvery, 0, "constant", None, nullptr, nullptr},
     {kEvery, ATTR_CTRL_STYLE, "kind", Int, nullptr, getStyle},
     {kEvery, 0, "callback", None, nullptr, nullptr},
     {kPlaced, ATTR_TOP, "top", Int, nullptr, nullptr},
@@ -202,7 +197,6 @@ constexpr AttrRow attrTable[] = {
     {kChart, 0, "gridColor", None, nullptr, nullptr},
     {kChart, ATTR_NUM_POINTS, nullptr, Int, nullptr, GetNumPoints},
     {kPictures, 0, "pictures", None, nullptr, nullptr},
-    {kDecoration, 0, "shape", None, nullptr, nullptr},
 };
 
 // The row of a kind's attribute; nullptr when the kind does not have it.

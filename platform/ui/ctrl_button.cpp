@@ -124,18 +124,13 @@ private:
     QPointer<LedWidget> led;
 };
 
-// A line, frame or raised panel drawn on the panel; it has no value.
+// A raised box drawn on the panel; it has no value.
 class DecorationKind : public ControlKind {
 public:
-    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    QWidget* create(Control& /*c*/, const ControlSpec& /*s*/, QWidget* area) override
     {
         frame = new QFrame(area);
-        if (s.shape == QStringLiteral("line"))
-            frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-        else if (s.shape == QStringLiteral("frame"))
-            frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-        else
-            frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
         return frame;
     }
 

@@ -80,7 +80,8 @@ public:
     QPointer<QComboBox> ring;
 };
 
-// List items carry an int value and their label's bytes as given.
+// List items carry an int value and their label's bytes as given. The list
+// box itself has no value: the program reads its items and its current row.
 class ListBoxKind : public ControlKind {
 public:
     bool captionAbove() const override { return true; }
@@ -101,28 +102,6 @@ public:
                          [panel, id] { FireCtrl(panel, id, EVENT_VAL_CHANGED, 0, 0); });
         QObject::connect(list, &QListWidget::itemActivated, list,
                          [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
-    }
-
-    int setValue(Control& /*c*/, const CtrlValue& v) override
-    {
-        const double* num = std::get_if<double>(&v);
-        if (num == nullptr)
-            return UIE_BAD_VALUE_TYPE;
-        const int wanted = static_cast<int>(Coerce(VAL_INTEGER, *num));
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->data(kItemValueRole).toInt() == wanted) {
-                const QSignalBlocker block(list);
-                list->setCurrentRow(i);
-                return 0;
-            }
-        return UIE_INDEX_OUT_OF_RANGE;
-    }
-    int getValue(const Control& /*c*/, CtrlValue& v) const override
-    {
-        if (list->currentRow() < 0)
-            return UIE_INDEX_OUT_OF_RANGE;
-        v = static_cast<double>(list->currentItem()->data(kItemValueRole).toInt());
-        return 0;
     }
 
     QPointer<QListWidget> list;

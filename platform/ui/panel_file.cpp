@@ -177,7 +177,6 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
     s.gridColor = colorKey(o, "gridColor");
     for (const QJsonValue& pv : o.value(QStringLiteral("pictures")).toArray())
         s.pictures << pv.toString();
-    s.shape = o.value(QStringLiteral("shape")).toString();
     return 0;
 }
 

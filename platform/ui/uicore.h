@@ -97,7 +97,6 @@ struct Control {
     int id = 0;
     int style = 0;
     int dataType = VAL_DOUBLE;
-    std::string constant;
     std::unique_ptr<ControlKind> kind;
     CtrlCallbackPtr callback = nullptr;
     QPointer<QWidget> widget;  // null for timers
@@ -271,7 +270,6 @@ struct ControlSpec {
     double yMin = 0.0, yMax = 100.0;
     int plotColor = -1, gridColor = -1;
     QStringList pictures;
-    QString shape;
 };
 
 }  // namespace rtui

@@ -7,6 +7,7 @@
 #include "tests/common/fixtures.h"
 #include "tests/platform_ui/panel_fixture.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -131,9 +132,7 @@ const KindCase kindCases[] = {
     {"StringBox", R"("kind": "string", "dataType": "string", "value": "", "maxLength": 4)",
      [](int p) {
          SetCtrlVal(p, kCtrl, "abcdef");
-         std::string s;
-         GetCtrlVal(p, kCtrl, s);
-         EXPECT_EQ(s, "abcd");
+         EXPECT_EQ(EditText(p, kCtrl), "abcd");
      },
      "label", R"("Password")", ATTR_LABEL_TEXT},
     {"Ring",
@@ -179,17 +178,17 @@ const KindCase kindCases[] = {
          SetCtrlAttribute(p, kCtrl, ATTR_ENABLED, 0);
      },
      "top", "0", ATTR_DIMMED},
-    {"PictureRing", R"("kind": "picturering", "pictures": ["a.png", "b.png"])",
+    {"PictureRing",
+     R"("kind": "picturering", "width": 40, "height": 40,
+        "pictures": ["intro/frame00.png", "intro/frame01.png"])",
      [](int p) {
-         // Two pictures: an index past the last shows the last.
-         SetCtrlVal(p, kCtrl, 5);
-         int index = -1;
-         GetCtrlVal(p, kCtrl, index);
-         EXPECT_EQ(index, 1);
+         auto* ring = qobject_cast<QLabel*>(WidgetOf(p, kCtrl));
+         ASSERT_NE(ring, nullptr);
+         EXPECT_FALSE(ring->pixmap().isNull()) << "the first picture is shown";
      },
      "value", "1", ATTR_VISIBLE},
-    {"Decoration", R"("kind": "decoration", "shape": "box", "backColor": "#26303B")",
-     ExpectHiddenBy, "textColor", R"("#FFFFFF")", ATTR_DIMMED},
+    {"Decoration", R"("kind": "decoration", "backColor": "#26303B")", ExpectHiddenBy, "textColor",
+     R"("#FFFFFF")", ATTR_DIMMED},
 };
 
 std::string PanelFileWith(const std::string& control)

@@ -76,7 +76,7 @@ TEST_F(UiTest, ListIndexInsertDeleteAndClear)
     GetCtrlIndex(panel, P_LIST, index);
     EXPECT_EQ(index, 5);
     int value = 0;
-    GetCtrlVal(panel, P_LIST, value);
+    GetValueFromIndex(panel, P_LIST, 5, value);
     EXPECT_EQ(value, 40);
     EXPECT_EQ(SetCtrlIndex(panel, P_LIST, 6), UIE_INDEX_OUT_OF_RANGE);
     // Deleting the oldest line, as the history's capacity rule does.

@@ -171,9 +171,7 @@ TEST_P(ModalRemoval, LeavesTheOtherWindowsTakingClicksAndKeys)
         SetActiveCtrl(mainPanel, M_EDIT);
         for (char ch : {'o', 'k'})
             QTest::keyClick(mainWindow->windowHandle(), ch);
-        std::string typed;
-        GetCtrlVal(mainPanel, M_EDIT, typed);
-        EXPECT_EQ(typed, "ok");
+        EXPECT_EQ(EditText(mainPanel, M_EDIT), "ok");
         SetCtrlVal(mainPanel, M_EDIT, "");
         // A shortcut presses the button visibly: the commit comes a moment
         // later.

@@ -74,4 +74,7 @@ QWidget* WidgetOf(int panel, int control);
 // What a numeric control's entry shows, or "<no entry>".
 std::string ShownText(int panel, int control);
 
+// What a string box holds, or "<no edit>".
+std::string EditText(int panel, int control);
+
 }  // namespace uitest
