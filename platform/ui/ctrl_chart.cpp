@@ -45,14 +45,18 @@ public:
     int yScaling = VAL_AUTOSCALE;
 };
 
+// Runs fn on the strip chart, on the UI thread (UiCall, named for the caller).
 template <typename F>
-int withChart(int panel, int control, F&& fn)
+int withChart(int panel, int control, F&& fn,
+              const std::source_location where = std::source_location::current())
 {
-    int status = 0;
-    StripChartKind* k = FindKind<StripChartKind>(panel, control, status);
-    if (k == nullptr)
-        return status;
-    return fn(*k, *k->chart);
+    return UiCall(
+        [&]() -> int {
+            int status = 0;
+            StripChartKind* k = FindKind<StripChartKind>(panel, control, status);
+            return k == nullptr ? status : fn(*k, *k->chart);
+        },
+        where);
 }
 
 }  // namespace
@@ -98,110 +102,92 @@ using namespace rtui;
 
 int PlotStripChart(int panel, int control, std::span<const float> values)
 {
-    std::vector<float> copy(values.begin(), values.end());
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (static_cast<int>(copy.size()) != chart.traceCount())
-                return UIE_BAD_VALUE_TYPE;
-            chart.plot(copy);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (static_cast<int>(values.size()) != chart.traceCount())
+            return UIE_BAD_VALUE_TYPE;
+        chart.plot(values);
+        return 0;
     });
 }
 
 int ClearStripChart(int panel, int control)
 {
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            chart.clear();
-            return 0;
-        });
+    return withChart(panel, control, [](StripChartKind&, StripChartWidget& chart) -> int {
+        chart.clear();
+        return 0;
     });
 }
 
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max)
 {
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
-            if (axis != VAL_LEFT_YAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            k.yScaling = mode;
-            if (mode == VAL_MANUAL) {
-                if (!(min < max))
-                    return UIE_BAD_VALUE_TYPE;
-                chart.setYRange(min, max);
-            }
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
+        if (axis != VAL_LEFT_YAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        k.yScaling = mode;
+        if (mode == VAL_MANUAL) {
+            if (!(min < max))
+                return UIE_BAD_VALUE_TYPE;
+            chart.setYRange(min, max);
+        }
+        return 0;
     });
 }
 
 int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min, double& max)
 {
-    return UiCall([&]() -> int {
-        return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
-            if (axis != VAL_LEFT_YAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            mode = k.yScaling;
-            chart.yRange(min, max);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
+        if (axis != VAL_LEFT_YAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        mode = k.yScaling;
+        chart.yRange(min, max);
+        return 0;
     });
 }
 
 int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label,
                    double value)
 {
-    std::string l(label);
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (axis != VAL_XAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            if (index > chart.numXLabels())
-                return UIE_INDEX_OUT_OF_RANGE;
-            chart.insertXLabel(index, FromUtf8(l), value);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (axis != VAL_XAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        if (index > chart.numXLabels())
+            return UIE_INDEX_OUT_OF_RANGE;
+        chart.insertXLabel(index, FromUtf8(label), value);
+        return 0;
     });
 }
 
 int DeleteAxisItem(int panel, int control, int axis, int index, int count)
 {
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (axis != VAL_XAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            if (index >= chart.numXLabels() && !(index < 0 && count < 0))
-                return UIE_INDEX_OUT_OF_RANGE;
-            chart.deleteXLabels(index, count);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (axis != VAL_XAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        if (index >= chart.numXLabels() && !(index < 0 && count < 0))
+            return UIE_INDEX_OUT_OF_RANGE;
+        chart.deleteXLabels(index, count);
+        return 0;
     });
 }
 
 int GetNumAxisItems(int panel, int control, int axis, int& count)
 {
-    return UiCall([&]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (axis != VAL_XAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            count = chart.numXLabels();
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (axis != VAL_XAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        count = chart.numXLabels();
+        return 0;
     });
 }
 
 int GetAxisItem(int panel, int control, int axis, int index, std::string& label, double& value)
 {
-    return UiCall([&]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (axis != VAL_XAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            QString text;
-            if (!chart.xLabel(index, text, value))
-                return UIE_INDEX_OUT_OF_RANGE;
-            label = ToUtf8(text);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (axis != VAL_XAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        QString text;
+        if (!chart.xLabel(index, text, value))
+            return UIE_INDEX_OUT_OF_RANGE;
+        label = ToUtf8(text);
+        return 0;
     });
 }
