@@ -32,36 +32,8 @@ double Coerce(int t, double v)
     }
 }
 
-namespace {
-
-void typeRange(int t, double& lo, double& hi)
-{
-    switch (t) {
-    case VAL_UNSIGNED_CHAR:
-        lo = 0;
-        hi = 255;
-        break;
-    case VAL_UNSIGNED_SHORT_INTEGER:
-        lo = 0;
-        hi = 65535;
-        break;
-    case VAL_INTEGER:
-        lo = -2147483648.0;
-        hi = 2147483647.0;
-        break;
-    default:
-        lo = -1e12;
-        hi = 1e12;
-        break;
-    }
-}
-
-}  // namespace
-
 void NumberKind::takeRange(const Control& c, const ControlSpec& s, double lo, double hi)
 {
-    if (lo > hi)
-        typeRange(c.dataType, lo, hi);
     minValue = s.hasMin ? s.minValue : lo;
     maxValue = s.hasMax ? s.maxValue : hi;
     if (minValue > maxValue)

@@ -37,7 +37,7 @@ public:
 
 protected:
     // Range, step and decimals from the panel file; lo..hi where it names no
-    // range (lo > hi: the range of the data type).
+    // range.
     void takeRange(const Control& c, const ControlSpec& s, double lo, double hi);
     virtual void showNumber() = 0;
     virtual double shownNumber() const { return number; }
