@@ -137,6 +137,7 @@ constexpr AttrRow attrTable[] = {
     {kEvery, 0, "id", None, nullptr, nullptr},
     {kEvery, 0, "constant", None, nullptr, nullptr},
     {kEvery, ATTR_CTRL_STYLE, "kind", Int, nullptr, getStyle},
+    // A callback is no attribute of a kind: it takes every control's events.
     {kEvery, 0, "callback", None, nullptr, nullptr},
     {kPlaced, ATTR_TOP, "top", Int, nullptr, nullptr},
     {kPlaced, ATTR_LEFT, "left", Int, nullptr, nullptr},

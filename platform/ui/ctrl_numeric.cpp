@@ -113,6 +113,8 @@ public:
         }
         if (s.align == QStringLiteral("right"))
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        else if (s.align == QStringLiteral("center"))
+            box->setAlignment(Qt::AlignCenter);
         return box;
     }
     bool captionAbove() const override { return true; }
