@@ -55,6 +55,15 @@ def control(id, constant, kind, top, left, width=None, height=None, doc=None, **
     return entry
 
 
+def timer(id, constant, doc=None, **attributes):
+    """A timer control: it has no place on the panel, so no geometry."""
+    entry = {"id": id, "constant": constant, "kind": "timer"}
+    entry.update(attributes)
+    if doc is not None:
+        entry["doc"] = doc
+    return entry
+
+
 def menu_item(id, constant, label, doc=None, **attributes):
     entry = {"id": id, "constant": constant, "label": label}
     entry.update(attributes)
@@ -203,7 +212,7 @@ def main_menu_bar():
 
 def main_panel():
     def box(id, constant, left, width):
-        return control(id, constant, "decoration", 32, left, width, 282, shape="box", backColor=BOX_BACKGROUND)
+        return control(id, constant, "decoration", 32, left, width, 282, backColor=BOX_BACKGROUND)
 
     def caption(id, constant, top, left, width, label, **attributes):
         return control(id, constant, "text", top, left, width, 18, label=label, textColor=DIM_TEXT, bold=True,
@@ -303,7 +312,7 @@ def main_panel():
         control(4, "MAIN_LED", "led", 655, 978, 16, 16, dataType="int", value=1, onColor="#3FB950",
                 offColor=LED_OFF, callback="LedPro12CB"),
         control(46, "MAIN_QUIT", "command", 648, 1000, 90, 30, label="Quit", callback="QuitCB"),
-        control(5, "MAIN_TIMER", "timer", 0, 0, callback="AppTimer", interval=0.5, enabled=False),
+        timer(5, "MAIN_TIMER", callback="AppTimer", interval=0.5, enabled=False),
     ]
     return panel(6, "MAIN", "RX7300 Hot/Cold Block Programmer", 60, 60, 1100, 690, doc="Main window.",
                  backColor=DARK_BACKGROUND, sizable=True, canMinimize=True, canMaximize=True, titleBar=True,
@@ -355,7 +364,7 @@ def history_panel():
         control(13, "HIST_FIND", "command", 460, 460, 100, 30, label="Find...", callback="FindInHistory"),
         control(12, "HIST_ERASE", "command", 460, 570, 100, 30, label="Erase", callback="EraseHistory"),
         control(11, "HIST_HIDE", "command", 460, 680, 90, 30, label="Hide", callback="HideHistory"),
-        control(10, "HIST_TIMER", "timer", 0, 0, callback="StatusCenterTimer", interval=0.5, enabled=True),
+        timer(10, "HIST_TIMER", callback="StatusCenterTimer", interval=0.5, enabled=True),
     ])
 
 
