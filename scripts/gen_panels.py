@@ -381,7 +381,8 @@ def console_panel():
         stats_line(4, "CONSOLE_FAILURES", 60, doc="failed readings by kind"),
         stats_line(5, "CONSOLE_REPLY_TIMES", 82, doc="reply times: min, median, max"),
         control(6, "CONSOLE_RAW_CAPTION", "text", 116, 20, 400, 18, label="Raw command line", bold=True),
-        control(7, "CONSOLE_FRAME", "string", 162, 20, 560, 28, label="Frame to send", dataType="string",
+        control(14, "CONSOLE_FRAME_CAPTION", "text", 142, 20, 400, 18, label="Frame to send"),
+        control(7, "CONSOLE_FRAME", "string", 162, 20, 560, 28, dataType="string",
                 value="", maxLength=60, font="Monospace", callback="ConsoleSendCB",
                 doc="typed frame; Enter sends it"),
         control(8, "CONSOLE_SEND", "command", 162, 600, 100, 28, label="Send", callback="ConsoleSendCB"),
@@ -395,7 +396,7 @@ def console_panel():
         control(10, "CONSOLE_STATE", "text", 412, 20, 570, 18, label="", textColor=DIALOG_NOTE,
                 doc="where frames go, or why they are refused"),
         control(11, "CONSOLE_CLOSE", "command", 420, 610, 90, 30, label="Close", callback="ConsoleCloseCB"),
-        control(12, "CONSOLE_TIMER", "timer", 0, 0, callback="ConsoleTimerCB", interval=1.0, enabled=True,
+        timer(12, "CONSOLE_TIMER", callback="ConsoleTimerCB", interval=1.0, enabled=True,
                 doc="brings the statistics up to date"),
     ])
 

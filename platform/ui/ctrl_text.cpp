@@ -78,8 +78,8 @@ private:
     bool sizeToText = false;
 };
 
-// The program sets a string box's text; what the operator types there is read
-// as the password it is turned into (toolbox_ui.cpp).
+// A line of text the operator types (the maintenance console's frame), also
+// the field the password control is made from (toolbox_ui.cpp).
 class StringBoxKind : public ControlKind {
 public:
     int defaultDataType() const override { return VAL_STRING; }
@@ -108,6 +108,11 @@ public:
             return UIE_BAD_VALUE_TYPE;
         const QSignalBlocker block(edit);
         edit->setText(FromUtf8(*t));
+        return 0;
+    }
+    int getValue(const Control& /*c*/, CtrlValue& v) const override
+    {
+        v = ToUtf8(edit->text());
         return 0;
     }
 
