@@ -14,6 +14,7 @@
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "remote/remote.h"
 #include "settings/maintenance.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
@@ -256,6 +257,7 @@ void BuildMainWindow()
     InitLinkStatus();
     OpenComPort(programState.comPort);
     RetrieveParameters();
+    StartRemoteServices();
 
     SetActiveCtrl(mainPanel, MAIN_GO);
 }
@@ -312,6 +314,8 @@ void QuitProgram()
         return;
     quitting = true;
 
+    // No client may start anything while the program ends.
+    StopRemoteServices();
     // A running worker still polls the port and may log: end the run and
     // wait for it (events keep turning) before anything is saved or closed.
     EndMonitoringRun();

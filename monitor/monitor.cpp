@@ -10,6 +10,7 @@
 #include "link/values.h"
 #include "monitor/appearance.h"
 #include "monitor/runlog.h"
+#include "remote/between_readings.h"
 #include "platform/rs232.h"
 #include "platform/threadpool.h"
 #include "platform/userint.h"
@@ -120,6 +121,7 @@ int GoCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*ev
         // The worker sees the new state at the top of its next cycle; the
         // button keeps its STOP look until the end notification.
         Stop(panel);
+        NoteOperatorStop();
         break;
     case 0: RetrieveParameters(); break;
     default: Go(panel); break;
@@ -133,8 +135,11 @@ int MonitorThread(void* data)
     const auto* state = static_cast<const ProgramState*>(data);
     while (state->monitorState.load() == 2) {
         Reading reading;
+        const int count = ReadControllerValues(&reading, FeedAtSetpoint);
+        // Between readings: a remote client's setpoint goes out here.
+        RemoteBetweenReadings(count);
         // A reading cut short by the quit ends the run as a stop does.
-        if (ReadControllerValues(&reading, FeedAtSetpoint) < 2)
+        if (count < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
         // The file is synced line by line: that stays off the UI thread.
         LogRunReading(reading.setValue, reading.processValue, reading.celsius);
