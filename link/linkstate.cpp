@@ -90,7 +90,12 @@ void ShowLinkStatus()
     const char* type = programState.controllerType;
     const char* typeEnd = std::find(type, type + sizeof programState.controllerType, '\0');
     const std::string_view typeText(type, static_cast<size_t>(typeEnd - type));
-    std::string text = LinkStatusText(port, ComPortDevice(port), typeText, state);
+    // A note takes room from the device path, whose end is what names it.
+    std::string device = ComPortDevice(port);
+    constexpr size_t DEVICE_ROOM_WITH_NOTE = 18;
+    if (!statusNote.empty() && device.size() > DEVICE_ROOM_WITH_NOTE)
+        device = "\u2026" + device.substr(device.size() - (DEVICE_ROOM_WITH_NOTE - 1));
+    std::string text = LinkStatusText(port, device, typeText, state);
     if (!statusNote.empty())
         text += "  \u00b7  " + statusNote;
     SetCtrlVal(mainPanel, MAIN_LINK_STATUS, text);

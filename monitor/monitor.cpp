@@ -10,11 +10,11 @@
 #include "link/values.h"
 #include "monitor/appearance.h"
 #include "monitor/runlog.h"
-#include "remote/between_readings.h"
 #include "platform/rs232.h"
 #include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "remote/between_readings.h"
 #include "ui/launchexe.h"
 
 #include <atomic>

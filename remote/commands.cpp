@@ -4,12 +4,12 @@
 // for the worker (remote/between_readings.h), a unit change is the
 // settings dialog's, with its mend (the controller's own set value
 // converted, never a stale knob value).
+#include "link/commands.h"
 #include "app/state.h"
 #include "display/atsetpoint.h"
 #include "display/chart.h"
 #include "display/unit.h"
 #include "history/Histbuf.h"
-#include "link/commands.h"
 #include "link/linkstate.h"
 #include "link/serial.h"
 #include "link/values.h"
@@ -251,9 +251,7 @@ bool Query(RemoteClient& c, const ScpiCommand& cmd, std::string& out)
     case SCPI_SYST_ERR_COUN: out += std::to_string(c.status.errors.size()); return true;
     case SCPI_SYST_VERS: out += SCPI_VERSION; return true;
     case SCPI_SYST_LINK: out += LinkWord(GetLinkState()); return true;
-    case SCPI_SYST_PASS_STAT:
-        out += (!RemotePasswordSet() || c.enabled) ? "1" : "0";
-        return true;
+    case SCPI_SYST_PASS_STAT: out += (!RemotePasswordSet() || c.enabled) ? "1" : "0"; return true;
     default: PushScpiError(c.status, SCPI_ERR_UNDEFINED_HEADER); return false;
     }
 }

@@ -106,7 +106,8 @@ int RemoteOkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         }
         s.passwordHash = HashRemotePassword(typed.text);
         if (s.passwordHash.empty()) {
-            MessagePopup("Remote Control", "The password could not be hashed; nothing was changed.");
+            MessagePopup("Remote Control",
+                         "The password could not be hashed; nothing was changed.");
             return 0;
         }
         passwordChanged = true;
@@ -134,7 +135,8 @@ int RemoteOkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
     if (status < 0) {
         // The settings are stored; what failed is said in the history too.
         SetCtrlVal(panel, REMOTE_STATE, RemoteStateText());
-        MessagePopup("Remote Control", std::string("Could not listen: ") + GetNetErrorString(status));
+        MessagePopup("Remote Control",
+                     std::string("Could not listen: ") + GetNetErrorString(status));
         return 0;
     }
     Close(panel);

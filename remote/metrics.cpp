@@ -5,13 +5,13 @@
 
 namespace {
 
-std::string Number(double v)
+// Temperatures come as floats: their shortest text, not the double's
+// 34.20000076293945.
+std::string Number(float v)
 {
-    if (std::isnan(v))
-        return "NaN";
-    if (std::isinf(v))
-        return v > 0 ? "+Inf" : "-Inf";
-    char buf[40];
+    if (!std::isfinite(v))
+        return std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf");
+    char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::string("NaN");
 }
@@ -44,7 +44,7 @@ struct Family {
     const char* help;
 };
 
-void Sample(std::string& out, const Family& f, const std::string& labels, double value)
+void Sample(std::string& out, const Family& f, const std::string& labels, const std::string& value)
 {
     out += "# HELP ";
     out += f.name;
@@ -58,7 +58,7 @@ void Sample(std::string& out, const Family& f, const std::string& labels, double
     out += f.name;
     out += labels;
     out += ' ';
-    out += Number(value);
+    out += value;
     out += '\n';
 }
 
@@ -69,47 +69,45 @@ bool StartsWith(std::string_view s, std::string_view prefix)
 
 }  // namespace
 
-float ToCelsius(float v, uint8_t celsius)
-{
-    return celsius != 0 ? v : (v - 32.0f) / 1.8f;
-}
+float ToCelsius(float v, uint8_t celsius) { return celsius != 0 ? v : (v - 32.0f) / 1.8f; }
 
 std::string MetricsText(const MetricsSnapshot& s)
 {
-    const std::string labels = "{port=\"" + LabelValue(s.port) + "\",controller=\"" +
-                               LabelValue(s.controllerType) + "\"}";
+    const std::string labels =
+        "{port=\"" + LabelValue(s.port) + "\",controller=\"" + LabelValue(s.controllerType) + "\"}";
     std::string out;
     if (s.hasProcessValue)
         Sample(out,
                {"rx7300_process_temperature_celsius", "gauge",
                 "Process value of the block as last read, in degrees Celsius."},
-               labels, static_cast<double>(s.processCelsius));
+               labels, Number(s.processCelsius));
     if (s.hasSetValue)
         Sample(out,
                {"rx7300_set_temperature_celsius", "gauge",
                 "Set value of the controller as last read or written, in degrees Celsius."},
-               labels, static_cast<double>(s.setCelsius));
+               labels, Number(s.setCelsius));
     Sample(out, {"rx7300_monitoring", "gauge", "1 while a monitoring run goes."}, labels,
-           s.monitoring ? 1 : 0);
+           std::to_string(s.monitoring ? 1 : 0));
     Sample(out, {"rx7300_program_step", "gauge", "Step of the running program; 0 without one."},
-           labels, s.programStep);
+           labels, std::to_string(s.programStep));
     Sample(out,
            {"rx7300_stable", "gauge",
             "1 while the process value has stayed within the band around the set value."},
-           labels, s.stable ? 1 : 0);
-    Sample(out, {"rx7300_alarm", "gauge", "1 while an alarm is raised."}, labels, s.alarm ? 1 : 0);
+           labels, std::to_string(s.stable ? 1 : 0));
+    Sample(out, {"rx7300_alarm", "gauge", "1 while an alarm is raised."}, labels,
+           std::to_string(s.alarm ? 1 : 0));
     Sample(out, {"rx7300_link_up", "gauge", "1 when the last reading of the controller succeeded."},
-           labels, s.linkUp ? 1 : 0);
+           labels, std::to_string(s.linkUp ? 1 : 0));
     Sample(out, {"rx7300_readings_total", "counter", "Readings of the controller during runs."},
-           labels, static_cast<double>(s.readings));
+           labels, std::to_string(s.readings));
     Sample(out,
            {"rx7300_failed_readings_total", "counter",
             "Readings during runs that did not bring both values."},
-           labels, static_cast<double>(s.failedReadings));
-    Sample(out,
-           {"rx7300_setpoint_writes_total", "counter",
-            "Setpoint frames written to the controller."},
-           labels, static_cast<double>(s.setpointWrites));
+           labels, std::to_string(s.failedReadings));
+    Sample(
+        out,
+        {"rx7300_setpoint_writes_total", "counter", "Setpoint frames written to the controller."},
+        labels, std::to_string(s.setpointWrites));
     return out;
 }
 

@@ -57,7 +57,8 @@ void Answer(int connection, const HttpRequest& request)
 {
     std::string response;
     if (request.verdict == HTTP_METRICS)
-        response = HttpResponse(200, METRICS_CONTENT_TYPE, MetricsText(Snapshot()), request.headOnly);
+        response =
+            HttpResponse(200, METRICS_CONTENT_TYPE, MetricsText(Snapshot()), request.headOnly);
     else
         response = HttpResponse(request.verdict, "text/plain; charset=utf-8",
                                 request.verdict == HTTP_NOT_FOUND ? "Not found: try /metrics\n"
@@ -115,8 +116,8 @@ int StartMetricsService(const RemoteSettings& settings)
     // A scraper sends its request at once; a connection that sends
     // nothing only holds a place.
     limits.idleSeconds = 10.0;
-    const int listener = NetListen(settings.metricsAddress, settings.metricsPort, limits,
-                                   OnMetricsEvent, nullptr);
+    const int listener =
+        NetListen(settings.metricsAddress, settings.metricsPort, limits, OnMetricsEvent, nullptr);
     if (listener < 0)
         return listener;
     server().listener = listener;

@@ -102,8 +102,8 @@ bool IsSpace(char c)
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 // A mnemonic given in a header matches a pattern node in its short form
@@ -113,7 +113,8 @@ bool MatchesNode(std::string_view given, const Node& node)
     if (EqualNoCase(given, node.name))
         return true;
     size_t shortLength = 0;
-    while (shortLength < node.name.size() && !(node.name[shortLength] >= 'a' && node.name[shortLength] <= 'z'))
+    while (shortLength < node.name.size() &&
+           !(node.name[shortLength] >= 'a' && node.name[shortLength] <= 'z'))
         ++shortLength;
     return EqualNoCase(given, node.name.substr(0, shortLength));
 }
@@ -518,8 +519,8 @@ bool IsLoopbackAddress(std::string_view a)
         const std::string_view part = a.substr(i, end - i);
         unsigned value = 0;
         const auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || part.size() > 3 || ec != std::errc() || p != part.data() + part.size() ||
-            value > 255)
+        if (part.empty() || part.size() > 3 || ec != std::errc() ||
+            p != part.data() + part.size() || value > 255)
             return false;
         ++parts;
         i = end + 1;

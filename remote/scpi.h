@@ -18,32 +18,32 @@
 // ScpiCommand::query tells them apart.
 enum {
     SCPI_NONE = 0,
-    SCPI_IDN,       // *IDN?
-    SCPI_RST,       // *RST
-    SCPI_CLS,       // *CLS
-    SCPI_ESE,       // *ESE <n>, *ESE?
-    SCPI_ESR,       // *ESR?
-    SCPI_SRE,       // *SRE <n>, *SRE?
-    SCPI_STB,       // *STB?
-    SCPI_OPC,       // *OPC, *OPC?
-    SCPI_WAI,       // *WAI
-    SCPI_MEAS_TEMP,      // MEASure:TEMPerature?
-    SCPI_SOUR_TEMP,      // SOURce:TEMPerature[:SPOint] <v>, ...?
-    SCPI_SOUR_TEMP_STAB, // SOURce:TEMPerature:STABle?
-    SCPI_UNIT_TEMP,      // UNIT:TEMPerature CEL|FAR, ...?
-    SCPI_INIT,           // INITiate[:IMMediate]
-    SCPI_ABOR,           // ABORt
-    SCPI_STAT_OPER_COND, // STATus:OPERation:CONDition?
-    SCPI_SYST_ERR,       // SYSTem:ERRor[:NEXT]?
-    SCPI_SYST_ERR_COUN,  // SYSTem:ERRor:COUNt?
-    SCPI_SYST_VERS,      // SYSTem:VERSion?
-    SCPI_SYST_LINK,      // SYSTem:LINK?
-    SCPI_SYST_REM,       // SYSTem:REMote
-    SCPI_SYST_LOC,       // SYSTem:LOCal
-    SCPI_SYST_RWL,       // SYSTem:RWLock
-    SCPI_SYST_PASS_CEN,  // SYSTem:PASSword:CENable "<password>"
-    SCPI_SYST_PASS_CDIS, // SYSTem:PASSword[:CDISable]
-    SCPI_SYST_PASS_STAT, // SYSTem:PASSword:CENable:STATe?
+    SCPI_IDN,             // *IDN?
+    SCPI_RST,             // *RST
+    SCPI_CLS,             // *CLS
+    SCPI_ESE,             // *ESE <n>, *ESE?
+    SCPI_ESR,             // *ESR?
+    SCPI_SRE,             // *SRE <n>, *SRE?
+    SCPI_STB,             // *STB?
+    SCPI_OPC,             // *OPC, *OPC?
+    SCPI_WAI,             // *WAI
+    SCPI_MEAS_TEMP,       // MEASure:TEMPerature?
+    SCPI_SOUR_TEMP,       // SOURce:TEMPerature[:SPOint] <v>, ...?
+    SCPI_SOUR_TEMP_STAB,  // SOURce:TEMPerature:STABle?
+    SCPI_UNIT_TEMP,       // UNIT:TEMPerature CEL|FAR, ...?
+    SCPI_INIT,            // INITiate[:IMMediate]
+    SCPI_ABOR,            // ABORt
+    SCPI_STAT_OPER_COND,  // STATus:OPERation:CONDition?
+    SCPI_SYST_ERR,        // SYSTem:ERRor[:NEXT]?
+    SCPI_SYST_ERR_COUN,   // SYSTem:ERRor:COUNt?
+    SCPI_SYST_VERS,       // SYSTem:VERSion?
+    SCPI_SYST_LINK,       // SYSTem:LINK?
+    SCPI_SYST_REM,        // SYSTem:REMote
+    SCPI_SYST_LOC,        // SYSTem:LOCal
+    SCPI_SYST_RWL,        // SYSTem:RWLock
+    SCPI_SYST_PASS_CEN,   // SYSTem:PASSword:CENable "<password>"
+    SCPI_SYST_PASS_CDIS,  // SYSTem:PASSword[:CDISable]
+    SCPI_SYST_PASS_STAT,  // SYSTem:PASSword:CENable:STATe?
     SCPI_COMMAND_COUNT,
 };
 

@@ -47,10 +47,10 @@ constexpr double WRONG_PASSWORD_PAUSE_S = 1.0;
 
 // The panel's setpoint entry, which SYSTem:RWLock dims.
 constexpr std::array LOCKED_CONTROLS{
-    MAIN_PRESET_15, MAIN_PRESET_14,     MAIN_PRESET_13,         MAIN_PRESET_12, MAIN_PRESET_11,
-    MAIN_PRESET_10, MAIN_PRESET_9,      MAIN_PRESET_8,          MAIN_PRESET_7,  MAIN_PRESET_6,
-    MAIN_SETPOINT,  MAIN_KNOB,          MAIN_CELSIUS_ONLY_1,    MAIN_FAHRENHEIT_ONLY_1,
-    MAIN_FINE_DOWN, MAIN_FINE_UP,
+    MAIN_PRESET_15,      MAIN_PRESET_14,         MAIN_PRESET_13, MAIN_PRESET_12,
+    MAIN_PRESET_11,      MAIN_PRESET_10,         MAIN_PRESET_9,  MAIN_PRESET_8,
+    MAIN_PRESET_7,       MAIN_PRESET_6,          MAIN_SETPOINT,  MAIN_KNOB,
+    MAIN_CELSIUS_ONLY_1, MAIN_FAHRENHEIT_ONLY_1, MAIN_FINE_DOWN, MAIN_FINE_UP,
 };
 
 struct Session {
@@ -82,9 +82,9 @@ void ShowStatusNote()
     if (s.listener > 0) {
         const auto it = s.clients.find(s.holder);
         if (it != s.clients.end())
-            note = "remote: " + it->second.peer + " in control" + (s.locked ? ", panel locked" : "");
+            note = "remote: " + it->second.peer + (s.locked ? " (panel locked)" : "");
         else
-            note = std::string("remote ") + (s.settings.mode == REMOTE_FULL ? "on" : "read-only");
+            note = std::string("remote: ") + (s.settings.mode == REMOTE_FULL ? "on" : "read-only");
     }
     SetLinkStatusNote(note);
 }
@@ -177,8 +177,8 @@ bool Serve(int connection)
         const ScpiCommand& cmd = c.waiting.front();
         if (cmd.id == SCPI_NONE) {
             if (cmd.error != 0)
-                PushScpiError(c.status, cmd.error, "line longer than " +
-                                                       std::to_string(SCPI_MAX_LINE) + " bytes");
+                PushScpiError(c.status, cmd.error,
+                              "line longer than " + std::to_string(SCPI_MAX_LINE) + " bytes");
             c.waiting.pop_front();
             if (!EndLine(c)) {
                 Drop(connection, false);
@@ -384,7 +384,8 @@ void RemoteLockPanel(RemoteClient& client, bool locked)
     if (session().locked == locked)
         return;
     SetLocked(locked);
-    RemoteLog(client, locked ? "locked the panel's setpoint entry" : "unlocked the panel's setpoint entry",
+    RemoteLog(client,
+              locked ? "locked the panel's setpoint entry" : "unlocked the panel's setpoint entry",
               HIST_INFO);
     ShowStatusNote();
 }
@@ -404,16 +405,17 @@ bool RemoteStartPasswordCheck(RemoteClient& client, const std::string& typed)
     const int connection = client.connection;
     std::string hash = s.settings.passwordHash;
     std::string secret = typed;
-    s.verifier = std::thread([connection, hash = std::move(hash), secret = std::move(secret)]() mutable {
-        const bool ok = RemotePasswordMatches(hash, secret);
-        sodium_memzero(secret.data(), secret.size());
-        // Guessing costs time; the quit does not wait for all of it.
-        const double until = Timer() + (ok ? 0.0 : WRONG_PASSWORD_PAUSE_S);
-        while (Timer() < until && !session().stopping.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!session().stopping.load())
-            rtthread::Post([connection, ok] { PasswordChecked(connection, ok); });
-    });
+    s.verifier =
+        std::thread([connection, hash = std::move(hash), secret = std::move(secret)]() mutable {
+            const bool ok = RemotePasswordMatches(hash, secret);
+            sodium_memzero(secret.data(), secret.size());
+            // Guessing costs time; the quit does not wait for all of it.
+            const double until = Timer() + (ok ? 0.0 : WRONG_PASSWORD_PAUSE_S);
+            while (Timer() < until && !session().stopping.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!session().stopping.load())
+                rtthread::Post([connection, ok] { PasswordChecked(connection, ok); });
+        });
     return true;
 }
 
@@ -426,7 +428,8 @@ void StartRemoteServices()
 {
     RemoteSettings settings = LoadRemoteSettings();
     if (!RemoteSettingsProblem(settings).empty() && settings.mode == REMOTE_FULL) {
-        SendStat(HIST_WARN, RemoteSettingsProblem(settings) + " Remote control is read-only.", 0, 0);
+        SendStat(HIST_WARN, RemoteSettingsProblem(settings) + " Remote control is read-only.", 0,
+                 0);
         settings.mode = REMOTE_READ_ONLY;
     }
     ApplyRemoteSettings(settings);
@@ -473,10 +476,9 @@ std::string RemoteStateText()
     Session& s = session();
     if (s.listener <= 0)
         return "Remote control is off.";
-    std::string text = "Listening on " + s.settings.address + ":" +
-                       std::to_string(RemoteListeningPort()) + ", " +
-                       std::to_string(s.clients.size()) +
-                       (s.clients.size() == 1 ? " client" : " clients");
+    std::string text =
+        "Listening on " + s.settings.address + ":" + std::to_string(RemoteListeningPort()) + ", " +
+        std::to_string(s.clients.size()) + (s.clients.size() == 1 ? " client" : " clients");
     const auto it = s.clients.find(s.holder);
     if (it != s.clients.end())
         text += ", " + it->second.peer + " in control";

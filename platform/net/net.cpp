@@ -161,8 +161,8 @@ void Watch(int listenerHandle)
     for (auto& [handle, c] : n.connections) {
         if (c.listener != listenerHandle || !c.socket || (c.due & DUE_CLOSED) != 0)
             continue;
-        const bool stalled = c.socket->bytesToWrite() > 0 &&
-                             now - c.lastOutputMove > limits.stallSeconds;
+        const bool stalled =
+            c.socket->bytesToWrite() > 0 && now - c.lastOutputMove > limits.stallSeconds;
         const bool idle = limits.idleSeconds > 0.0 && now - c.lastInput > limits.idleSeconds;
         if (stalled || idle) {
             DropSocket(c);
@@ -199,10 +199,10 @@ void Accept(int listenerHandle)
             if (it->second.socket->bytesToWrite() == 0)
                 MarkDue(handle, DUE_WRITTEN);
         });
-        QObject::connect(socket, &QTcpSocket::disconnected, [handle] { MarkDue(handle, DUE_CLOSED); });
-        QObject::connect(socket, &QTcpSocket::errorOccurred, [handle](QAbstractSocket::SocketError) {
-            MarkDue(handle, DUE_CLOSED);
-        });
+        QObject::connect(socket, &QTcpSocket::disconnected,
+                         [handle] { MarkDue(handle, DUE_CLOSED); });
+        QObject::connect(socket, &QTcpSocket::errorOccurred,
+                         [handle](QAbstractSocket::SocketError) { MarkDue(handle, DUE_CLOSED); });
         MarkDue(handle, DUE_CONNECTED);
         // Bytes may have come with the connection itself.
         if (socket->bytesAvailable() > 0)
@@ -264,7 +264,7 @@ int NetListen(std::string_view address, int port, const NetLimits& limits, NetCa
     auto server = std::make_unique<QTcpServer>();
     if (!server->listen(host, static_cast<quint16>(port)))
         return server->serverError() == QAbstractSocket::AddressInUseError ? NET_ERR_ADDRESS_IN_USE
-                                                                            : NET_ERR_LISTEN_FAILED;
+                                                                           : NET_ERR_LISTEN_FAILED;
     const int handle = n.nextHandle++;
     Listener& l = n.listeners[handle];
     l.server = std::move(server);
@@ -357,9 +357,8 @@ int NetPeerName(int connection, std::string& name)
     const quint32 v4 = a.toIPv4Address(&mapped);
     if (mapped)
         a = QHostAddress(v4);
-    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol
-                             ? "[" + a.toString() + "]"
-                             : a.toString();
+    const QString host =
+        a.protocol() == QAbstractSocket::IPv6Protocol ? "[" + a.toString() + "]" : a.toString();
     name = (host + ":" + QString::number(c->socket->peerPort())).toStdString();
     return 0;
 }
