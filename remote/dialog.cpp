@@ -143,6 +143,8 @@ int RemoteOkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
     return 0;
 }
 
+int RemoteDialogPanel() { return remotePanel; }
+
 int RemoteCancelCB(int panel, int /*control*/, int event, void* /*callbackData*/,
                    int /*eventData1*/, int /*eventData2*/)
 {

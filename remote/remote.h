@@ -46,6 +46,9 @@ int RemoteOkCB(int panel, int control, int event, void* callbackData, int eventD
 int RemoteCancelCB(int panel, int control, int event, void* callbackData, int eventData1,
                    int eventData2);
 
+// Handle of the dialog while it is open, 0 otherwise (tests).
+int RemoteDialogPanel();
+
 // The metrics endpoint's part (metrics_server.cpp).
 int StartMetricsService(const RemoteSettings& settings);
 void StopMetricsService();

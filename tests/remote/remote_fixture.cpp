@@ -150,7 +150,10 @@ void RemoteTest::Listen(int mode, const std::string& passwordHash)
     s.metricsPort = 0;
     s.passwordHash = passwordHash;
     ASSERT_EQ(ApplyRemoteSettings(s), 0);
-    ASSERT_GT(RemoteListeningPort(), 0);
+    if (mode != REMOTE_OFF) {
+        ASSERT_GT(RemoteListeningPort(), 0);
+    }
+    ASSERT_GT(MetricsListeningPort(), 0);
 }
 
 std::vector<std::string> RemoteTest::Ask(TcpClient& client, const std::string& line, size_t replies,
