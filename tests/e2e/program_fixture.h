@@ -34,6 +34,7 @@ struct Launch {
     std::vector<std::string> simArgs;  // beyond a still process value (--tau 0 --noise 0)
     unsigned chartTime = 1;            // persisted time base, minutes per frame
     std::string locale = "C.UTF-8";    // the program's LANG and LC_ALL
+    std::string moreSettings = "";     // further lines of the settings file (keys of their own)
 };
 
 class ProgramTest : public ::testing::Test {
