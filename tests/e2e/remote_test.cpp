@@ -383,5 +383,52 @@ TEST_F(RemoteEndToEnd, TheWindowAnswersClicksWhileBadClientsHammerTheSocket)
     ASSERT_TRUE(QuitByClick());
 }
 
+TEST_F(RemoteEndToEnd, TheFileMenusDialogPutsRemoteControlInForce)
+{
+    ASSERT_TRUE(Start());
+    const int port = FreePort();
+    ASSERT_TRUE(ChooseMenu("MAINMENU_FILE_REMOTE"));
+    ASSERT_TRUE(WaitShown("REMOTE"));
+    ASSERT_TRUE(ChooseInRing("REMOTE", "REMOTE_MODE", "Read-only"));
+    Rect where;
+    ASSERT_TRUE(Locate("REMOTE", "REMOTE_PORT", where));
+    x().MultiClick(where.Center(), 3);
+    x().Key("ctrl+a");
+    x().Type(std::to_string(port));
+    x().Key("Tab");
+    Shot("remote-dialog");
+    ASSERT_TRUE(ClickControl("REMOTE", "REMOTE_OK"));
+    ASSERT_TRUE(WaitGone("REMOTE"));
+    std::string reply;
+    Poll(
+        [&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            timeval limit{2, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+                ::send(fd, "SOUR:TEMP 50;:SYST:ERR?\n", 24, MSG_NOSIGNAL);
+                char buf[256];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n > 0)
+                    reply.assign(buf, static_cast<size_t>(n));
+            }
+            ::close(fd);
+            return !reply.empty();
+        },
+        10.0);
+    EXPECT_EQ(reply.substr(0, 5), "-203,") << "read-only: " << reply;
+    Shot("remote-read-only");
+    EXPECT_NE(SettingsFile().find("\"MODE\"=dword:00000001"), std::string::npos) << SettingsFile();
+    ASSERT_TRUE(QuitByClick());
+    EXPECT_NE(HistDat().find("Global remote control change to: read-only on 127.0.0.1:" +
+                             std::to_string(port)),
+              std::string::npos)
+        << HistDat();
+}
+
 }  // namespace
 }  // namespace e2e
