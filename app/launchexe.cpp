@@ -112,6 +112,7 @@ bool PortFree()
 // the quit would have saved, without waiting for events.
 void SaveAtSessionEnd()
 {
+    StopRemoteServices();
     EndMonitoringRunWithoutEvents(SESSION_END_WORKER_WAIT_S);
     if (!settingsSaved) {
         settingsSaved = true;

@@ -67,6 +67,18 @@ struct Session {
     // The password check off the UI thread: one at a time.
     std::thread verifier;
     std::atomic<bool> stopping{false};
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    // An end without the quit (the display gone) must not leave a check
+    // running into the program's exit.
+    ~Session()
+    {
+        stopping = true;
+        if (verifier.joinable())
+            verifier.join();
+    }
 };
 
 Session& session()
@@ -340,6 +352,9 @@ int StartScpiService(const RemoteSettings& settings)
         return listener;
     s.listener = listener;
     s.ticker = NetStartTicker(TICK_S, Tick, nullptr);
+    s.minuteStart = Timer();
+    s.connectionLines = 0;
+    s.unlistedConnections = 0;
     ShowStatusNote();
     return 0;
 }
