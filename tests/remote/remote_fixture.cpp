@@ -166,9 +166,9 @@ std::vector<std::string> RemoteTest::Ask(TcpClient& client, const std::string& l
     return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
 }
 
-std::string RemoteTest::NextError(TcpClient& client)
+std::string RemoteTest::NextError(TcpClient& client, double seconds)
 {
-    const std::vector<std::string> got = Ask(client, "SYST:ERR?");
+    const std::vector<std::string> got = Ask(client, "SYST:ERR?", 1, seconds);
     return got.empty() ? std::string("(no reply)") : got.back();
 }
 

@@ -58,7 +58,7 @@ protected:
     std::vector<std::string> Ask(TcpClient& client, const std::string& line, size_t replies = 1,
                                  double seconds = 10.0);
     // The client's next error-queue entry.
-    std::string NextError(TcpClient& client);
+    std::string NextError(TcpClient& client, double seconds = 10.0);
     // Frames the simulator received from index `from` on that start with
     // "#01E01".
     std::vector<std::string> SetpointFrames(size_t from = 0) const;

@@ -195,5 +195,16 @@ TEST_F(RemoteTest, WithAPasswordSetChangesWaitForItAndAWrongOneIsRefused)
     EXPECT_EQ(testutil::ReadFileBytes(RegistryFilePath()).find("lab-secret"), std::string::npos);
 }
 
+TEST_F(RemoteTest, ASetpointTheControllerDoesNotAnswerIsAnExecutionError)
+{
+    Listen(REMOTE_FULL);
+    TcpClient c(port());
+    sim->Command("fault silence 1");
+    Ask(c, "SOUR:TEMP 30", 0, 0.0);
+    EXPECT_EQ(NextError(c, 15.0).substr(0, 5), "-200,");
+    // The operator saw the serial error as for any exchange.
+    EXPECT_FALSE(linktest::Popups().empty());
+}
+
 }  // namespace
 }  // namespace remotetest
