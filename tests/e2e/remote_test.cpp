@@ -114,26 +114,64 @@ int Finish(pid_t pid, double seconds)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// One HTTP GET on loopback; the whole response, "" when none came.
-std::string HttpGet(int port, const std::string& target)
+// A connection to 127.0.0.1:port whose sends and receives give up after
+// `seconds`; -1 when none could be made.
+int ConnectLoopback(int port, double seconds)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{5, 0};
+    timeval limit{};
+    limit.tv_sec = static_cast<time_t>(seconds);
+    limit.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(limit.tv_sec)) * 1e6);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string response;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-        const std::string request =
-            "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buf[4096];
-        ssize_t n = 0;
-        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
-            response.append(buf, static_cast<size_t>(n));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+// Sends a line and gives back what came first ("" when nothing came),
+// trying for up to `seconds` while the program's places may still be
+// taken.
+std::string AskOnce(int port, const std::string& line, double seconds)
+{
+    std::string reply;
+    Poll(
+        [&] {
+            const int fd = ConnectLoopback(port, 2.0);
+            if (fd < 0)
+                return false;
+            ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+            char buf[256];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n > 0)
+                reply.assign(buf, static_cast<size_t>(n));
+            ::close(fd);
+            return !reply.empty();
+        },
+        seconds);
+    return reply;
+}
+
+// One HTTP GET on loopback; the whole response, "" when none came.
+std::string HttpGet(int port, const std::string& target)
+{
+    const int fd = ConnectLoopback(port, 5.0);
+    std::string response;
+    if (fd < 0)
+        return response;
+    const std::string request =
+        "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+        response.append(buf, static_cast<size_t>(n));
     ::close(fd);
     return response;
 }
@@ -202,9 +240,9 @@ TEST_F(RemoteEndToEnd, APyVisaScriptSetsRunsWaitsForStableAndStops)
     ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(the run ended by ABORt)";
     ASSERT_TRUE(QuitByClick());
     const std::string hist = HistDat();
-    for (const char* line : {"Remote client 127.0.0.1:", " connected", ": setpoint 37.5 C", ": GO",
-                             "Monitoring started, Set Value: 37.5", ": STOP", "Monitoring stopped!",
-                             " left"})
+    for (const char* line :
+         {"Remote client 127.0.0.1:", " connected", ": setpoint 37.5 C", ": GO",
+          "Monitoring started, Set Value: 37.5", ": STOP", "Monitoring stopped!", " left"})
         EXPECT_NE(hist.find(line), std::string::npos) << line << "\n" << hist;
 }
 
@@ -217,7 +255,8 @@ TEST_F(RemoteEndToEnd, PrometheusScrapesTheTemperatureTheSimulatorHolds)
     ASSERT_NE(metrics.find("rx7300_process_temperature_celsius"), std::string::npos) << metrics;
     std::ofstream(RunFile("metrics.txt")) << metrics;
     const std::string checked = RunFile("promtool.out");
-    EXPECT_EQ(Finish(RunChild({PROMTOOL, "check", "metrics"}, checked, RunFile("metrics.txt")), 30.0), 0)
+    EXPECT_EQ(
+        Finish(RunChild({PROMTOOL, "check", "metrics"}, checked, RunFile("metrics.txt")), 30.0), 0)
         << ReadAll(checked);
 
     const int web = FreePort();
@@ -226,15 +265,16 @@ TEST_F(RemoteEndToEnd, PrometheusScrapesTheTemperatureTheSimulatorHolds)
         << "scrape_configs:\n  - job_name: rx7300\n    static_configs:\n"
         << "      - targets: ['127.0.0.1:" << metricsPort_ << "']\n";
     prometheus_ = RunChild({PROMETHEUS, "--config.file=" + RunFile("prometheus.yml"),
-                          "--storage.tsdb.path=" + RunFile("tsdb"),
-                          "--web.listen-address=127.0.0.1:" + std::to_string(web)},
-                         RunFile("prometheus.log"));
+                            "--storage.tsdb.path=" + RunFile("tsdb"),
+                            "--web.listen-address=127.0.0.1:" + std::to_string(web)},
+                           RunFile("prometheus.log"));
     ASSERT_GT(prometheus_, 0);
     std::string answer;
     const bool seen = Poll(
         [&] {
             answer = Body(HttpGet(web, "/api/v1/query?query=rx7300_process_temperature_celsius"));
-            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
+            const QJsonObject o =
+                QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
             const auto result = o["data"].toObject()["result"].toArray();
             return !result.isEmpty() &&
                    result[0].toObject()["value"].toArray()[1].toString() == "31.7" &&
@@ -268,22 +308,7 @@ public:
 
 private:
     bool Going() const { return !stop_.load() && Now() < until_; }
-    int Connect() const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval limit{0, 200000};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port_));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
+    int Connect() const { return ConnectLoopback(port_, 0.2); }
     // Queries as fast as the socket takes them; never reads a reply.
     void Flood()
     {
@@ -358,27 +383,7 @@ TEST_F(RemoteEndToEnd, TheWindowAnswersClicksWhileBadClientsHammerTheSocket)
     hammer.Stop();
     // A good client afterwards is answered, once the bad ones' places are
     // free again.
-    std::string reply;
-    Poll(
-        [&] {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            timeval limit{2, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(port_));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-                ::send(fd, "*IDN?\n", 6, MSG_NOSIGNAL);
-                char buf[256];
-                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-                if (n > 0)
-                    reply.assign(buf, static_cast<size_t>(n));
-            }
-            ::close(fd);
-            return !reply.empty();
-        },
-        20.0);
+    const std::string reply = AskOnce(port_, "*IDN?\n", 20.0);
     EXPECT_EQ(reply.substr(0, 10), "VIRIRAVIZU");
     ASSERT_TRUE(QuitByClick());
 }
@@ -399,27 +404,7 @@ TEST_F(RemoteEndToEnd, TheFileMenusDialogPutsRemoteControlInForce)
     Shot("remote-dialog");
     ASSERT_TRUE(ClickControl("REMOTE", "REMOTE_OK"));
     ASSERT_TRUE(WaitGone("REMOTE"));
-    std::string reply;
-    Poll(
-        [&] {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            timeval limit{2, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(port));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-                ::send(fd, "SOUR:TEMP 50;:SYST:ERR?\n", 24, MSG_NOSIGNAL);
-                char buf[256];
-                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-                if (n > 0)
-                    reply.assign(buf, static_cast<size_t>(n));
-            }
-            ::close(fd);
-            return !reply.empty();
-        },
-        10.0);
+    const std::string reply = AskOnce(port, "SOUR:TEMP 50;:SYST:ERR?\n", 10.0);
     EXPECT_EQ(reply.substr(0, 5), "-203,") << "read-only: " << reply;
     Shot("remote-read-only");
     EXPECT_NE(SettingsFile().find("\"MODE\"=dword:00000001"), std::string::npos) << SettingsFile();

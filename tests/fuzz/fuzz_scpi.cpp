@@ -45,10 +45,7 @@ std::vector<std::string> Cut(std::string_view bytes, size_t step)
     return out;
 }
 
-bool KnownError(int code)
-{
-    return std::string_view(ScpiErrorText(code)) != "Error" && code < 0;
-}
+bool KnownError(int code) { return std::string_view(ScpiErrorText(code)) != "Error" && code < 0; }
 
 }  // namespace
 

@@ -73,8 +73,8 @@ void TcpClient::Pump()
             all_.append(buf, static_cast<size_t>(n));
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS &&
-                       errno != ENOTCONN))
+        if (n == 0 ||
+            (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS && errno != ENOTCONN))
             closed_ = true;
         break;
     }

@@ -28,8 +28,8 @@ protected:
     void WaitForReadingEnd()
     {
         const size_t pvs = sim->CountFrames("#01R00");
-        ASSERT_TRUE(RunLoopUntil([&] { return sim->CountFrames("#01R00") > static_cast<int>(pvs); },
-                                 5.0));
+        ASSERT_TRUE(
+            RunLoopUntil([&] { return sim->CountFrames("#01R00") > static_cast<int>(pvs); }, 5.0));
         // The reply's own wire time.
         RunLoopUntil([] { return false; }, 0.05);
     }
@@ -53,8 +53,7 @@ TEST_F(RemoteRun, SetpointsWithinOneCycleCoalesceIntoOneWriteBetweenReadings)
     const size_t from = sim->Frames().size();
     // Five setpoints, faster than one a cycle: queued, the last one wins.
     EXPECT_EQ(Ask(c, "SOUR:TEMP 31;TEMP 32\nSOUR:TEMP 33\nSOUR:TEMP 34;TEMP?").back(), "34");
-    ASSERT_TRUE(
-        RunLoopUntil([&] { return IndexOf("#01E01 034.0C\r", from) >= 0; }, 5.0));
+    ASSERT_TRUE(RunLoopUntil([&] { return IndexOf("#01E01 034.0C\r", from) >= 0; }, 5.0));
     // A whole cycle more: nothing else is written.
     WaitForReadingEnd();
     WaitForReadingEnd();

@@ -18,10 +18,10 @@ namespace {
 std::string Described(const ScpiCommand& c)
 {
     static const char* const names[] = {
-        "NONE",      "IDN",       "RST",       "CLS",       "ESE",       "ESR",     "SRE",
-        "STB",       "OPC",       "WAI",       "MEAS_TEMP", "SOUR_TEMP", "STAB",    "UNIT_TEMP",
-        "INIT",      "ABOR",      "OPER_COND", "SYST_ERR",  "ERR_COUN",  "VERS",    "LINK",
-        "REM",       "LOC",       "RWL",       "PASS_CEN",  "PASS_CDIS", "PASS_STAT",
+        "NONE", "IDN",  "RST",       "CLS",       "ESE",       "ESR",       "SRE",
+        "STB",  "OPC",  "WAI",       "MEAS_TEMP", "SOUR_TEMP", "STAB",      "UNIT_TEMP",
+        "INIT", "ABOR", "OPER_COND", "SYST_ERR",  "ERR_COUN",  "VERS",      "LINK",
+        "REM",  "LOC",  "RWL",       "PASS_CEN",  "PASS_CDIS", "PASS_STAT",
     };
     static_assert(std::size(names) == SCPI_COMMAND_COUNT);
     if (c.error != 0)
@@ -159,7 +159,7 @@ const LineCase errors[] = {
     {"MEAS:TEMPE?", "E-113"},  // neither short nor long form
     {"SYST:ERR:NEXT:MORE?", "E-113"},
     {"UNIT:TEMP:SPO?", "E-113"},
-    {"INIT?", "E-113"},     // no query form
+    {"INIT?", "E-113"},      // no query form
     {"MEAS:TEMP", "E-100"},  // query only
     {"*IDN", "E-100"},
     {"*IDN? 5", "E-108"},
@@ -206,8 +206,8 @@ TEST(ScpiReplies, NumbersAreShortestAndLocaleFree)
     const struct {
         float v;
         const char* text;
-    } cases[] = {{37.5f, "37.5"}, {-10.0f, "-10"}, {23.4f, "23.4"}, {0.1f, "0.1"},
-                 {NAN, "9.91E+37"}, {INFINITY, "9.91E+37"}};
+    } cases[] = {{37.5f, "37.5"}, {-10.0f, "-10"},   {23.4f, "23.4"},
+                 {0.1f, "0.1"},   {NAN, "9.91E+37"}, {INFINITY, "9.91E+37"}};
     for (const auto& c : cases)
         EXPECT_EQ(ScpiNumber(c.v), c.text);
 }
@@ -285,8 +285,8 @@ TEST(ScpiLines, HalfLinesWaitCrlfEndsALineAndALongLineIsDroppedOnce)
 
 TEST(ScpiAddresses, LoopbackIsTheWholeOf127AndTheV6One)
 {
-    for (const char* yes : {"127.0.0.1", "127.1.2.3", "127.255.255.255", "::1", "[::1]", "localhost",
-                            "LOCALHOST"})
+    for (const char* yes :
+         {"127.0.0.1", "127.1.2.3", "127.255.255.255", "::1", "[::1]", "localhost", "LOCALHOST"})
         EXPECT_TRUE(IsLoopbackAddress(yes)) << yes;
     for (const char* no : {"0.0.0.0", "192.168.1.5", "128.0.0.1", "127.0.0", "127.0.0.1.5",
                            "127.0.0.256", "127.0.0.x", "::", "", "127..0.1", "localhost.example"})

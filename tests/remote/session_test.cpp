@@ -9,9 +9,9 @@
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/registry.h"
-#include "tests/common/fixtures.h"
 #include "platform/utility.h"
 #include "remote/remote_settings.h"
+#include "tests/common/fixtures.h"
 #include "ui/launchexe.h"
 
 #include <gtest/gtest.h>
@@ -60,10 +60,9 @@ TEST_F(RemoteTest, ASetpointOutsideTheUnitsLimitsIsRefusedNeverClamped)
 {
     Listen(REMOTE_FULL);
     const LimitCase cases[] = {
-        {"C", "125.1", false}, {"C", "-10.1", false}, {"C", "1000", false},
-        {"C", "-1e3", false},  {"C", "125", true},    {"C", "-10", true},
-        {"F", "13.9", false},  {"F", "257.1", false}, {"F", "-10", false},
-        {"F", "257", true},    {"F", "14", true},
+        {"C", "125.1", false}, {"C", "-10.1", false}, {"C", "1000", false}, {"C", "-1e3", false},
+        {"C", "125", true},    {"C", "-10", true},    {"F", "13.9", false}, {"F", "257.1", false},
+        {"F", "-10", false},   {"F", "257", true},    {"F", "14", true},
     };
     TcpClient c(port());
     for (const LimitCase& k : cases) {
@@ -122,7 +121,8 @@ TEST_F(RemoteTest, ReadOnlyRefusesEveryChange)
     Listen(REMOTE_READ_ONLY);
     TcpClient c(port());
     const size_t from = sim->Frames().size();
-    for (const char* change : {"SOUR:TEMP 30", "INIT", "ABOR", "UNIT:TEMP FAR", "*RST", "SYST:RWL"}) {
+    for (const char* change :
+         {"SOUR:TEMP 30", "INIT", "ABOR", "UNIT:TEMP FAR", "*RST", "SYST:RWL"}) {
         Ask(c, change, 0, 0.0);
         EXPECT_EQ(NextError(c).substr(0, 5), "-203,") << change;
     }
