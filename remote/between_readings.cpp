@@ -1,10 +1,13 @@
 #include "remote/between_readings.h"
 
 #include "app/state.h"
+#include "history/Histbuf.h"
 #include "link/commands.h"
 #include "link/serial.h"
+#include "platform/threadpool.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -15,6 +18,7 @@ struct Queued {
     bool has = false;
     float v = 0.0f;
     uint8_t celsius = 1;
+    std::string who;
 };
 
 // Taken only for the copy in or out, never across the write.
@@ -28,6 +32,14 @@ std::atomic<uint64_t> failedRunReadings{0};
 bool operatorStopped = false;
 int remotePresses = 0;
 
+std::string OneDecimal(float v)
+{
+    char buf[32];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 1);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
 float InUnit(float v, uint8_t from, uint8_t to)
 {
     if ((from != 0) == (to != 0))
@@ -37,10 +49,10 @@ float InUnit(float v, uint8_t from, uint8_t to)
 
 }  // namespace
 
-void QueueRemoteSetpoint(float v, uint8_t celsius)
+void QueueRemoteSetpoint(float v, uint8_t celsius, std::string who)
 {
     const std::lock_guard lock(queuedMutex);
-    queued = Queued{true, v, celsius != 0 ? uint8_t{1} : uint8_t{0}};
+    queued = Queued{true, v, celsius != 0 ? uint8_t{1} : uint8_t{0}, std::move(who)};
 }
 
 bool RemoteSetpointQueued(float* v)
@@ -74,9 +86,13 @@ int WriteQueuedRemoteSetpoint()
     // The frame's letter sets the controller's unit: a value queued before a
     // unit change goes out in the new unit, never switching it back.
     const uint8_t unit = programState.tempUnit.load() != 0 ? 1 : 0;
-    if (SendSetpointFrame(InUnit(q.v, q.celsius, unit), unit) == 0)
+    const float v = InUnit(q.v, q.celsius, unit);
+    if (SendSetpointFrame(v, unit) == 0 || ReadControllerReply() == 0)
         return 0;
-    return ReadControllerReply() != 0 ? 1 : 0;
+    // From the worker the line goes to the UI thread, where the history is.
+    rtthread::Post([line = q.who + ": setpoint " + OneDecimal(v) + (unit != 0 ? " C" : " F") +
+                           " written"] { SendStat(HIST_INFO, line, 0, 0); });
+    return 1;
 }
 
 void RemoteBetweenReadings(int readingCount)

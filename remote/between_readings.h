@@ -14,18 +14,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Queues v (in the unit `celsius`: 1 Celsius, 0 Fahrenheit) in place of any
-// setpoint queued before.
-void QueueRemoteSetpoint(float v, uint8_t celsius);
+// setpoint queued before. `who` begins the history line that the write
+// makes ("Remote client 127.0.0.1:50214"): one line a write, however many
+// setpoints a flooding client sent for it.
+void QueueRemoteSetpoint(float v, uint8_t celsius, std::string who);
 // Whether a setpoint waits; its value (in the controller's present unit)
 // in *v when given.
 bool RemoteSetpointQueued(float* v = nullptr);
 void DropQueuedRemoteSetpoint();
 // Takes the queued setpoint and writes it now, under the exchange lock,
-// converted to the controller's present unit when that changed meanwhile.
-// 1 written and answered, 0 the write or its reply failed (reported as any
-// serial error is), -1 nothing was queued.
+// converted to the controller's present unit when that changed meanwhile,
+// and posts its history line. 1 written and answered, 0 the write or its
+// reply failed (reported as any serial error is), -1 nothing was queued.
 int WriteQueuedRemoteSetpoint();
 
 // The worker's one call a cycle, after each reading (count: the values it

@@ -122,8 +122,8 @@ int SetSetpoint(RemoteClient& c, const ScpiParam& p)
     const float value = static_cast<float>(v);
     const std::string text = "setpoint " + OneDecimal(value) + " " + Letter(celsius);
     if (MonitorWorkerAlive()) {
-        QueueRemoteSetpoint(value, celsius);
-        RemoteLog(c, text + " (written at the next reading)", HIST_INFO);
+        // The write makes the history line: one a cycle at most.
+        QueueRemoteSetpoint(value, celsius, "Remote client " + c.peer);
         return 0;
     }
     if (!RemoteExchangeAllowedNow())

@@ -71,6 +71,10 @@ TEST_F(RemoteRun, SetpointsWithinOneCycleCoalesceIntoOneWriteBetweenReadings)
     EXPECT_EQ(SetpointFrames(from), (std::vector<std::string>{"#01E01 034.0C", "#01E01 036.0C"}));
     // The worker's next reading brings the new set value to the screen.
     ASSERT_TRUE(RunLoopUntil([] { return programState.controllerSetValue.load() == 36.0f; }, 5.0));
+    // One history line a write, not one a command.
+    EXPECT_EQ(linktest::HistoryLinesWith(": setpoint 34.0 C written"), 1);
+    EXPECT_EQ(linktest::HistoryLinesWith(": setpoint 36.0 C written"), 1);
+    EXPECT_EQ(linktest::HistoryLinesWith(": setpoint 3"), 2);
 }
 
 TEST_F(RemoteRun, ASetpointStillQueuedWhenTheRunEndsIsWrittenOnceAfterIt)
