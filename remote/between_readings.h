@@ -5,8 +5,8 @@
 //
 // A setpoint a client sets while a worker runs is queued here and written
 // by the worker between two readings, under the exchange lock, as the
-// Part's CMD_WRITE_SETPOINT frame. Setpoints that come faster than one a
-// cycle replace the one queued: only the last is written.
+// CMD_WRITE_SETPOINT frame GO writes. Setpoints that come faster than one
+// a cycle replace the one queued: only the last is written.
 //
 // Threads: RemoteBetweenReadings runs on the worker; WriteQueuedRemoteSetpoint
 // on either thread (whichever takes the queued value writes it, once); the
