@@ -26,8 +26,9 @@
 enum {
     NET_EVENT_CONNECTED = 1,  // a new connection (its handle in `connection`)
     NET_EVENT_DATA = 2,       // bytes have arrived: NetRead them
-    NET_EVENT_WRITTEN = 3,    // queued output has gone out (all of it)
-    NET_EVENT_CLOSED = 4,     // the peer closed, or a bound closed it; the handle is gone after
+    NET_EVENT_WRITTEN =
+        3,  // output that had piled up (past a quarter of its bound) has all gone out
+    NET_EVENT_CLOSED = 4,  // the peer closed, or a bound closed it; the handle is gone after
 };
 
 // Errors (negative) of this module.

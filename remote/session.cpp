@@ -37,8 +37,11 @@ constexpr double TICK_S = 0.2;
 constexpr double EXCHANGE_SPACING_S = 0.25;
 // One turn of work for a client: this long at most, then the event loop.
 constexpr double TURN_S = 0.005;
-// Replies waiting to go out beyond this stop the client's commands.
-constexpr int OUTPUT_PAUSE = 16 * 1024;
+// The bound of a client's replies waiting to go out; past a quarter of it
+// the client's commands wait until they have gone (the network run-time's
+// NET_EVENT_WRITTEN says when).
+constexpr int OUTPUT_BOUND = 64 * 1024;
+constexpr int OUTPUT_PAUSE = OUTPUT_BOUND / 4;
 constexpr size_t READ_CHUNK = 4096;
 // Connection lines in the history at most per minute; the rest are counted.
 constexpr int CONNECTION_LINES_PER_MINUTE = 20;
@@ -345,7 +348,7 @@ int StartScpiService(const RemoteSettings& settings)
         return 0;
     NetLimits limits;
     limits.maxInput = 64 * 1024;
-    limits.maxOutput = 64 * 1024;
+    limits.maxOutput = OUTPUT_BOUND;
     limits.stallSeconds = 10.0;
     const int listener = NetListen(settings.address, settings.port, limits, OnScpiEvent, nullptr);
     if (listener < 0)

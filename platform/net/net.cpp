@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace rtnet {
@@ -40,6 +41,9 @@ struct Connection {
     double lastInput = 0.0;
     double lastOutputMove = 0.0;
     bool closing = false;
+    // The output has piled up past a quarter of its bound since it was last
+    // empty: its going out is worth an event.
+    bool piledUp = false;
 };
 
 struct Listener {
@@ -196,7 +200,7 @@ void Accept(int listenerHandle)
             if (it == net().connections.end() || !it->second.socket)
                 return;
             it->second.lastOutputMove = Timer();
-            if (it->second.socket->bytesToWrite() == 0)
+            if (it->second.socket->bytesToWrite() == 0 && std::exchange(it->second.piledUp, false))
                 MarkDue(handle, DUE_WRITTEN);
         });
         QObject::connect(socket, &QTcpSocket::disconnected,
@@ -334,6 +338,8 @@ int NetWrite(int connection, std::string_view bytes)
     if (c->socket->bytesToWrite() == 0)
         c->lastOutputMove = Timer();
     const qint64 put = c->socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (c->socket->bytesToWrite() > bound / 4)
+        c->piledUp = true;
     return put < 0 ? NET_ERR_CLOSED : static_cast<int>(put);
 }
 
