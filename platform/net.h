@@ -68,6 +68,10 @@ int NetRead(int connection, std::span<char> buffer);
 int NetWrite(int connection, std::string_view bytes);
 // Bytes queued and not yet sent.
 int NetPendingOutput(int connection);
+// Delivers NET_EVENT_DATA for the connection again once the event loop has
+// turned, for a handler that stopped with work left (its share of the UI
+// thread used up) rather than keep the window waiting.
+int NetCallAgain(int connection);
 // "127.0.0.1:50214", or "[::1]:50214".
 int NetPeerName(int connection, std::string& name);
 // Sends what is queued (for a few seconds at most), then closes. The handle

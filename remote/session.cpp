@@ -182,8 +182,13 @@ bool Serve(int connection)
         if (it == s.clients.end())
             return false;
         RemoteClient& c = it->second;
-        if (c.verifying || NetPendingOutput(connection) > OUTPUT_PAUSE || Timer() > until)
+        if (c.verifying || NetPendingOutput(connection) > OUTPUT_PAUSE)
             return true;
+        if (Timer() > until) {
+            // The window's own events first, then the rest.
+            NetCallAgain(connection);
+            return true;
+        }
         if (c.waiting.empty()) {
             if (!ReadSome(c))
                 return true;

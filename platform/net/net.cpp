@@ -351,6 +351,16 @@ int NetPendingOutput(int connection)
     return c == nullptr ? NET_ERR_BAD_HANDLE : static_cast<int>(c->socket->bytesToWrite());
 }
 
+int NetCallAgain(int connection)
+{
+    if (!rtthread::UiThreadOnly(__func__))
+        return NET_ERR_NOT_INITIALIZED;
+    if (Find(connection) == nullptr)
+        return NET_ERR_BAD_HANDLE;
+    MarkDue(connection, DUE_DATA);
+    return 0;
+}
+
 int NetPeerName(int connection, std::string& name)
 {
     if (!rtthread::UiThreadOnly(__func__))
