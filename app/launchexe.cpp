@@ -15,6 +15,7 @@
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "remote/remote.h"
 #include "settings/maintenance.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
@@ -112,6 +113,7 @@ bool PortFree()
 // the quit would have saved, without waiting for events.
 void SaveAtSessionEnd()
 {
+    StopRemoteServices();
     EndMonitoringRunWithoutEvents(SESSION_END_WORKER_WAIT_S);
     if (!settingsSaved) {
         settingsSaved = true;
@@ -257,6 +259,7 @@ void BuildMainWindow()
     InitLinkStatus();
     OpenComPort(programState.comPort);
     RetrieveParameters();
+    StartRemoteServices();
 
     SetActiveCtrl(mainPanel, MAIN_GO);
 }
@@ -314,6 +317,8 @@ void QuitProgram()
         return;
     quitting = true;
 
+    // No client may start anything while the program ends.
+    StopRemoteServices();
     // A running worker still polls the port and may log: end the run and
     // wait for it (events keep turning) before anything is saved or closed.
     EndMonitoringRun();

@@ -14,6 +14,7 @@
 #include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "remote/between_readings.h"
 #include "ui/launchexe.h"
 
 #include <atomic>
@@ -120,6 +121,7 @@ int GoCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*ev
         // The worker sees the new state at the top of its next cycle; the
         // button keeps its STOP look until the end notification.
         Stop(panel);
+        NoteOperatorStop();
         break;
     case 0: RetrieveParameters(); break;
     default: Go(panel); break;
@@ -133,8 +135,11 @@ int MonitorThread(void* data)
     const auto* state = static_cast<const ProgramState*>(data);
     while (state->monitorState.load() == 2) {
         Reading reading;
+        const int count = ReadControllerValues(&reading, FeedAtSetpoint);
+        // Between readings: a remote client's setpoint goes out here.
+        RemoteBetweenReadings(count);
         // A reading cut short by the quit ends the run as a stop does.
-        if (ReadControllerValues(&reading, FeedAtSetpoint) < 2)
+        if (count < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
         // Each line goes to the system at once; the disk's sync runs on the
         // run file's own thread.

@@ -83,6 +83,7 @@ private:
 class StringBoxKind : public ControlKind {
 public:
     int defaultDataType() const override { return VAL_STRING; }
+    bool captionAbove() const override { return true; }
 
     QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
     {

@@ -134,7 +134,7 @@ const KindCase kindCases[] = {
          SetCtrlVal(p, kCtrl, "abcdef");
          EXPECT_EQ(EditText(p, kCtrl), "abcd");
      },
-     "label", R"("Password")", ATTR_LABEL_TEXT},
+     "dimmed", R"(1)", ATTR_DIMMED},
     {"Ring",
      R"("kind": "ring", "dataType": "int", "value": 2,
         "items": [{"label": "one", "value": 1}, {"label": "two", "value": 2}])",
