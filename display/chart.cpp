@@ -7,6 +7,7 @@
 #include "ui/launchexe.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +35,15 @@ const TimeBase* FindTimeBase(uint16_t chartTime)
 }
 
 bool chartSampling = true;
+
+// The chart draws the controller's set value as read (which may lie outside
+// the range a setpoint can be chosen in); before any was read, the process
+// value stands in for it in the range arithmetic.
+float RangeSetValue()
+{
+    const float sv = programState.controllerSetValue;
+    return std::isnan(sv) ? programState.processValue : sv;
+}
 
 constexpr int GO_BLINK_LIGHT = 0xE0E0E0;
 constexpr int GO_BLINK_DARK = 0xC0C0C0;
@@ -149,7 +159,10 @@ void ChartTimerTick()
     plotDivider = 2;
 
     const int32_t ticks = ++programState.elapsedTicks;
-    const std::array<float, 2> sample{programState.processValue, programState.setValue};
+    // The set value as the controller holds it, also outside the range a
+    // setpoint can be chosen in.
+    const std::array<float, 2> sample{programState.processValue,
+                                      programState.controllerSetValue.load()};
 
     const float lower = programState.chartLower;
     const float upper = programState.chartUpper;
@@ -172,7 +185,7 @@ void InitAutoScale(uint8_t celsius)
     if (programState.autoScale == 0)
         return;
     const float margin = celsius != 0 ? 25.0f : 50.0f;
-    const float sv = programState.setValue;
+    const float sv = RangeSetValue();
     const float pv = programState.processValue;
     const float high = sv > pv ? sv : pv;
     const float low = sv > pv ? pv : sv;
@@ -189,7 +202,7 @@ void TrackAutoScale()
 {
     if (programState.autoScale == 0)
         return;
-    const float sv = programState.setValue;
+    const float sv = RangeSetValue();
     const float pv = programState.processValue;
     const float high = sv > pv ? sv : pv;
     const float low = sv > pv ? pv : sv;

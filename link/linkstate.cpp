@@ -3,6 +3,7 @@
 #include "app/state.h"
 #include "display/atsetpoint.h"
 #include "display/chart.h"
+#include "display/unit.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "ui/launchexe.h"
@@ -23,6 +24,20 @@ constexpr int STATE_COLORS[] = {
     0xE3B341,  // no reply
     0xFF5C5C,  // gone
 };
+
+constexpr int OUTSIDE_COLOR = 0xFF5C5C;
+
+// The displays' own colours, as the panel file gives them (read before the
+// first change).
+int svColor = -1;
+int pvColor = -1;
+
+int OwnColor(int control, int& kept)
+{
+    if (kept < 0)
+        GetCtrlAttribute(mainPanel, control, ATTR_TEXT_COLOR, kept);
+    return kept;
+}
 
 void BlankDisplays()
 {
@@ -124,5 +139,17 @@ void InitLinkStatus()
     BlankDisplays();
     SetCtrlVal(mainPanel, MAIN_LED, 0);
     ClearAtSetpointIndicator();
+    MarkSetValueOutside(false, programState.tempUnit);
+    ShowValueLook();
     ShowLinkStatus();
+}
+
+void ShowValueLook()
+{
+    if (mainPanel <= 0)
+        return;
+    const int sv = OwnColor(MAIN_SV_DISPLAY, svColor);
+    OwnColor(MAIN_PV_DISPLAY, pvColor);
+    SetCtrlAttribute(mainPanel, MAIN_SV_DISPLAY, ATTR_TEXT_COLOR,
+                     SetValueMarkedOutside() ? OUTSIDE_COLOR : sv);
 }

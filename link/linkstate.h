@@ -42,3 +42,7 @@ void SetLinkPort(int port);
 // Shows the status line again (after the port or the controller type
 // changed).
 void ShowLinkStatus();
+// Gives the set and process displays their look for what they show now: a
+// set value outside the program's range in the warning colour, otherwise
+// the colours of the panel file.
+void ShowValueLook();

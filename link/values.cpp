@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -92,16 +93,6 @@ double ReadNumber(std::string_view text)
     return negative ? -v : v;
 }
 
-void ClampToUnit(float& v, uint8_t celsius)
-{
-    const float lower = celsius != 0 ? CELSIUS_MIN : FAHRENHEIT_MIN;
-    const float upper = celsius != 0 ? CELSIUS_MAX : FAHRENHEIT_MAX;
-    if (v > upper)
-        v = upper;
-    if (v < lower)
-        v = lower;
-}
-
 // One exchange under the exchange lock; the reply is copied out so that it
 // is parsed after the lock is given back.
 // Returns -1 when the command could not be written, else what
@@ -146,16 +137,36 @@ bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo, 
 
 namespace {
 
+// The set value last said to lie outside the range (NaN: none), so that a
+// run reading the same value every second logs it once.
+float loggedOutside = std::numeric_limits<float>::quiet_NaN();
+
+// The set value is shown as read, wherever it lies. Within the program's
+// range it also becomes the setpoint, as a reading always made it; outside
+// it there is no setpoint until the operator chooses one, since any number
+// in its place (the nearest limit, say) would send the block somewhere
+// nobody chose.
 void ShowSetValue(const Reading& r)
 {
+    const bool inRange = InUnitRange(r.setValue, r.celsius);
     programState.tempUnit = r.celsius;
-    ApplyTemperatureUnit(r.celsius);
     programState.controllerSetValue = r.setValue;
-    programState.setValue = r.setValue;
+    programState.setValue = inRange ? r.setValue : std::numeric_limits<float>::quiet_NaN();
+    MarkSetValueOutside(!inRange, r.celsius);
+    ApplyTemperatureUnit(r.celsius);
     SetCtrlVal(mainPanel, MAIN_SV_GAUGE, r.setValue);
     SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, r.setValue);
-    SetCtrlVal(mainPanel, MAIN_SETPOINT, r.setValue);
-    SetCtrlVal(mainPanel, MAIN_KNOB, r.setValue);
+    ShowSetpoint(mainPanel, programState.setValue);
+    ShowValueLook();
+    if (inRange) {
+        loggedOutside = std::numeric_limits<float>::quiet_NaN();
+    } else if (r.setValue != loggedOutside) {
+        loggedOutside = r.setValue;
+        SendStat(HIST_WARN,
+                 "Set value read from the controller: " + DegreesText(r.setValue, r.celsius) +
+                     ", outside the range this program sets (" + UnitRangeText(r.celsius) + ")",
+                 0, 0);
+    }
 }
 
 }  // namespace
@@ -171,7 +182,6 @@ Reading ReadValues()
     if (got == 1) {
         if (!ParseValueReply(reply, "01R01=", r.setValue, r.celsius))
             return r;
-        ClampToUnit(r.setValue, r.celsius);
         r.hasSetValue = true;
         r.count = 1;
     }

@@ -39,7 +39,7 @@ struct Reading {
     // Values read: 0, 1 (either one) or 2.
     int count = 0;
     bool hasSetValue = false;
-    // Brought into the unit's range.
+    // As read, also outside the unit's range.
     float setValue = 0.0f;
     // The set value's unit: 1 Celsius, 0 Fahrenheit.
     uint8_t celsius = 0;

@@ -194,7 +194,7 @@ TEST_F(ChartTest, RangeWarningFollowsEachPlottedPoint)
     programState.monitorState = 2;
     for (const RangeCase& c : rangeCases) {
         programState.processValue = c.processValue;
-        programState.setValue = c.setValue;
+        programState.controllerSetValue = c.setValue;
         Tick();  // no point yet: the warning keeps the last point's state
         PlotOnePoint();
         EXPECT_EQ(IntAttr(MAIN_RANGE_WARNING, ATTR_VISIBLE), c.warning)
@@ -308,7 +308,7 @@ TEST_F(ChartTest, InitAutoScaleSetsRangeAroundValues)
         programState.chartLower = -7.0f;
         programState.chartUpper = 99.0f;
         SetAxisScalingMode(panel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, -7.0, 99.0);
-        programState.setValue = c.setValue;
+        programState.controllerSetValue = c.setValue;
         programState.processValue = c.processValue;
         InitAutoScale(c.celsius);
         EXPECT_EQ(programState.chartLower, c.lower) << c.setValue << "/" << c.processValue;
@@ -345,7 +345,7 @@ TEST_F(ChartTest, TrackAutoScaleWidensByOneStepAndRestartsChart)
         programState.chartUpper = 48.0f;
         SetAxisScalingMode(panel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 48.0);
         programState.monitorState = 2;
-        programState.setValue = 20.0f;
+        programState.controllerSetValue = 20.0f;
         programState.processValue = 20.0f;
         PlotOnePoint();
         PlotOnePoint();
@@ -353,7 +353,7 @@ TEST_F(ChartTest, TrackAutoScaleWidensByOneStepAndRestartsChart)
         const int pointsBefore = NumPoints();
         ASSERT_GT(pointsBefore, 0);
 
-        programState.setValue = c.high;
+        programState.controllerSetValue = c.high;
         programState.processValue = c.low;
         TrackAutoScale();
         EXPECT_EQ(programState.chartLower, c.lower) << c.high << "/" << c.low;
@@ -375,7 +375,7 @@ TEST_F(ChartTest, AutoScaleOffLeavesFixedLimits)
     programState.autoScale = 0;
     programState.chartLower = 10.0f;
     programState.chartUpper = 20.0f;
-    programState.setValue = 100.0f;
+    programState.controllerSetValue = 100.0f;
     programState.processValue = -5.0f;
     TrackAutoScale();
     InitAutoScale(1);

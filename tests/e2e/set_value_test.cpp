@@ -1,0 +1,114 @@
+// The controller's set value as the operator meets it: on the displays as
+// the controller holds it, and on the wire only as the operator chose it.
+#include "tests/e2e/fixture_util.h"
+#include "tests/e2e/program_fixture.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AssertionFailure;
+using ::testing::AssertionSuccess;
+
+class SetValueEndToEnd : public ProgramTest {
+protected:
+    // The text of one display as a triple click selects it, within a few
+    // seconds.
+    AssertionResult Shows(const std::string& control, const std::string& text)
+    {
+        std::string shown;
+        if (Eventually([&] { return ReadDisplay("MAIN", control, shown) && shown == text; },
+                       10.0))
+            return AssertionSuccess();
+        return AssertionFailure() << control << " shows " << detail::Quoted(shown) << ", not "
+                                  << detail::Quoted(text);
+    }
+
+    std::vector<std::string> SetpointWrites(size_t from) const
+    {
+        std::vector<std::string> writes;
+        const std::vector<std::string> frames = Frames();
+        for (size_t i = from; i < frames.size(); ++i)
+            if (frames[i].rfind("#01E01", 0) == 0)
+                writes.push_back(frames[i]);
+        return writes;
+    }
+
+    // The set value column of every line of the run files.
+    std::vector<std::string> LoggedSetValues() const
+    {
+        std::vector<std::string> values;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(RunFile("runs"), ec)) {
+            std::istringstream in(detail::ReadAll(entry.path().string()));
+            for (std::string line; std::getline(in, line);) {
+                std::vector<std::string> fields;
+                std::istringstream cells(line);
+                for (std::string cell; std::getline(cells, cell, ',');)
+                    fields.push_back(cell);
+                if (fields.size() == 5 && fields[0] != "time")
+                    values.push_back(fields[2]);
+            }
+        }
+        return values;
+    }
+};
+
+// The block stands at 140 °C, set on the controller's own panel: beyond the
+// 125 °C this program sets. The screen, the history and the run's file say
+// 140.0, and GO never sends a number nobody chose: not at start-up, and not
+// after the set value went there during a run.
+TEST_F(SetValueEndToEnd, ASetValueBeyondTheRangeIsShownAsReadAndGoWaitsForAChoice)
+{
+    Launch launch;
+    launch.simArgs = {"--sv", "140"};
+    ASSERT_TRUE(Start(launch));
+    EXPECT_TRUE(Shows("MAIN_SV_DISPLAY", "140.0"));
+    Shot("beyond-the-range");
+
+    const size_t ready = Frames().size();
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(DismissPopup("WARNING")) << "(GO without a setpoint chosen)";
+    ASSERT_TRUE(WaitQuiet(2.0, 10.0));
+    EXPECT_EQ(SetpointWrites(ready), std::vector<std::string>{})
+        << "GO with no setpoint chosen wrote one";
+    EXPECT_EQ(SimState(), "sv= 140.0C");
+
+    ASSERT_TRUE(GoFromPreset("40", "#01E01 040.0C", " (a setpoint chosen after all)"));
+    EXPECT_TRUE(Shows("MAIN_SV_DISPLAY", "40.0"));
+    // Someone at the controller sets 140 again while the run goes on.
+    ASSERT_TRUE(SimCommand("set sv 140"));
+    EXPECT_TRUE(Shows("MAIN_SV_DISPLAY", "140.0")) << "(during the run)";
+    Shot("beyond-the-range-in-a-run");
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
+
+    const size_t stopped = Frames().size();
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(DismissPopup("WARNING")) << "(GO after the run, still no setpoint chosen)";
+    ASSERT_TRUE(WaitQuiet(2.0, 10.0));
+    EXPECT_EQ(SetpointWrites(stopped), std::vector<std::string>{})
+        << "GO after the run sent a setpoint nobody chose";
+    EXPECT_EQ(SimState(), "sv= 140.0C");
+
+    ASSERT_TRUE(QuitByClick());
+    const std::string history = HistDat();
+    EXPECT_NE(history.find("Set value read from the controller: 140.0 C, outside the range this "
+                           "program sets (-10.0 to 125.0 C)"),
+              std::string::npos)
+        << history;
+    EXPECT_NE(history.find("There is no setpoint to send"), std::string::npos) << history;
+    const std::vector<std::string> logged = LoggedSetValues();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "140"), logged.end())
+        << "the run's file never logged the set value as read";
+    EXPECT_EQ(std::find(logged.begin(), logged.end(), "125"), logged.end())
+        << "the run's file logged a set value the controller never held";
+}
+
+}  // namespace
+}  // namespace e2e
