@@ -100,6 +100,14 @@ bool InUnitRange(float v, uint8_t celsius)
                         : v >= FAHRENHEIT_MIN && v <= FAHRENHEIT_MAX;
 }
 
+double ConvertTemperature(double v, uint8_t fromCelsius, uint8_t toCelsius)
+{
+    const bool toC = toCelsius != 0;
+    if ((fromCelsius != 0) == toC)
+        return v;
+    return toC ? (v - 32.0) / 1.8 : v * 1.8 + 32.0;
+}
+
 std::string DegreesText(float v, uint8_t celsius)
 {
     char buf[64];

@@ -16,6 +16,9 @@ void ApplyDecimalPoint(uint8_t oneDecimal);
 // Whether v lies within the range this program sets in the unit (the
 // setpoint entry's limits, -10 to 125 C or 14 to 257 F); NaN does not.
 bool InUnitRange(float v, uint8_t celsius);
+// v in the unit fromCelsius, in the unit toCelsius (1 Celsius, 0
+// Fahrenheit); unchanged when the two are the same.
+double ConvertTemperature(double v, uint8_t fromCelsius, uint8_t toCelsius);
 // "-10.0 to 125.0 C": that range, for messages and history lines.
 std::string UnitRangeText(uint8_t celsius);
 // "140.0 C": a value with one decimal and its unit letter, whatever the

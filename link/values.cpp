@@ -149,6 +149,9 @@ float loggedOutside = std::numeric_limits<float>::quiet_NaN();
 void ShowSetValue(const Reading& r)
 {
     const bool inRange = InUnitRange(r.setValue, r.celsius);
+    // The controller switched its unit itself (its own panel): the chart's
+    // traces start again in the new one.
+    const bool unitChanged = (programState.tempUnit.load() != 0) != (r.celsius != 0);
     programState.tempUnit = r.celsius;
     programState.controllerSetValue = r.setValue;
     programState.setValue = inRange ? r.setValue : std::numeric_limits<float>::quiet_NaN();
@@ -158,6 +161,8 @@ void ShowSetValue(const Reading& r)
     SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, r.setValue);
     ShowSetpoint(mainPanel, programState.setValue);
     ShowValueLook();
+    if (unitChanged)
+        RebuildTimeAxis();
     if (inRange) {
         loggedOutside = std::numeric_limits<float>::quiet_NaN();
     } else if (r.setValue != loggedOutside) {

@@ -22,8 +22,7 @@ protected:
     AssertionResult Shows(const std::string& control, const std::string& text)
     {
         std::string shown;
-        if (Eventually([&] { return ReadDisplay("MAIN", control, shown) && shown == text; },
-                       10.0))
+        if (Eventually([&] { return ReadDisplay("MAIN", control, shown) && shown == text; }, 10.0))
             return AssertionSuccess();
         return AssertionFailure() << control << " shows " << detail::Quoted(shown) << ", not "
                                   << detail::Quoted(text);
