@@ -34,6 +34,13 @@ int ChangeKnob(int panel, int control, int event, void* /*callbackData*/, int /*
     GetCtrlVal(panel, control, v);
     if (std::isnan(v))
         return 0;
+    // Leaving the field commits it even when nobody typed: the setpoint it
+    // shows stays as it is (a set value of 37.6 read in whole degrees is not
+    // floored to 37 by a click into the field and out again).
+    if (v == programState.setValue.load()) {
+        ShowSetpoint(panel, v);
+        return 0;
+    }
     if (programState.decimalPoint == 0)
         v = std::floor(v);
     const bool celsius = programState.tempUnit != 0;

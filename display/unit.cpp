@@ -5,6 +5,7 @@
 #include "ui/launchexe.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -66,7 +67,8 @@ void ShowGaugeNotes(uint8_t celsius)
 {
     const bool c = celsius != 0;
     SetCtrlAttribute(mainPanel, MAIN_CELSIUS_DECOR, ATTR_VISIBLE, c && !setValueOutside ? 1 : 0);
-    SetCtrlAttribute(mainPanel, MAIN_FAHRENHEIT_DECOR, ATTR_VISIBLE, !c && !setValueOutside ? 1 : 0);
+    SetCtrlAttribute(mainPanel, MAIN_FAHRENHEIT_DECOR, ATTR_VISIBLE,
+                     !c && !setValueOutside ? 1 : 0);
     if (setValueOutside)
         SetCtrlVal(mainPanel, MAIN_SV_OUTSIDE,
                    "Set value outside the range this program sets, " + UnitRangeText(celsius));
@@ -90,6 +92,19 @@ void SetRamp(int control, const UnitPresentation& look)
         {look.rampHigh, MakeColor(192, 192, 192)},
     }};
     SetNumericColorRamp(mainPanel, control, ramp, RAMP_HI_COLOR, 2, 0);
+}
+
+// In whole degrees the operator's entries are whole, but a set value read
+// from the controller or carried over by a unit change may have tenths
+// (37.6): the field and the knob then show them, since rounded to "38" they
+// would show a number GO does not send.
+void ShowSetpointIn(int panel, float v, bool oneDecimal)
+{
+    const bool tenths = oneDecimal || (std::isfinite(v) && v != std::floor(v));
+    SetCtrlAttribute(panel, MAIN_SETPOINT, ATTR_PRECISION, tenths ? 1 : 0);
+    SetCtrlAttribute(panel, MAIN_KNOB, ATTR_PRECISION, tenths ? 1 : 0);
+    SetCtrlVal(panel, MAIN_SETPOINT, v);
+    SetCtrlVal(panel, MAIN_KNOB, v);
 }
 
 }  // namespace
@@ -134,11 +149,7 @@ void MarkSetValueOutside(bool outside, uint8_t celsius)
 
 bool SetValueMarkedOutside() { return setValueOutside; }
 
-void ShowSetpoint(int panel, float v)
-{
-    SetCtrlVal(panel, MAIN_SETPOINT, v);
-    SetCtrlVal(panel, MAIN_KNOB, v);
-}
+void ShowSetpoint(int panel, float v) { ShowSetpointIn(panel, v, programState.decimalPoint != 0); }
 
 const std::array<PresetEntry, 10>& PresetTable(uint8_t celsius)
 {
@@ -205,4 +216,5 @@ void ApplyDecimalPoint(uint8_t oneDecimal)
     SetCtrlAttribute(mainPanel, MAIN_SETPOINT, ATTR_INCREMENT, tenths ? SETPOINT_STEP_TENTHS : 1.0);
     SetCtrlAttribute(mainPanel, MAIN_KNOB, ATTR_PRECISION, precision);
     SetCtrlAttribute(mainPanel, MAIN_KNOB, ATTR_INCREMENT, tenths ? KNOB_STEP_TENTHS : 1.0);
+    ShowSetpointIn(mainPanel, programState.setValue, tenths);
 }

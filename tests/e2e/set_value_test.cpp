@@ -109,5 +109,36 @@ TEST_F(SetValueEndToEnd, ASetValueBeyondTheRangeIsShownAsReadAndGoWaitsForAChoic
         << "the run's file logged a set value the controller never held";
 }
 
+// With the display precision at whole degrees the operator's own entries
+// are whole, but the block may hold 37.6 °C: the setpoint field shows that,
+// not "38", since 37.6 is what GO sends.
+TEST_F(SetValueEndToEnd, InWholeDegreesTheSetpointFieldShowsTheTenthsGoSends)
+{
+    Launch launch;
+    launch.simArgs = {"--sv", "37.6"};
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));
+    ASSERT_TRUE(WaitShown("MSPPANEL"));
+    ASSERT_TRUE(ChooseInRing("MSPPANEL", "SETUP_DECIMAL", "1 degree"));
+    ASSERT_TRUE(ClickControl("MSPPANEL", "SETUP_OK"));
+    ASSERT_TRUE(WaitGone("MSPPANEL"));
+    EXPECT_TRUE(Shows("MAIN_SETPOINT", "37.6"));
+    Shot("whole-degrees");
+
+    const size_t mark = Frames().size();
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitFrame(mark, "#01E01 037.6C", "a click on GO in whole degrees"));
+    EXPECT_EQ(SetpointWrites(mark), std::vector<std::string>{"#01E01 037.6C"});
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
+
+    // A whole degree chosen by the operator shows whole again.
+    ASSERT_TRUE(GoFromPreset("40", "#01E01 040.0C"));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
+    EXPECT_TRUE(Shows("MAIN_SETPOINT", "40"));
+    ASSERT_TRUE(QuitByClick());
+}
+
 }  // namespace
 }  // namespace e2e
