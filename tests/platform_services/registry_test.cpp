@@ -303,6 +303,33 @@ TEST_F(Registry, ADamagedStoreIsKeptBesideItBeforeItIsWrittenAfresh)
     EXPECT_EQ(values, 2u);
 }
 
+// A text file far bigger than any store (a log written over it, say) is as
+// damaged as binary noise: it reads as CORRUPT, never as a missing store
+// (whose defaults would quietly stand in for the port map), and the first
+// write keeps all of it as .bad before it starts the store afresh.
+TEST_F(Registry, AStoreTooBigToBeOneIsDamagedNotMissing)
+{
+    std::string big = std::string("[") + kKey + "\\Ports]\n\"COM1\"=\"/dev/ttyUSB0\"\n";
+    while (big.size() <= 17u * 1024 * 1024)
+        big += "# a line of a file that is no settings file at all\n";
+    testutil::WriteFileBytes(path_, big);
+    unsigned subkeys = 0, values = 0, value = 77;
+    EXPECT_EQ(Count(kKey, subkeys, values), REG_ERR_CORRUPT);
+    EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, "COM", value, 0), REG_ERR_CORRUPT);
+    EXPECT_EQ(value, 77u);
+    std::string device = "untouched";
+    EXPECT_EQ(RegReadString(REGKEY_HKLM, std::string(kKey) + "\\Ports", "COM1", device),
+              REG_ERR_CORRUPT);
+    EXPECT_EQ(device, "untouched");
+
+    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 4, 0), 0);
+    EXPECT_TRUE(testutil::ReadFileBytes(path_ + ".bad") == big) << "the copy is not whole";
+    EXPECT_EQ(std::filesystem::status(path_ + ".bad").permissions(), std::filesystem::perms(0600));
+    ASSERT_EQ(Count(kKey, subkeys, values), 0);
+    EXPECT_EQ(values, 1u);
+    EXPECT_LT(std::filesystem::file_size(path_), 4096u);
+}
+
 TEST_F(Registry, FailedWriteLeavesTheOldFileIntact)
 {
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 1, 0), 0);
