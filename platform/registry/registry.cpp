@@ -31,6 +31,17 @@ using rtsvc::SettingsModel;
 // A settings file has a few dozen lines; anything far bigger is not ours.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
+// The key of the maintenance password's hash: a store that holds it is
+// readable by its owner only, however it came to be (a script, an editor,
+// a copy).
+constexpr const char* kSecretKey = "SOFTWARE\\Vantor\\RX7300 Programmer\\Maintenance";
+
+bool HoldsSecret(const SettingsModel& model)
+{
+    const rtsvc::SettingKey* key = rtsvc::FindKey(model, kSecretKey);
+    return key != nullptr && !key->values.empty();
+}
+
 std::mutex storeMutex;
 
 class Fd {
@@ -121,10 +132,12 @@ bool WriteAll(int fd, std::string_view bytes)
 // Replaces a file by what `fill` writes into the descriptor it is given: a
 // temporary file in the same directory, flushed to disk, then renamed over
 // it, so readers see the old file or the new one, never a mix. The file
-// keeps its permission bits; a new one is readable by its owner only (the
-// store holds the maintenance password's hash), as is the temporary file
-// from the start.
-int ReplaceFileWith(const std::string& configuredPath, const std::function<bool(int)>& fill)
+// keeps its permission bits, less those of group and others when it is
+// `secret`; a new one is readable by its owner only (the store may come to
+// hold the maintenance password's hash), as is the temporary file from the
+// start.
+int ReplaceFileWith(const std::string& configuredPath, bool secret,
+                    const std::function<bool(int)>& fill)
 {
     namespace fs = std::filesystem;
     // A store that is a symbolic link (dotfiles kept elsewhere) is written
@@ -149,6 +162,8 @@ int ReplaceFileWith(const std::string& configuredPath, const std::function<bool(
             ::access(path.c_str(), W_OK) != 0)
             return REG_ERR_WRITE_FAILED;
         mode = st.st_mode & 07777;
+        if (secret)
+            mode &= ~static_cast<mode_t>(S_IRWXG | S_IRWXO);
     }
 
     // mkostemp creates the file exclusively (never through a link planted
@@ -172,9 +187,11 @@ int ReplaceFileWith(const std::string& configuredPath, const std::function<bool(
     return 0;
 }
 
-int ReplaceFile(const std::string& path, std::string_view text)
+int ReplaceFile(const std::string& path, const SettingsModel& model)
 {
-    return ReplaceFileWith(path, [text](int fd) { return WriteAll(fd, text); });
+    const std::string text = rtsvc::FormatSettings(model);
+    return ReplaceFileWith(path, HoldsSecret(model),
+                           [&text](int fd) { return WriteAll(fd, text); });
 }
 
 // A damaged store as it stands on disk, copied piece by piece: a file too
@@ -184,7 +201,8 @@ int KeepDamagedCopy(const std::string& path)
     Fd from(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (from.get() < 0)
         return REG_ERR_READ_FAILED;
-    return ReplaceFileWith(path + ".bad", [&from](int to) {
+    // Whatever it holds may include the hash.
+    return ReplaceFileWith(path + ".bad", true, [&from](int to) {
         char chunk[65536];
         for (;;) {
             const ssize_t n = ::read(from.get(), chunk, sizeof chunk);
@@ -229,7 +247,7 @@ int WriteValue(std::string_view key, rtsvc::SettingValue value)
     case Loaded::Missing: break;
     }
     rtsvc::SetValue(model, key, std::move(value));
-    return ReplaceFile(path, rtsvc::FormatSettings(model));
+    return ReplaceFile(path, model);
 }
 
 // Looks a value up; a missing store, key or value gives the status to return.

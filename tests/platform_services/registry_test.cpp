@@ -396,11 +396,44 @@ TEST_F(Registry, TheStoreAndItsTemporaryFileAreReadableByTheOwnerOnly)
     EXPECT_EQ(created, fs::perms(0600));
     EXPECT_EQ(fs::status(path_).permissions(), fs::perms(0600)) << "kept on a rewrite";
     EXPECT_EQ(tempModes, (std::vector<fs::perms>{fs::perms(0600), fs::perms(0600)}));
+}
 
-    // Bits its owner chose are kept as well.
-    fs::permissions(path_, fs::perms(0640));
-    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 3, 0), 0);
-    EXPECT_EQ(fs::status(path_).permissions(), fs::perms(0640));
+// Whoever made the store readable by others (a script's umask, an editor, a
+// copy), once it holds the hash the next write takes that away; bits chosen
+// for a store without it are kept. The hash written into such a store is
+// the write that does it.
+TEST_F(Registry, AStoreThatHoldsTheHashIsOwnerOnlyAfterTheNextWrite)
+{
+    namespace fs = std::filesystem;
+    const std::string ports = std::string("[") + kKey + "\\Ports]\n\"COM1\"=\"/dev/pts/3\"\n";
+    const std::string hash =
+        std::string("[") + kKey + "\\Maintenance]\n\"PasswordHash\"=\"$argon2id$x\"\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        fs::perms mode;
+        bool writeHash;  // the write is the hash's own (the password tool's)
+        fs::perms after;
+    };
+    const Case cases[] = {
+        {"no hash, readable by all", ports, fs::perms(0644), false, fs::perms(0644)},
+        {"no hash, group may write", ports, fs::perms(0660), false, fs::perms(0660)},
+        {"hash, readable by all", ports + hash, fs::perms(0644), false, fs::perms(0600)},
+        {"hash, group may read", ports + hash, fs::perms(0640), false, fs::perms(0600)},
+        {"hash, owner may run it", hash, fs::perms(0755), false, fs::perms(0700)},
+        {"the hash written into a store readable by all", ports, fs::perms(0644), true,
+         fs::perms(0600)},
+    };
+    for (const Case& c : cases) {
+        testutil::WriteFileBytes(path_, c.before);
+        fs::permissions(path_, c.mode);
+        const int status = c.writeHash
+                               ? RegWriteString(REGKEY_HKLM, std::string(kKey) + "\\Maintenance",
+                                                "PasswordHash", "$argon2id$y")
+                               : RegWriteULong(REGKEY_HKLM, kKey, "COM", 3, 0);
+        ASSERT_EQ(status, 0) << c.name;
+        EXPECT_EQ(fs::status(path_).permissions(), c.after) << c.name;
+    }
 }
 
 TEST_F(Registry, AStoreThatIsALinkIsWrittenWhereItLeads)
