@@ -23,7 +23,8 @@ constexpr float FAHRENHEIT_MAX = 257.0f;
 struct ProgramState {
     int32_t elapsedTicks = 0;
     int32_t axisLabelCounter = 0;
-    float processValue = 0.0f;
+    // NaN until a process value was read.
+    float processValue = std::numeric_limits<float>::quiet_NaN();
     // The setpoint GO sends: chosen by the operator, or the controller's set
     // value as read when that lies within the unit's range. NaN when there
     // is none (a set value read outside the range is never made one).

@@ -36,13 +36,19 @@ const TimeBase* FindTimeBase(uint16_t chartTime)
 
 bool chartSampling = true;
 
-// The chart draws the controller's set value as read (which may lie outside
-// the range a setpoint can be chosen in); before any was read, the process
-// value stands in for it in the range arithmetic.
-float RangeSetValue()
+// The two values the range is set around: the controller's set value as
+// read (which may lie outside the range a setpoint can be chosen in) and
+// the process value; one not read yet takes the other's place. False when
+// neither was read.
+bool RangeValues(float& sv, float& pv)
 {
-    const float sv = programState.controllerSetValue;
-    return std::isnan(sv) ? programState.processValue : sv;
+    sv = programState.controllerSetValue;
+    pv = programState.processValue;
+    if (std::isnan(sv))
+        sv = pv;
+    if (std::isnan(pv))
+        pv = sv;
+    return !std::isnan(sv);
 }
 
 constexpr int GO_BLINK_LIGHT = 0xE0E0E0;
@@ -185,8 +191,10 @@ void InitAutoScale(uint8_t celsius)
     if (programState.autoScale == 0)
         return;
     const float margin = celsius != 0 ? 25.0f : 50.0f;
-    const float sv = RangeSetValue();
-    const float pv = programState.processValue;
+    float sv = 0.0f;
+    float pv = 0.0f;
+    if (!RangeValues(sv, pv))
+        return;
     const float high = sv > pv ? sv : pv;
     const float low = sv > pv ? pv : sv;
     float lower = low - margin;
@@ -202,8 +210,10 @@ void TrackAutoScale()
 {
     if (programState.autoScale == 0)
         return;
-    const float sv = RangeSetValue();
-    const float pv = programState.processValue;
+    float sv = 0.0f;
+    float pv = 0.0f;
+    if (!RangeValues(sv, pv))
+        return;
     const float high = sv > pv ? sv : pv;
     const float low = sv > pv ? pv : sv;
     float lower = programState.chartLower;

@@ -4,11 +4,14 @@
 #include "display/atsetpoint.h"
 #include "display/chart.h"
 #include "display/unit.h"
+#include "monitor/appearance.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "platform/utility.h"
 #include "ui/launchexe.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -16,6 +19,8 @@ namespace {
 
 int linkState = LINK_NOT_OPEN;
 int linkPort = 0;
+// "16:20:04": when the last good reading came; empty before the first.
+std::string lastGoodReading;
 
 constexpr int STATE_COLORS[] = {
     0x8B98A5,  // not open
@@ -39,11 +44,36 @@ int OwnColor(int control, int& kept)
     return kept;
 }
 
-void BlankDisplays()
+// Halfway to the displays' background: still readable, plainly not live.
+int Dimmed(int rgb)
+{
+    constexpr int BACKGROUND = 0x0D1117;
+    int out = 0;
+    for (const int shift : {16, 8, 0}) {
+        const int c = (rgb >> shift) & 0xFF;
+        const int b = (BACKGROUND >> shift) & 0xFF;
+        out |= ((c * 9 + b * 11) / 20) << shift;
+    }
+    return out;
+}
+
+bool ValuesStale() { return linkState != LINK_CONNECTED && !lastGoodReading.empty(); }
+
+std::string TimeOfDay()
+{
+    int hours = 0, minutes = 0, seconds = 0;
+    CVI_GetSystemTime(hours, minutes, seconds);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hours, minutes, seconds);
+    return buf;
+}
+
+// No number on the displays and no needle on the gauges: nothing was read.
+void BlankValues()
 {
     const float none = std::numeric_limits<float>::quiet_NaN();
-    SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, none);
-    SetCtrlVal(mainPanel, MAIN_PV_DISPLAY, none);
+    for (const int control : {MAIN_SV_DISPLAY, MAIN_PV_DISPLAY, MAIN_SV_GAUGE, MAIN_PV_GAUGE})
+        SetCtrlVal(mainPanel, control, none);
 }
 
 }  // namespace
@@ -74,11 +104,12 @@ const char* LinkStateWord(int state)
 }
 
 std::string LinkStatusText(int port, std::string_view device, std::string_view controllerType,
-                           int state)
+                           int state, std::string_view since)
 {
     // The line has room for about seventy characters; a long device path
-    // gives up its start, so the link's state at the end stays in sight.
-    constexpr size_t DEVICE_ROOM = 40;
+    // gives up its start, so the link's state at the end stays in sight
+    // (and the time since when, when there is one).
+    const size_t DEVICE_ROOM = since.empty() || state == LINK_CONNECTED ? 40 : 28;
     std::string text = "COM" + std::to_string(port);
     if (device.size() > DEVICE_ROOM)
         text += "  \u2026" + std::string(device.substr(device.size() - (DEVICE_ROOM - 1)));
@@ -88,6 +119,10 @@ std::string LinkStatusText(int port, std::string_view device, std::string_view c
         text += "  " + std::string(controllerType);
     text += "  \u2014  ";
     text += LinkStateWord(state);
+    if (!since.empty() && state != LINK_CONNECTED) {
+        text += " since ";
+        text += since;
+    }
     return text;
 }
 
@@ -105,26 +140,29 @@ void ShowLinkStatus()
     const char* typeEnd = std::find(type, type + sizeof programState.controllerType, '\0');
     const std::string_view typeText(type, static_cast<size_t>(typeEnd - type));
     SetCtrlVal(mainPanel, MAIN_LINK_STATUS,
-               LinkStatusText(port, ComPortDevice(port), typeText, state));
+               LinkStatusText(port, ComPortDevice(port), typeText, state,
+                              ValuesStale() ? std::string_view(lastGoodReading)
+                                            : std::string_view()));
     SetCtrlAttribute(mainPanel, MAIN_LINK_STATUS, ATTR_TEXT_COLOR,
                      STATE_COLORS[state >= 0 && state <= LINK_GONE ? state : 0]);
 }
 
 void SetLinkState(int state)
 {
+    if (state == LINK_CONNECTED)
+        lastGoodReading = TimeOfDay();
     const int before = std::exchange(linkState, state);
     // Every reading sets the state: the screen changes only when it does.
     if (state == before)
         return;
     SetChartSampling(state == LINK_CONNECTED);
     if (mainPanel > 0) {
-        if (state == LINK_CONNECTED) {
-            SetCtrlVal(mainPanel, MAIN_LED, 1);
-        } else {
-            BlankDisplays();
-            SetCtrlVal(mainPanel, MAIN_LED, 0);
+        SetCtrlVal(mainPanel, MAIN_LED, state == LINK_CONNECTED ? 1 : 0);
+        if (state != LINK_CONNECTED)
             ClearAtSetpointIndicator();
-        }
+        // A failed reading leaves the values as they were: shown, but
+        // marked as no longer live.
+        ShowValueLook();
     }
     ShowLinkStatus();
 }
@@ -133,10 +171,11 @@ void InitLinkStatus()
 {
     linkState = LINK_NOT_OPEN;
     linkPort = programState.comPort;
+    lastGoodReading.clear();
     SetChartSampling(false);
     if (mainPanel <= 0)
         return;
-    BlankDisplays();
+    BlankValues();
     SetCtrlVal(mainPanel, MAIN_LED, 0);
     ClearAtSetpointIndicator();
     MarkSetValueOutside(false, programState.tempUnit);
@@ -148,8 +187,10 @@ void ShowValueLook()
 {
     if (mainPanel <= 0)
         return;
-    const int sv = OwnColor(MAIN_SV_DISPLAY, svColor);
-    OwnColor(MAIN_PV_DISPLAY, pvColor);
-    SetCtrlAttribute(mainPanel, MAIN_SV_DISPLAY, ATTR_TEXT_COLOR,
-                     SetValueMarkedOutside() ? OUTSIDE_COLOR : sv);
+    const bool stale = ValuesStale();
+    const int sv = SetValueMarkedOutside() ? OUTSIDE_COLOR : OwnColor(MAIN_SV_DISPLAY, svColor);
+    const int pv = OwnColor(MAIN_PV_DISPLAY, pvColor);
+    SetCtrlAttribute(mainPanel, MAIN_SV_DISPLAY, ATTR_TEXT_COLOR, stale ? Dimmed(sv) : sv);
+    SetCtrlAttribute(mainPanel, MAIN_PV_DISPLAY, ATTR_TEXT_COLOR, stale ? Dimmed(pv) : pv);
+    SetGaugesStale(stale);
 }

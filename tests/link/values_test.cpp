@@ -254,13 +254,14 @@ TEST_F(ValuesTest, AReadingFromAWorkerShowsAsOneMadeOnTheUiThread)
 }
 
 // The set value is read, then the PV exchange fails with a serial error:
-// the set value reaches the screen before the error blanks the displays
-// and raises its popup, whichever thread reads.
+// the set value reaches the screen before the error marks the displays
+// stale and raises its popup, whichever thread reads.
 TEST_F(ValuesTest, ASerialErrorAfterTheSetValueLandsAfterItOnScreen)
 {
     for (const bool onWorker : {false, true}) {
         Popups().clear();
         programState.setValue = -1.0f;
+        InitLinkStatus();
         SetLinkState(LINK_CONNECTED);
         sim->Command("reply #01R01= 025.0C\\r");
         // No start byte among the first five: a framing error.
@@ -285,8 +286,8 @@ TEST_F(ValuesTest, ASerialErrorAfterTheSetValueLandsAfterItOnScreen)
         EXPECT_EQ(programState.setValue, 25.0f) << where;
         EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_GAUGE), 25.0f) << where;
         EXPECT_FLOAT_EQ(CtrlFloat(MAIN_KNOB), 25.0f) << where;
-        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_SV_DISPLAY))) << where;
-        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_PV_DISPLAY))) << where;
+        EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_DISPLAY), 25.0f) << where;
+        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_PV_DISPLAY))) << where << ": never read";
         EXPECT_NE(GetLinkState(), LINK_CONNECTED) << where;
         ASSERT_EQ(Popups().size(), 1u) << where;
         EXPECT_EQ(Popups()[0].message, GetRS232ErrorString(RS232_ERR_FRAMING)) << where;

@@ -208,14 +208,14 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     const double rh = rfm.height() + side * 0.015;
     const QRectF readRect(c.x() - rw / 2.0, c.y() + rf * (knob_ ? 0.56 : 0.50), rw, rh);
     auto drawReadout = [&] {
+        if (!hasValue)
+            return;
         p.setPen(QPen(darkFace ? QColor(0, 0, 0, 200) : QColor(0xa0, 0xa3, 0xa6), 1.0));
         p.setBrush(darkFace ? QColor(0x0e, 0x10, 0x13) : QColor(0xff, 0xff, 0xff));
         p.drawRoundedRect(readRect, rh * 0.2, rh * 0.2);
         p.setFont(readFont);
         p.setPen(text);
         p.drawText(readRect, Qt::AlignCenter, readout);
-        if (!hasValue)
-            return;
         // A stripe of the value's colour under the digits ties the readout to the band.
         p.setPen(Qt::NoPen);
         p.setBrush(valueColor);
