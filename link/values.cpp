@@ -189,16 +189,15 @@ Reading ReadValues()
             return r;
         r.hasSetValue = true;
         r.count = 1;
+        // On screen before the process value is asked for: a slow or failing
+        // PV reply must not keep the old set value there for seconds. Calls
+        // land in the order they were made, so a serial error of the PV
+        // exchange comes after it.
+        const Reading setValue = r;
+        rtthread::PostOrRunHere([setValue] { ShowSetValue(setValue); });
     }
 
-    {
-        // A serial error on the PV exchange blanks the displays and raises
-        // its popup; the set value read before it reaches the screen first.
-        ShowBeforeComError first(r.hasSetValue ? std::function<void()>([&r] { ShowSetValue(r); })
-                                               : std::function<void()>());
-        got = Exchange(CMD_READ_PV, reply);
-        r.setValueShown = first.Shown();
-    }
+    got = Exchange(CMD_READ_PV, reply);
     if (got < 0)
         return r;
     if (got == 1) {
@@ -214,8 +213,6 @@ Reading ReadValues()
 
 void ShowReading(const Reading& r)
 {
-    if (r.hasSetValue && !r.setValueShown)
-        ShowSetValue(r);
     if (r.hasProcessValue) {
         programState.processValue = r.processValue;
         SetCtrlVal(mainPanel, MAIN_PV_GAUGE, r.processValue);

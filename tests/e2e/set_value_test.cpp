@@ -19,10 +19,12 @@ class SetValueEndToEnd : public ProgramTest {
 protected:
     // The text of one display as a triple click selects it, within a few
     // seconds.
-    AssertionResult Shows(const std::string& control, const std::string& text)
+    AssertionResult Shows(const std::string& control, const std::string& text,
+                          double seconds = 10.0)
     {
         std::string shown;
-        if (Eventually([&] { return ReadDisplay("MAIN", control, shown) && shown == text; }, 10.0))
+        if (Eventually([&] { return ReadDisplay("MAIN", control, shown) && shown == text; },
+                       seconds))
             return AssertionSuccess();
         return AssertionFailure() << control << " shows " << detail::Quoted(shown) << ", not "
                                   << detail::Quoted(text);
@@ -137,6 +139,31 @@ TEST_F(SetValueEndToEnd, InWholeDegreesTheSetpointFieldShowsTheTenthsGoSends)
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
     ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
     EXPECT_TRUE(Shows("MAIN_SETPOINT", "40"));
+    ASSERT_TRUE(QuitByClick());
+}
+
+// The set value reaches the screen as soon as its reply is read, before the
+// process value is asked for: with a process value trickling in over
+// seconds, the display already shows the set value the controller reported.
+TEST_F(SetValueEndToEnd, TheSetValueShowsBeforeTheProcessValueIsRead)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(GoFromPreset("40", "#01E01 040.0C"));
+    // Right after a process value request the worker pauses for a second:
+    // the next two replies, the set value's first, come a quarter of a
+    // second a byte (3.5 s each).
+    ASSERT_TRUE(WaitFrame(Frames().size(), "#01R00", "the run polls"));
+    ASSERT_TRUE(SimCommand("set sv 60"));
+    ASSERT_TRUE(SimCommand("fault trickle 250 2"));
+    const size_t asked = Frames().size();
+    ASSERT_TRUE(WaitFrame(asked, "#01R01", "the slow replies were set up"));
+    // The process value's request goes out once the set value's reply is in.
+    ASSERT_TRUE(WaitFrame(asked, "#01R00", "the set value's slow reply", 10.0));
+    EXPECT_TRUE(Shows("MAIN_SV_DISPLAY", "60.0", 2.5))
+        << "while the process value's reply was still on its way";
+    Shot("set-value-first");
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
+    ASSERT_TRUE(WaitQuiet(3.0, 30.0)) << "(after a click on STOP)";
     ASSERT_TRUE(QuitByClick());
 }
 
