@@ -270,6 +270,19 @@ bool FixedLimitsValid(int panel)
     return upper > lower;
 }
 
+std::string UnitNotChangedText(float known, uint8_t celsius)
+{
+    std::string text = "The temperature unit was not changed: ";
+    if (std::isnan(known))
+        return text + "the controller's set value is not known yet, and a unit change writes "
+                      "it anew in the new unit. Press GO to read the controller, then change "
+                      "the unit.";
+    return text + "the controller's set value, " + DegreesText(known, celsius) +
+           ", lies outside the range this program sets (" + UnitRangeText(celsius) +
+           "), and a unit change would write it anew within that range. Choose a setpoint in "
+           "range and press GO first.";
+}
+
 // Whether OK would have the program talk to another controller: another
 // port number, or another device for the one in use.
 bool LeadsElsewhere(int panel)
@@ -396,7 +409,13 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         ApplyDecimalPoint(s.decimalPoint != 0 ? 1 : 0);
     }
 
-    if (newUnit != s.tempUnit.load()) {
+    // A unit change writes the controller's own set value anew in the new
+    // unit; without one known, or with one outside the range (it would go
+    // out clamped), it would send the block elsewhere or nothing at all.
+    const float known = s.controllerSetValue.load();
+    if (newUnit != s.tempUnit.load() && !InUnitRange(known, shownCelsius)) {
+        NotifyUser("WARNING", UnitNotChangedText(known, shownCelsius), 1, HIST_WARN);
+    } else if (newUnit != s.tempUnit.load()) {
         int replied = 0;
         float written = 0.0f;
         {
@@ -406,9 +425,7 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
             SendControllerCommand(CMD_SET_UNIT, newUnit);
             replied = ReadControllerReply();
         }
-        // Without a set value ever read nothing was sent; a reply then
-        // belongs to nothing of ours.
-        if (replied != 0 && !std::isnan(written)) {
+        if (replied != 0) {
             const uint8_t oldUnit = s.tempUnit.load() != 0 ? 1 : 0;
             s.tempUnit = newUnit;
             // The controller now holds this; a GO before the next reading

@@ -223,16 +223,19 @@ AssertionResult ProgramTest::DismissPopup(const std::string& title, double secon
         return AssertionSuccess();  // gone by itself meanwhile
     const unsigned long popup = shown->id;
     Shot("popup-" + title);
-    x_->Key("Return");
     // The next popup may carry the same title: this one is gone when no
-    // window of that title is this window any more.
-    if (Poll(
-            [&] {
-                const std::optional<ShownWindow> w = x_->FindWindow(title);
-                return !w || w->id != popup;
-            },
-            10.0))
-        return AssertionSuccess();
+    // window of that title is this window any more. A popup only just
+    // mapped may not have the keyboard yet: Enter again after a while.
+    for (int press = 0; press < 3; ++press) {
+        x_->Key("Return");
+        if (Poll(
+                [&] {
+                    const std::optional<ShownWindow> w = x_->FindWindow(title);
+                    return !w || w->id != popup;
+                },
+                4.0))
+            return AssertionSuccess();
+    }
     return AssertionFailure() << "the popup " << Quoted(title)
                               << " did not close on Enter; windows shown:"
                               << WindowList(x_->Windows());

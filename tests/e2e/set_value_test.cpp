@@ -167,5 +167,42 @@ TEST_F(SetValueEndToEnd, TheSetValueShowsBeforeTheProcessValueIsRead)
     ASSERT_TRUE(QuitByClick());
 }
 
+// The controller did not answer at start-up, so no set value is known: a
+// unit change then says so plainly and sends nothing, instead of waiting
+// for a reply to a command it never sent and reporting a time-out.
+TEST_F(SetValueEndToEnd, AUnitChangeBeforeAnySetValueWasReadSaysSoAndSendsNothing)
+{
+    Launch launch;
+    launch.simArgs = {"--fault", "silence 2"};
+    launch.waitForReading = false;
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(DismissPopup("ERROR")) << "(the set value's time-out)";
+    ASSERT_TRUE(DismissPopup("ERROR")) << "(the process value's time-out)";
+    ASSERT_TRUE(DismissPopup("WARNING")) << "(the parameters could not be retrieved)";
+
+    const size_t mark = Frames().size();
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));
+    ASSERT_TRUE(WaitShown("MSPPANEL"));
+    ASSERT_TRUE(ChooseInRing("MSPPANEL", "SETUP_UNIT", "Fahrenheit"));
+    ASSERT_TRUE(ClickControl("MSPPANEL", "SETUP_OK"));
+    ASSERT_TRUE(DismissPopup("WARNING", 5.0)) << "(OK with a unit change)";
+    ASSERT_TRUE(WaitGone("MSPPANEL"));
+    EXPECT_FALSE(WaitTitleShown("ERROR", 5.0)) << "a serial error after the unit change";
+    EXPECT_EQ(FramesText(mark), " none") << "the unit change wrote to the controller";
+
+    ASSERT_TRUE(QuitByClick());
+    const std::string history = HistDat();
+    EXPECT_NE(history.find("The temperature unit was not changed: the controller's set value is "
+                           "not known yet"),
+              std::string::npos)
+        << history;
+    size_t timeOuts = 0;
+    for (size_t at = history.find("Timeout"); at != std::string::npos;
+         at = history.find("Timeout", at + 1))
+        ++timeOuts;
+    EXPECT_EQ(timeOuts, 2u) << "only the start-up's two time-outs:\n" << history;
+    EXPECT_EQ(history.find("Global temperature unit change"), std::string::npos) << history;
+}
+
 }  // namespace
 }  // namespace e2e
