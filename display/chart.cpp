@@ -69,6 +69,16 @@ void Rebuild()
         InsertAxisItem(mainPanel, MAIN_CHART, VAL_XAXIS, -1, label.text, label.position);
 }
 
+// The pair last said to be wrong. A field is committed again when the
+// keyboard leaves it, and the other field when it moves on through it:
+// the same pair is the same mistake, said once.
+struct ReportedLimits {
+    bool held = false;
+    float lower = 0.0f;
+    float upper = 0.0f;
+};
+ReportedLimits reportedLimits;
+
 int CheckLimits(int panel, const char* problemText)
 {
     float lower = 0.0f;
@@ -77,10 +87,14 @@ int CheckLimits(int panel, const char* problemText)
     GetCtrlVal(panel, SETUP_UPPER, upper);
     if (upper > lower) {
         programState.limitsInvalid = 0;
-    } else {
-        NotifyUser("PROBLEM", problemText, 0, HIST_WARN);
-        programState.limitsInvalid = 1;
+        reportedLimits.held = false;
+        return 0;
     }
+    programState.limitsInvalid = 1;
+    if (reportedLimits.held && reportedLimits.lower == lower && reportedLimits.upper == upper)
+        return 0;
+    reportedLimits = {true, lower, upper};
+    NotifyUser("PROBLEM", problemText, 0, HIST_WARN);
     return 0;
 }
 
@@ -146,6 +160,8 @@ void ApplyChartTime()
 }
 
 void RebuildTimeAxis() { Rebuild(); }
+
+void ForgetReportedLimits() { reportedLimits.held = false; }
 
 void SetChartSampling(bool on) { chartSampling = on; }
 

@@ -184,6 +184,7 @@ int LoadSettingsPanel()
 {
     chosenDevices.clear();
     listedDevices.clear();
+    ForgetReportedLimits();
     setupPanel = LoadPanel(0, UIR_FILE, MSPPANEL);
     return setupPanel;
 }

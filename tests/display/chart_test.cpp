@@ -417,6 +417,8 @@ const LimitCase limitCases[] = {
 TEST_F(LimitsTest, LowerMustStayBelowUpper)
 {
     for (const LimitCase& c : limitCases) {
+        // Each case as in a dialog of its own.
+        ForgetReportedLimits();
         programState.limitsInvalid = c.problem ? 0 : 1;
         SeenPopups().clear();
         SetCtrlVal(setup, SETUP_LOWER, c.lower);
@@ -439,6 +441,43 @@ TEST_F(LimitsTest, LowerMustStayBelowUpper)
             EXPECT_TRUE(SeenPopups().empty());
         }
     }
+}
+
+// Leaving a field commits it again, and so may the field the keyboard moves
+// on to: one wrong pair is one mistake and gets one message, whichever
+// field is committed how often. Another wrong pair, or the same one after
+// it was put right or in a newly opened dialog, is said again.
+TEST_F(LimitsTest, OneMessagePerWrongPair)
+{
+    struct Step {
+        float lower;
+        float upper;
+        bool fromLower;
+        int messages;  // popups this commit gives
+    };
+    const Step steps[] = {
+        {80.0f, 50.0f, true, 1},  {80.0f, 50.0f, true, 0},  {80.0f, 50.0f, false, 0},
+        {90.0f, 50.0f, true, 1},  {90.0f, 50.0f, false, 0}, {10.0f, 50.0f, true, 0},
+        {80.0f, 50.0f, false, 1}, {80.0f, 50.0f, true, 0},
+    };
+    ForgetReportedLimits();
+    int step = 0;
+    for (const Step& c : steps) {
+        SeenPopups().clear();
+        SetCtrlVal(setup, SETUP_LOWER, c.lower);
+        SetCtrlVal(setup, SETUP_UPPER, c.upper);
+        if (c.fromLower)
+            ChartLowerVal(setup, SETUP_LOWER, EVENT_COMMIT, nullptr, 0, 0);
+        else
+            ChartUpperVal(setup, SETUP_UPPER, EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_EQ(static_cast<int>(SeenPopups().size()), c.messages) << "step " << step;
+        EXPECT_EQ(programState.limitsInvalid, c.upper > c.lower ? 0 : 1) << "step " << step;
+        ++step;
+    }
+    ForgetReportedLimits();
+    SeenPopups().clear();
+    ChartLowerVal(setup, SETUP_LOWER, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(SeenPopups().size(), 1u) << "a newly opened dialog says it again";
 }
 
 TEST_F(LimitsTest, OnlyCommitChecks)
