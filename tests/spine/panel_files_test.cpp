@@ -93,7 +93,8 @@ const std::map<std::string, std::vector<Id>> launchexeIds{
       ID(MAIN_DECOR_SETPOINT),
       ID(MAIN_DECOR_CHART),
       ID(MAIN_AT_SETPOINT),
-      ID(MAIN_LINK_STATUS)}},
+      ID(MAIN_LINK_STATUS),
+      ID(MAIN_SV_OUTSIDE)}},
     {"PASS", {ID(PASS_PASSWORD), ID(PASS_OK), ID(PASS_CANCEL), ID(PASS_PROMPT), ID(PASS_NOTE)}},
 };
 const std::map<std::string, std::vector<Id>> historyIds{
