@@ -72,7 +72,10 @@ int ReadLine(int handle, std::string& line, int limit);
 int WriteLine(int handle, std::string_view text, int count);
 // WriteLine, then hands everything written so far to the system at once
 // (one write call when it can): a crash of the program after it returns
-// loses nothing of the line. No fsync; FlushFile does that.
+// loses nothing of the line. No fsync; FlushFile does that. All of the line
+// or none of it: when the system takes only part of it (a full disk), the
+// part is taken back off the file's end, so the file still ends with the
+// last line written whole and the next call can try again.
 int WriteLineNow(int handle, std::string_view text);
 // Creates a file that does not exist yet, for writing, and never opens or
 // follows an existing name (FILE_ERR_EXISTS): two writers that pick the
@@ -126,13 +129,24 @@ void SetFileOpenHookForTest(FileOpenHook hook);
 // FILE_ERR_BAD_HANDLE.
 using FileSyncHook = std::function<int(int descriptor)>;
 int SetFileSyncHookForTest(int handle, FileSyncHook sync);
+// Test seam: the handle's file may grow by `bytes` more bytes, after which
+// its writes fail with ENOSPC as on a full disk (the write that reaches the
+// limit is taken in part). -1 (the default) lifts the limit, as when space
+// is freed. Returns 0, or FILE_ERR_BAD_HANDLE.
+int SetFileRoomForTest(int handle, long bytes);
 // Text of a negative file status.
 const char* GetFileErrorString(int status);
+// The real cause of the last failure of a file function on this thread, as
+// the system words it ("No space left on device"), for a message that is to
+// name it; the status's own text when the status came from no system error.
+// `status` is the failure's result (-1 or a FILE_ERR_* status).
+std::string GetFileErrorCause(int status);
 // Folder of the per-run data files: $RX7300_RUNS_DIR when set, otherwise
 // runs/ in the user's data folder ($XDG_DATA_HOME, or ~/.local/share, then
 // rx7300-programmer/runs), beside the history the run script keeps there.
-// The folder is made (with its parents) when missing. Returns 0 and the
-// path, or a negative file status when it cannot be made.
+// The folder is made (with its parents) when missing. Returns 0, or a
+// negative file status when it cannot be made; `path` gets the folder's
+// name either way (none when no folder can be named).
 int GetRunsFolder(std::string& path);
 // Shows a folder in the desktop's file manager (whatever opens folders
 // there). Returns 0 when the desktop took it, FILE_ERR_NOT_FOUND for a

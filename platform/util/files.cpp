@@ -46,7 +46,11 @@ int OpenRefusedForTest(std::string_view name)
 {
     const FileOpenHook hook = openHook.load();
     const int status = hook != nullptr ? hook(name) : 0;
-    return status < 0 ? status : 0;
+    if (status >= 0)
+        return 0;
+    // No system error stands behind it: its cause is the status's own text.
+    rtsvc::NoteFileError(0);
+    return status;
 }
 
 // Status for a file of this type that is not to be opened, or 0. A FIFO
