@@ -164,7 +164,7 @@ void MenuExportChartCsv(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
         return;
     const int status = ExportChartCsv(path);
     if (status < 0)
-        ReportFailure(path, GetFileErrorString(status));
+        ReportFailure(path, GetFileErrorCause(status).c_str());
 }
 
 void MenuOpenRunsFolder(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
@@ -176,7 +176,7 @@ void MenuOpenRunsFolder(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
     if (status < 0)
         NotifyUser("ERROR",
                    "The folder of the run files could not be opened: " +
-                       std::string(GetFileErrorString(status)) +
+                       GetFileErrorCause(status) +
                        (folder.empty() ? "" : " (" + folder + ")"),
                    1, HIST_WARN);
 }

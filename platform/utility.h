@@ -56,6 +56,7 @@ enum {
     FILE_ERR_DISK_FULL = -207,
     FILE_ERR_NOT_REGULAR = -208,  // a FIFO, device or socket, not a file
     FILE_ERR_EXISTS = -209,       // CreateNewFile: the name is taken
+    FILE_ERR_NO_OPENER = -210,    // no program of the desktop opens it
 };
 // Returns a positive handle, or a negative status. Creates a missing file
 // unless access is VAL_READ_ONLY. Only regular files are opened: a FIFO, a
@@ -150,7 +151,8 @@ std::string GetFileErrorCause(int status);
 int GetRunsFolder(std::string& path);
 // Shows a folder in the desktop's file manager (whatever opens folders
 // there). Returns 0 when the desktop took it, FILE_ERR_NOT_FOUND for a
-// folder that does not exist, FILE_ERR_IO when nothing could open it.
+// folder that does not exist, FILE_ERR_NO_OPENER when nothing could open it
+// (no file manager).
 int OpenFolderOnDesktop(std::string_view path);
 // Test seam: called on the UI thread with the file URL instead of asking the
 // desktop; its result stands for the desktop's answer (nonzero: opened).

@@ -267,6 +267,7 @@ const char* GetFileErrorString(int status)
     case FILE_ERR_DISK_FULL: return "Disk full";
     case FILE_ERR_NOT_REGULAR: return "Not a regular file";
     case FILE_ERR_EXISTS: return "The file exists already";
+    case FILE_ERR_NO_OPENER: return "No program on this desktop opens it (no file manager)";
     default: {
         thread_local std::string text;
         text = "Unknown file error (" + std::to_string(status) + ")";

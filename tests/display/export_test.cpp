@@ -268,6 +268,9 @@ TEST_F(ExportTest, OpenRunsFolderHandsTheFolderToTheDesktop)
     ASSERT_EQ(SeenPopups().size(), 1u);
     EXPECT_NE(SeenPopups()[0].message.find(runsFolder), std::string::npos)
         << SeenPopups()[0].message;
+    // Named for what it is, not as an input/output error.
+    EXPECT_NE(SeenPopups()[0].message.find("no file manager"), std::string::npos)
+        << SeenPopups()[0].message;
 }
 
 }  // namespace
