@@ -175,8 +175,7 @@ void MenuOpenRunsFolder(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
         status = OpenFolderOnDesktop(folder);
     if (status < 0)
         NotifyUser("ERROR",
-                   "The folder of the run files could not be opened: " +
-                       GetFileErrorCause(status) +
+                   "The folder of the run files could not be opened: " + GetFileErrorCause(status) +
                        (folder.empty() ? "" : " (" + folder + ")"),
                    1, HIST_WARN);
 }

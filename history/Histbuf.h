@@ -73,8 +73,7 @@ std::string HistoryFilePath(std::string_view fileName);
 // ~/.local/state/rx7300-programmer), the temporary folder. Returns 0 and
 // the copy's path in `where`, or -1 with each folder and its cause in
 // `tried`.
-int SaveHistoryFallback(std::span<const std::string> lines, std::string& where,
-                        std::string& tried);
+int SaveHistoryFallback(std::span<const std::string> lines, std::string& where, std::string& tried);
 // The save of `fileName` failed with `status` (the cause is read at once):
 // writes the fallback copy and tells the operator in one popup the cause,
 // the path, and where the copy is (or why there is none).

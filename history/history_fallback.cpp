@@ -40,8 +40,8 @@ std::string CopyName()
     LocalDateTime now;
     GetLocalDateTime(now);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d-%02d-%02d", now.year, now.month, now.day,
-                  now.hour, now.minute, now.second);
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d-%02d-%02d", now.year, now.month,
+                  now.day, now.hour, now.minute, now.second);
     return std::string("hist-unsaved-") + stamp;
 }
 
@@ -88,12 +88,12 @@ int WriteCopy(const std::string& folder, std::span<const std::string> lines, std
 std::string HistoryFilePath(std::string_view fileName)
 {
     std::error_code ec;
-    const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(fileName), ec);
+    const std::filesystem::path path =
+        std::filesystem::absolute(std::filesystem::path(fileName), ec);
     return ec ? std::string(fileName) : path.lexically_normal().string();
 }
 
-int SaveHistoryFallback(std::span<const std::string> lines, std::string& where,
-                        std::string& tried)
+int SaveHistoryFallback(std::span<const std::string> lines, std::string& where, std::string& tried)
 {
     tried.clear();
     for (const std::string& folder : FallbackFolders()) {
@@ -108,12 +108,13 @@ int SaveHistoryFallback(std::span<const std::string> lines, std::string& where,
     return -1;
 }
 
-void ReportHistoryNotSaved(std::string_view fileName, int status, std::span<const std::string> lines)
+void ReportHistoryNotSaved(std::string_view fileName, int status,
+                           std::span<const std::string> lines)
 {
     // Read before the copy's own calls leave causes of their own.
     const std::string cause = GetFileErrorCause(status);
-    std::string text = "The history could not be saved to " + HistoryFilePath(fileName) + " (" +
-                       cause + "). ";
+    std::string text =
+        "The history could not be saved to " + HistoryFilePath(fileName) + " (" + cause + "). ";
     std::string where;
     std::string tried;
     if (SaveHistoryFallback(lines, where, tried) == 0)

@@ -49,9 +49,10 @@ std::string Lost(int lines, std::string_view from, std::string_view to)
 void PostRecordingFailed(std::string_view cause, std::string_view path)
 {
     rtthread::Post([cause = std::string(cause), path = std::string(path)] {
-        Warn("NOT RECORDING: " + cause + " (" + path + ")",
-             "The run's data file cannot be written (" + cause + "): " + path +
-                 ". Monitoring goes on; readings are written again as soon as the file takes them.");
+        Warn(
+            "NOT RECORDING: " + cause + " (" + path + ")",
+            "The run's data file cannot be written (" + cause + "): " + path +
+                ". Monitoring goes on; readings are written again as soon as the file takes them.");
     });
 }
 
@@ -78,8 +79,9 @@ void PostRecordingEndedInGap(int lines, std::string_view from, std::string_view 
 {
     rtthread::Post([text = Lost(lines, from, to), path = std::string(path)] {
         ShowAlarm("RUN FILE INCOMPLETE: " + text + " (" + path + ")");
-        SendStat(HIST_WARN, "The run ended while its data file " + path + " took no lines; " +
-                                text + ".", 0, 0);
+        SendStat(HIST_WARN,
+                 "The run ended while its data file " + path + " took no lines; " + text + ".", 0,
+                 0);
     });
 }
 

@@ -217,7 +217,8 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
     const std::string line = RunLogLine(now, Timer() - runStart, setValue, processValue, celsius);
     // The gap's comment and the reading go in together or not at all.
     const int written = runFile->WriteLine(
-        gap.lines == 0 ? line : RunLogGapComment(gap.lines, gap.from, gap.to, gap.cause) + "\n" + line);
+        gap.lines == 0 ? line
+                       : RunLogGapComment(gap.lines, gap.from, gap.to, gap.cause) + "\n" + line);
     if (written == 0) {
         if (gap.lines > 0) {
             PostRecordingResumed(gap.lines, gap.from, gap.to, RunLogPath());

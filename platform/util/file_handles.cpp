@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <map>
+#include <string>
 
 #include <unistd.h>
 

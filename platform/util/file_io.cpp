@@ -125,8 +125,7 @@ int WriteLineNow(int handle, std::string_view text)
     if (!file || !file->canWrite)
         return -1;
     // Bytes read ahead make the descriptor's offset no end of written lines.
-    const off_t before =
-        file->last == OpenFile::Reading ? -1 : ::lseek(file->fd, 0, SEEK_CUR);
+    const off_t before = file->last == OpenFile::Reading ? -1 : ::lseek(file->fd, 0, SEEK_CUR);
     const int written = WriteLocked(*file, text);
     if (written >= 0 && std::fflush(file->stream) == 0)
         return written;

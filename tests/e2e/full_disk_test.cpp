@@ -36,7 +36,10 @@ public:
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
     bool mounted() const { return mounted_; }
-    void Fill() const { (void)std::system(("dd if=/dev/zero of='" + at_ + "/filler' bs=1k 2>/dev/null").c_str()); }
+    void Fill() const
+    {
+        (void)std::system(("dd if=/dev/zero of='" + at_ + "/filler' bs=1k 2>/dev/null").c_str());
+    }
     void Free() const { std::filesystem::remove(at_ + "/filler"); }
 
 private:
@@ -81,8 +84,8 @@ TEST_F(FullDisk, TheRunSaysItIsNotRecordedAndMarksTheGapWhenSpaceReturns)
     x().Key("Return");
     ASSERT_TRUE(WaitTitleGone("WARNING"));
     disk.Free();
-    ASSERT_TRUE(Eventually([&] { return Bytes(csv).find("\n# not recorded: ") != std::string::npos; },
-                           15.0))
+    ASSERT_TRUE(Eventually(
+        [&] { return Bytes(csv).find("\n# not recorded: ") != std::string::npos; }, 15.0))
         << Bytes(csv);
     Shot("recording-again");
     ASSERT_TRUE(QuitByClick());
@@ -101,7 +104,8 @@ TEST_F(FullDisk, TheRunSaysItIsNotRecordedAndMarksTheGapWhenSpaceReturns)
     }
     EXPECT_EQ(comments, 1);
     const std::string history = HistDat();
-    EXPECT_NE(history.find("cannot be written (No space left on device): " + csv), std::string::npos)
+    EXPECT_NE(history.find("cannot be written (No space left on device): " + csv),
+              std::string::npos)
         << history;
     EXPECT_NE(history.find("Recording resumed in " + csv), std::string::npos) << history;
 }

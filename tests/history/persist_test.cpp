@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -271,7 +271,8 @@ public:
     explicit FullTmpfs(const std::string& at) : at_(at)
     {
         fs::create_directories(at);
-        mounted_ = std::system(("mount -t tmpfs -o size=64k tmpfs '" + at + "' 2>/dev/null").c_str()) == 0;
+        mounted_ =
+            std::system(("mount -t tmpfs -o size=64k tmpfs '" + at + "' 2>/dev/null").c_str()) == 0;
     }
     ~FullTmpfs()
     {
@@ -323,8 +324,8 @@ TEST_F(Persist, AFailedSaveSaysWhyAndKeepsTheSessionInACopy)
             histFileName = place.file("missing/hist.dat");
         }
         testutil::WriteFileBytes(place.file("plain"), "x");
-        testutil::ScopedEnv runs("RX7300_RUNS_DIR",
-                                 c.runsFolderUsable ? place.file("runs") : place.file("plain/runs"));
+        testutil::ScopedEnv runs("RX7300_RUNS_DIR", c.runsFolderUsable ? place.file("runs")
+                                                                       : place.file("plain/runs"));
         testutil::ScopedEnv state("XDG_STATE_HOME", place.file("state"));
         if (histPanel > 0)
             DiscardPanel(histPanel);
