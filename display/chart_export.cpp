@@ -164,7 +164,7 @@ void MenuExportChartCsv(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
         return;
     const int status = ExportChartCsv(path);
     if (status < 0)
-        ReportFailure(path, GetFileErrorString(status));
+        ReportFailure(path, GetFileErrorCause(status).c_str());
 }
 
 void MenuOpenRunsFolder(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
@@ -175,15 +175,14 @@ void MenuOpenRunsFolder(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
         status = OpenFolderOnDesktop(folder);
     // The folder is there but nothing on this desktop opens folders: the
     // path is what the operator needs to find the files another way.
-    if (status == FILE_ERR_IO) {
+    if (status == FILE_ERR_NO_OPENER) {
         NotifyUser("WARNING", "No file manager found. The run files are in\n" + folder, 1,
                    HIST_WARN);
         return;
     }
     if (status < 0)
         NotifyUser("ERROR",
-                   "The folder of the run files could not be opened: " +
-                       std::string(GetFileErrorString(status)) +
+                   "The folder of the run files could not be opened: " + GetFileErrorCause(status) +
                        (folder.empty() ? "" : " (" + folder + ")"),
                    1, HIST_WARN);
 }

@@ -66,6 +66,19 @@ int ReadHistoryLines(std::string_view fileName, int limit, std::vector<std::stri
 // leaves the previous file as it was. Returns 0, or a negative file status
 // (the temporary file is removed then).
 int SaveHistoryLines(std::string_view fileName, std::span<const std::string> lines);
+// The history file's name as a path from the root, for messages.
+std::string HistoryFilePath(std::string_view fileName);
+// Writes `lines` to a new file in the first of these folders that takes it:
+// the runs folder, $XDG_STATE_HOME/rx7300-programmer (or
+// ~/.local/state/rx7300-programmer), the temporary folder. Returns 0 and
+// the copy's path in `where`, or -1 with each folder and its cause in
+// `tried`.
+int SaveHistoryFallback(std::span<const std::string> lines, std::string& where, std::string& tried);
+// The save of `fileName` failed with `status` (the cause is read at once):
+// writes the fallback copy and tells the operator in one popup the cause,
+// the path, and where the copy is (or why there is none).
+void ReportHistoryNotSaved(std::string_view fileName, int status,
+                           std::span<const std::string> lines);
 
 int ShowHistoryPanel();
 void DisableHistTimer();

@@ -156,8 +156,10 @@ void CloseHistory()
                 lines.push_back(label);
             }
         }
-        // A failed save keeps the previous file; quit goes on either way.
-        SaveHistoryLines(histFileName, lines);
+        // A failed save keeps the previous file; the session's lines go to
+        // a copy elsewhere, and quit goes on either way.
+        if (const int saved = SaveHistoryLines(histFileName, lines); saved != 0)
+            ReportHistoryNotSaved(histFileName, saved, lines);
     } else {
         CVI_DeleteFile(histFileName);
     }

@@ -1,8 +1,7 @@
 #include "monitor/runlog.h"
 
-#include "history/Histbuf.h"
+#include "monitor/recording_alarm.h"
 #include "monitor/runlog_writer.h"
-#include "platform/threadpool.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -19,6 +18,18 @@ constexpr int MAX_ATTEMPTS = 100;
 // at a time, handed on with the worker's start and end.
 std::unique_ptr<RunFileWriter> runFile;
 double runStart = 0.0;
+// Readings the file did not take, since the first of them (the worker's,
+// like runFile): the comment line that marks the gap when lines go in again
+// says from when to when, and why.
+struct Gap {
+    int lines = 0;
+    std::string from;
+    std::string to;
+    std::string cause;
+};
+Gap gap;
+// What StartRunLog could not make (the folder or the file), for its message.
+std::string failedPath;
 // Read by tests and the UI while the worker writes; a mutex keeps the
 // string whole.
 std::mutex pathMutex;
@@ -142,8 +153,10 @@ int StartRunLog(std::string_view controllerType, int port, std::string_view devi
 {
     EndRunLog();
     SetPath("");
+    ClearRecordingAlarm();
     std::string folder;
     int status = GetRunsFolder(folder);
+    failedPath = folder;
     if (status < 0)
         return status;
     LocalDateTime start;
@@ -157,10 +170,14 @@ int StartRunLog(std::string_view controllerType, int port, std::string_view devi
         path = folder + "/" + RunFileName(start, attempt);
         handle = CreateNewFile(path);
     }
+    failedPath = path;
     if (handle < 0)
         return handle;
     if (WriteLineNow(handle, RunLogHeader(controllerType, port, device, start)) < 0) {
+        // An empty file without its header would only be a puzzle in the
+        // folder.
         CVI_CloseFile(handle);
+        CVI_DeleteFile(path);
         return FILE_ERR_IO;
     }
     SetPath(path);
@@ -170,8 +187,25 @@ int StartRunLog(std::string_view controllerType, int port, std::string_view devi
 
 std::string RunLogFailureText(int status)
 {
-    return std::string("The data file of this run could not be created (") +
-           GetFileErrorString(status) + "). Monitoring goes on without it.";
+    return "The data file of this run could not be created (" + GetFileErrorCause(status) + ": " +
+           failedPath + "). Monitoring goes on without it.";
+}
+
+std::string RunLogGapComment(int lines, std::string_view from, std::string_view to,
+                             std::string_view cause)
+{
+    std::string text = "# not recorded: ";
+    AppendInt(text, lines, 1);
+    text += lines == 1 ? " reading at " : " readings from ";
+    text += from;
+    if (lines != 1) {
+        text += " to ";
+        text += to;
+    }
+    text += " (";
+    text += cause;
+    text += ")";
+    return text;
 }
 
 void LogRunReading(float setValue, float processValue, uint8_t celsius)
@@ -181,20 +215,50 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
     LocalDateTime now;
     GetLocalDateTime(now);
     const std::string line = RunLogLine(now, Timer() - runStart, setValue, processValue, celsius);
-    if (runFile->WriteLine(line) < 0) {
-        runFile.reset();
-        rtthread::Post([] {
-            SendStat(HIST_WARN,
-                     "Writing the run's data file failed; the rest of the run is not recorded.", 0,
-                     0);
-        });
+    // The gap's comment and the reading go in together or not at all.
+    const int written = runFile->WriteLine(
+        gap.lines == 0 ? line
+                       : RunLogGapComment(gap.lines, gap.from, gap.to, gap.cause) + "\n" + line);
+    if (written == 0) {
+        if (gap.lines > 0) {
+            PostRecordingResumed(gap.lines, gap.from, gap.to, RunLogPath());
+            gap = Gap();
+        }
+        return;
     }
+    const std::string cause = runFile->Cause();
+    if (written == -2) {
+        // A failed sync may have lost lines already handed over, and which
+        // ones is not known: the file is given up.
+        runFile.reset();
+        PostRecordingGivenUp(cause, RunLogPath());
+        return;
+    }
+    const std::string when = IsoLocalTime(now);
+    if (gap.lines == 0) {
+        gap.from = when;
+        gap.cause = cause;
+        PostRecordingFailed(cause, RunLogPath());
+    }
+    gap.to = when;
+    ++gap.lines;
 }
 
-void EndRunLog() { runFile.reset(); }
+void EndRunLog()
+{
+    if (runFile != nullptr && gap.lines > 0)
+        PostRecordingEndedInGap(gap.lines, gap.from, gap.to, RunLogPath());
+    gap = Gap();
+    runFile.reset();
+}
 
 std::string RunLogPath()
 {
     const std::lock_guard lock(pathMutex);
     return runPath;
+}
+
+int SetRunLogRoomForTest(long bytes)
+{
+    return runFile != nullptr ? SetFileRoomForTest(runFile->Handle(), bytes) : FILE_ERR_BAD_HANDLE;
 }

@@ -39,11 +39,22 @@ std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float s
 // caller tells the operator, RunLogFailureText gives the words).
 int StartRunLog(std::string_view controllerType, int port, std::string_view device);
 std::string RunLogFailureText(int status);
-// Writes one reading. A write or a sync that fails is said once as a
-// history line and the file is given up for the rest of the run.
+// The comment line that stands in the file where readings could not be
+// written: how many, from when to when (IsoLocalTime texts), and why.
+std::string RunLogGapComment(int lines, std::string_view from, std::string_view to,
+                             std::string_view cause);
+// Writes one reading. A reading the file does not take (a full disk) is
+// counted and the recording alarm raised (see recording_alarm.h); each later
+// reading tries again, and the first one that goes in is preceded by the
+// gap's comment line and clears the alarm. A failed sync gives the file up
+// for the rest of the run (the alarm says so).
 void LogRunReading(float setValue, float processValue, uint8_t celsius);
 // Syncs and closes the file (after a sync under way); nothing when none is
-// open.
+// open. A run that ends inside a gap says so in the history.
 void EndRunLog();
 // The file of the current or last run ("" when none was opened).
 std::string RunLogPath();
+// Test seam: how many more bytes the run's file may grow by before it
+// meets a full disk (SetFileRoomForTest; -1: no limit). Returns 0, or
+// FILE_ERR_BAD_HANDLE when no file is open. The writing thread's alone.
+int SetRunLogRoomForTest(long bytes);

@@ -23,12 +23,15 @@ RunFileWriter::~RunFileWriter()
 
 int RunFileWriter::WriteLine(std::string_view line)
 {
-    if (WriteLineNow(handle_, line) < 0)
+    if (WriteLineNow(handle_, line) < 0) {
+        const std::lock_guard lock(mutex_);
+        cause_ = GetFileErrorCause(-1);
         return -1;
+    }
     const double now = seams_.clock();
     const std::lock_guard lock(mutex_);
     if (syncFailed_)
-        return -1;
+        return -2;
     if (now - lastAsked_ >= RUN_SYNC_INTERVAL_S) {
         lastAsked_ = now;
         if (!syncAsked_) {
@@ -46,8 +49,18 @@ void RunFileWriter::SyncWhenAsked(std::stop_token stop)
         syncAsked_ = false;
         lock.unlock();
         const int status = seams_.sync(handle_);
+        // Read on this thread, where the sync failed.
+        const std::string cause = status != 0 ? GetFileErrorCause(status) : std::string();
         lock.lock();
-        if (status != 0)
+        if (status != 0) {
             syncFailed_ = true;
+            cause_ = cause;
+        }
     }
+}
+
+std::string RunFileWriter::Cause()
+{
+    const std::lock_guard lock(mutex_);
+    return cause_;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -38,10 +39,16 @@ public:
     RunFileWriter(const RunFileWriter&) = delete;
     RunFileWriter& operator=(const RunFileWriter&) = delete;
 
-    // Writes one line and hands it to the system at once. Returns 0, or -1
-    // when the line could not be written or an earlier sync failed (the
-    // file is then given up).
+    // Writes one line (which may hold several, joined by line ends) and
+    // hands it to the system at once, all of it or nothing. Returns 0; -1
+    // when the system did not take it (a full disk: the file still ends
+    // with the last line written whole, and a later call may succeed); -2
+    // when an earlier sync failed (the file is then given up). Cause() then
+    // names what the system said.
     int WriteLine(std::string_view line);
+    // The system's words for the last failure ("No space left on device").
+    std::string Cause();
+    int Handle() const { return handle_; }
 
 private:
     void SyncWhenAsked(std::stop_token stop);
@@ -57,6 +64,7 @@ private:
     // meanwhile adds nothing.
     bool syncAsked_ = false;
     bool syncFailed_ = false;
+    std::string cause_;
     // Declared last: it starts once the fields it uses are there, and it
     // ends first.
     std::jthread syncer_;

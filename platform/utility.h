@@ -56,6 +56,7 @@ enum {
     FILE_ERR_DISK_FULL = -207,
     FILE_ERR_NOT_REGULAR = -208,  // a FIFO, device or socket, not a file
     FILE_ERR_EXISTS = -209,       // CreateNewFile: the name is taken
+    FILE_ERR_NO_OPENER = -210,    // no program of the desktop opens it
 };
 // Returns a positive handle, or a negative status. Creates a missing file
 // unless access is VAL_READ_ONLY. Only regular files are opened: a FIFO, a
@@ -72,7 +73,10 @@ int ReadLine(int handle, std::string& line, int limit);
 int WriteLine(int handle, std::string_view text, int count);
 // WriteLine, then hands everything written so far to the system at once
 // (one write call when it can): a crash of the program after it returns
-// loses nothing of the line. No fsync; FlushFile does that.
+// loses nothing of the line. No fsync; FlushFile does that. All of the line
+// or none of it: when the system takes only part of it (a full disk), the
+// part is taken back off the file's end, so the file still ends with the
+// last line written whole and the next call can try again.
 int WriteLineNow(int handle, std::string_view text);
 // Creates a file that does not exist yet, for writing, and never opens or
 // follows an existing name (FILE_ERR_EXISTS): two writers that pick the
@@ -126,17 +130,29 @@ void SetFileOpenHookForTest(FileOpenHook hook);
 // FILE_ERR_BAD_HANDLE.
 using FileSyncHook = std::function<int(int descriptor)>;
 int SetFileSyncHookForTest(int handle, FileSyncHook sync);
+// Test seam: the handle's file may grow by `bytes` more bytes, after which
+// its writes fail with ENOSPC as on a full disk (the write that reaches the
+// limit is taken in part). -1 (the default) lifts the limit, as when space
+// is freed. Returns 0, or FILE_ERR_BAD_HANDLE.
+int SetFileRoomForTest(int handle, long bytes);
 // Text of a negative file status.
 const char* GetFileErrorString(int status);
+// The real cause of the last failure of a file function on this thread, as
+// the system words it ("No space left on device"), for a message that is to
+// name it; the status's own text when the status came from no system error.
+// `status` is the failure's result (-1 or a FILE_ERR_* status).
+std::string GetFileErrorCause(int status);
 // Folder of the per-run data files: $RX7300_RUNS_DIR when set, otherwise
 // runs/ in the user's data folder ($XDG_DATA_HOME, or ~/.local/share, then
 // rx7300-programmer/runs), beside the history the run script keeps there.
-// The folder is made (with its parents) when missing. Returns 0 and the
-// path, or a negative file status when it cannot be made.
+// The folder is made (with its parents) when missing. Returns 0, or a
+// negative file status when it cannot be made; `path` gets the folder's
+// name either way (none when no folder can be named).
 int GetRunsFolder(std::string& path);
 // Shows a folder in the desktop's file manager (whatever opens folders
 // there). Returns 0 when the desktop took it, FILE_ERR_NOT_FOUND for a
-// folder that does not exist, FILE_ERR_IO when nothing could open it.
+// folder that does not exist, FILE_ERR_NO_OPENER when nothing could open it
+// (no file manager).
 int OpenFolderOnDesktop(std::string_view path);
 // Test seam: called on the UI thread with the file URL instead of asking the
 // desktop; its result stands for the desktop's answer (nonzero: opened).

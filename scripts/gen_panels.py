@@ -308,6 +308,10 @@ def main_panel():
                 pointsPerScreen=61, xDivisions=6, yDivisions=5, xName="10 Seconds/Div (1 Min/Frame)",
                 yName="Process Value (" + DEGREE + "C)", yMin=0, yMax=100, plotColor=DISPLAY_BACKGROUND,
                 gridColor="#30363D", textColor=TEXT),
+        # Over the chart's top, after it so that it lies above it.
+        control(70, "MAIN_RECORDING_ALARM", "text", 346, 60, 1020, 22, label="", textColor="#FF5C5C", bold=True,
+                pointSize=11, align="center", visible=False,
+                doc="the run's data file cannot be written: cause and path"),
         # Bottom row.
         bottom_button(43, "MAIN_SETTINGS", 10, "Settings...", "SettingsCB", doc="opens the settings dialog"),
         bottom_button(44, "MAIN_HISTORY", 138, "History...", "HistoryButtonCB", doc="shows the history viewer"),

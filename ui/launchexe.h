@@ -100,9 +100,10 @@ constexpr int MAIN_ABOUT = 45;     // About box
 constexpr int MAIN_QUIT = 46;
 constexpr int MAIN_DECOR_SETPOINT = 47;
 constexpr int MAIN_DECOR_CHART = 48;
-constexpr int MAIN_AT_SETPOINT = 60;  // approaching / stable at setpoint
-constexpr int MAIN_LINK_STATUS = 61;  // port, device, controller type, link state
-constexpr int MAIN_SV_OUTSIDE = 62;   // in place of the scale note: the set value read lies outside the range
+constexpr int MAIN_AT_SETPOINT = 60;      // approaching / stable at setpoint
+constexpr int MAIN_LINK_STATUS = 61;      // port, device, controller type, link state
+constexpr int MAIN_SV_OUTSIDE = 62;       // in place of the scale note: the set value read lies outside the range
+constexpr int MAIN_RECORDING_ALARM = 70;  // the run's data file cannot be written: cause and path
 
 // Password dialog.
 constexpr int PASS_PASSWORD = 2;

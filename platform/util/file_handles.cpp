@@ -4,7 +4,9 @@
 #include "platform/util/file_handles.h"
 
 #include <cerrno>
+#include <cstring>
 #include <map>
+#include <string>
 
 #include <unistd.h>
 
@@ -14,7 +16,7 @@ ssize_t FdRead(void* cookie, char* buffer, std::size_t size)
 {
     ssize_t n;
     do {
-        n = ::read(*static_cast<int*>(cookie), buffer, size);
+        n = ::read(static_cast<rtsvc::OpenFile*>(cookie)->fd, buffer, size);
     } while (n < 0 && errno == EINTR);
     return n;
 }
@@ -23,21 +25,32 @@ ssize_t FdRead(void* cookie, char* buffer, std::size_t size)
 // the error.
 ssize_t FdWrite(void* cookie, const char* bytes, std::size_t size)
 {
+    // Called under the file's lock (every stream use holds it).
+    auto* file = static_cast<rtsvc::OpenFile*>(cookie);
+    std::size_t allowed = size;
+    if (file->room >= 0 && static_cast<std::size_t>(file->room) < size)
+        allowed = static_cast<std::size_t>(file->room);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(*static_cast<int*>(cookie), bytes + done, size - done);
+        if (done == allowed) {
+            errno = ENOSPC;
+            return 0;
+        }
+        const ssize_t n = ::write(file->fd, bytes + done, allowed - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return 0;
         done += static_cast<std::size_t>(n);
+        if (file->room >= 0)
+            file->room -= n;
     }
     return static_cast<ssize_t>(done);
 }
 
 int FdSeek(void* cookie, off64_t* offset, int whence)
 {
-    const off_t pos = ::lseek(*static_cast<int*>(cookie), *offset, whence);
+    const off_t pos = ::lseek(static_cast<rtsvc::OpenFile*>(cookie)->fd, *offset, whence);
     if (pos < 0)
         return -1;
     *offset = pos;
@@ -47,7 +60,7 @@ int FdSeek(void* cookie, off64_t* offset, int whence)
 // After EINTR the descriptor is closed all the same on Linux.
 int FdClose(void* cookie)
 {
-    return ::close(*static_cast<int*>(cookie)) != 0 && errno != EINTR ? -1 : 0;
+    return ::close(static_cast<rtsvc::OpenFile*>(cookie)->fd) != 0 && errno != EINTR ? -1 : 0;
 }
 
 std::mutex tableMutex;
@@ -66,7 +79,7 @@ int rtsvc::AddOpenFile(int fd, bool canRead, bool canWrite)
     auto file = std::make_shared<OpenFile>();
     file->fd = fd;
     // The cookie points into the shared state, which stays where it is.
-    file->stream = ::fopencookie(&file->fd, canRead ? (canWrite ? "r+" : "r") : "w",
+    file->stream = ::fopencookie(file.get(), canRead ? (canWrite ? "r+" : "r") : "w",
                                  {FdRead, FdWrite, FdSeek, FdClose});
     if (file->stream == nullptr) {
         const int status = StatusFromErrno(errno);
@@ -106,8 +119,32 @@ rtsvc::LockedFile::LockedFile(int handle)
         lock_ = std::unique_lock(file_->lock);
 }
 
+namespace {
+thread_local int lastFileErrno = 0;
+}  // namespace
+
+void rtsvc::NoteFileError(int err) { lastFileErrno = err; }
+
+std::string GetFileErrorCause(int status)
+{
+    switch (status) {
+    case -1:
+    case FILE_ERR_NOT_FOUND:
+    case FILE_ERR_ACCESS_DENIED:
+    case FILE_ERR_IO:
+    case FILE_ERR_TOO_MANY_OPEN:
+    case FILE_ERR_DISK_FULL:
+        if (lastFileErrno != 0)
+            return std::strerror(lastFileErrno);
+        break;
+    default: break;
+    }
+    return GetFileErrorString(status);
+}
+
 int rtsvc::StatusFromErrno(int err)
 {
+    NoteFileError(err);
     switch (err) {
     case ENOENT:
     case ENOTDIR:

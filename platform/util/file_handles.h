@@ -43,6 +43,9 @@ struct OpenFile {
     std::size_t aheadEnd = 0;
     // What FlushFile calls instead of fsync(2); empty: fsync.
     FileSyncHook sync;
+    // Bytes the file may still grow by before writes fail with ENOSPC; -1:
+    // no limit (SetFileRoomForTest).
+    long room = -1;
 };
 
 // Gives a new descriptor a stream and the smallest free handle. Returns the
@@ -67,7 +70,10 @@ private:
     std::unique_lock<std::mutex> lock_;
 };
 
-// The file status of an errno value.
+// The file status of an errno value; keeps the value as this thread's last
+// file error (GetFileErrorCause).
 int StatusFromErrno(int err);
+// Keeps an errno value as this thread's last file error.
+void NoteFileError(int err);
 
 }  // namespace rtsvc

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 using rtsvc::LockedFile;
@@ -49,9 +50,23 @@ int WriteLocked(OpenFile& file, std::string_view text)
     file.last = OpenFile::Writing;
     // The file's lock is held: the stream's own lock is not needed.
     if (::fwrite_unlocked(text.data(), 1, text.size(), file.stream) != text.size() ||
-        ::putc_unlocked('\n', file.stream) == EOF)
+        ::putc_unlocked('\n', file.stream) == EOF) {
+        rtsvc::NoteFileError(errno);
         return -1;
+    }
     return static_cast<int>(text.size() + 1);
+}
+
+// Cuts the file back to `size` bytes after a write the system took only in
+// part, and forgets what the stream still held of it, so the file ends with
+// a whole line again and takes the next one after it.
+void TakeBack(OpenFile& file, off_t size)
+{
+    ::__fpurge(file.stream);
+    std::clearerr(file.stream);
+    if (::ftruncate(file.fd, size) == 0)
+        (void)std::fseek(file.stream, size, SEEK_SET);
+    std::clearerr(file.stream);
 }
 
 }  // namespace
@@ -109,10 +124,16 @@ int WriteLineNow(int handle, std::string_view text)
     const LockedFile file(handle);
     if (!file || !file->canWrite)
         return -1;
+    // Bytes read ahead make the descriptor's offset no end of written lines.
+    const off_t before = file->last == OpenFile::Reading ? -1 : ::lseek(file->fd, 0, SEEK_CUR);
     const int written = WriteLocked(*file, text);
-    if (written < 0 || std::fflush(file->stream) != 0)
-        return -1;
-    return written;
+    if (written >= 0 && std::fflush(file->stream) == 0)
+        return written;
+    const int err = errno;
+    if (before >= 0)
+        TakeBack(*file, before);
+    rtsvc::NoteFileError(err);
+    return -1;
 }
 
 long SetFilePtr(int handle, long offset, int origin)
@@ -166,6 +187,15 @@ int CVI_CloseFile(int handle)
     const int err = errno;
     file->stream = nullptr;
     return closed != 0 ? StatusFromErrno(err) : 0;
+}
+
+int SetFileRoomForTest(int handle, long bytes)
+{
+    const LockedFile file(handle);
+    if (!file)
+        return FILE_ERR_BAD_HANDLE;
+    file->room = bytes < 0 ? -1 : bytes;
+    return 0;
 }
 
 int SetFileSyncHookForTest(int handle, FileSyncHook sync)

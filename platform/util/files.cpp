@@ -46,7 +46,11 @@ int OpenRefusedForTest(std::string_view name)
 {
     const FileOpenHook hook = openHook.load();
     const int status = hook != nullptr ? hook(name) : 0;
-    return status < 0 ? status : 0;
+    if (status >= 0)
+        return 0;
+    // No system error stands behind it: its cause is the status's own text.
+    rtsvc::NoteFileError(0);
+    return status;
 }
 
 // Status for a file of this type that is not to be opened, or 0. A FIFO
@@ -263,6 +267,7 @@ const char* GetFileErrorString(int status)
     case FILE_ERR_DISK_FULL: return "Disk full";
     case FILE_ERR_NOT_REGULAR: return "Not a regular file";
     case FILE_ERR_EXISTS: return "The file exists already";
+    case FILE_ERR_NO_OPENER: return "No program on this desktop opens it (no file manager)";
     default: {
         thread_local std::string text;
         text = "Unknown file error (" + std::to_string(status) + ")";

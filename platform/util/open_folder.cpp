@@ -2,6 +2,7 @@
 // opener (xdg-open and the like), which starts the file manager as a process
 // of its own; the program does not wait for it.
 #include "platform/thread/uithread.h"
+#include "platform/util/file_handles.h"
 #include "platform/utility.h"
 
 #include <QDesktopServices>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -22,8 +24,10 @@ void SetOpenUrlHookForTest(OpenUrlHook hook) { openUrlHook.store(hook); }
 int OpenFolderOnDesktop(std::string_view path)
 {
     const QString folder = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        rtsvc::NoteFileError(ENOENT);
         return FILE_ERR_NOT_FOUND;
+    }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
     if (!rtthread::UiThreadOnly(__func__))
         return FILE_ERR_IO;
@@ -32,5 +36,5 @@ int OpenFolderOnDesktop(std::string_view path)
         opened = hook(url.toString().toStdString()) != 0;
     else
         opened = QDesktopServices::openUrl(url);
-    return opened ? 0 : FILE_ERR_IO;
+    return opened ? 0 : FILE_ERR_NO_OPENER;
 }

@@ -1,6 +1,7 @@
 // Where run data files go. The user's data folder follows the XDG base
 // directory rules, so a portable install or a test can move it by setting
 // one variable.
+#include "platform/util/file_handles.h"
 #include "platform/utility.h"
 
 #include <cerrno>
@@ -18,11 +19,13 @@ int MakeFolders(const std::string& path)
             continue;
         const std::string part = path.substr(0, at);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno == EACCES || errno == EROFS ? FILE_ERR_ACCESS_DENIED : FILE_ERR_IO;
+            return rtsvc::StatusFromErrno(errno);
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return FILE_ERR_NOT_FOUND;
+    if (::stat(path.c_str(), &st) != 0)
+        return rtsvc::StatusFromErrno(errno);
+    if (!S_ISDIR(st.st_mode))
+        return rtsvc::StatusFromErrno(ENOTDIR);
     return 0;
 }
 
@@ -46,9 +49,7 @@ int GetRunsFolder(std::string& path)
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    const int status = MakeFolders(folder);
-    if (status < 0)
-        return status;
+    // The folder's name also when it cannot be made, for the message.
     path = folder;
-    return 0;
+    return MakeFolders(folder);
 }

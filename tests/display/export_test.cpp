@@ -271,6 +271,9 @@ TEST_F(ExportTest, OpenRunsFolderHandsTheFolderToTheDesktop)
         << SeenPopups()[0].message;
     EXPECT_NE(SeenPopups()[0].message.find(runsFolder), std::string::npos)
         << SeenPopups()[0].message;
+    // Named for what it is, not as an input/output error.
+    EXPECT_EQ(SeenPopups()[0].message.find("Input/output error"), std::string::npos)
+        << SeenPopups()[0].message;
 }
 
 }  // namespace

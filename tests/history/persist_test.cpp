@@ -4,8 +4,11 @@
 #include "platform/userint_testing.h"
 #include "platform/utility.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -15,12 +18,30 @@ namespace fs = std::filesystem;
 const std::string kWhite = "\x1B"
                            "fgFFFFFF";
 
+struct Told {
+    std::string title;
+    std::string message;
+    std::string lastLine;
+};
+// What the operator was told at quit, and the history line that came with
+// it (read from the list at the popup, before the panel goes).
+std::vector<Told> told;
+
+int RecordPopup(std::string_view title, std::string_view message, std::string* /*response*/)
+{
+    const std::vector<std::string> labels = ListLabels();
+    told.push_back({std::string(title), std::string(message), labels.empty() ? "" : labels.back()});
+    return 1;
+}
+
 class Persist : public HistoryPanelTest {
 protected:
     void SetUp() override
     {
         HistoryPanelTest::SetUp();
         histFileName = dir.file("hist.dat");
+        told.clear();
+        SetPopupHook(RecordPopup);
     }
     // CloseHistory discards the panel; the fixture must not discard it again.
     void Close()
@@ -38,6 +59,10 @@ protected:
         ASSERT_GT(histPanel, 0);
     }
     testutil::TempDir dir;
+    // A failed save's copy goes to these, not to the user's own folders.
+    testutil::TempDir elsewhere;
+    testutil::ScopedEnv runsEnv{"RX7300_RUNS_DIR", elsewhere.file("runs")};
+    testutil::ScopedEnv stateEnv{"XDG_STATE_HOME", elsewhere.file("state")};
 };
 
 TEST_F(Persist, HistorySurvivesARestartByteForByte)
@@ -111,9 +136,13 @@ TEST_F(Persist, UnopenableFileGivesStatusTwoAndStartUpGoesOn)
     int enabled = -1;
     GetCtrlAttribute(histPanel, HIST_TIMER, ATTR_ENABLED, enabled);
     EXPECT_EQ(enabled, 0);
-    // The save cannot be made either; quit goes on and discards the panel.
+    // The save cannot be made either; quit says why, goes on and discards
+    // the panel.
     const int panel = histPanel;
     Close();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].message.find("(No such file or directory)"), std::string::npos)
+        << told[0].message;
     int visible = 0;
     EXPECT_LT(GetPanelAttribute(panel, ATTR_VISIBLE, visible), 0);
 }
@@ -159,22 +188,14 @@ TEST_F(Persist, FailedSaveKeepsThePreviousFile)
     Close();
     SetFileOpenHookForTest(nullptr);
     EXPECT_EQ(testutil::ReadFileBytes(histFileName), "previous run\n");
-}
-
-// What the operator was told at quit, and the history line that came with
-// it (read from the list at the popup, before the panel goes).
-struct Told {
-    std::string title;
-    std::string message;
-    std::string lastLine;
-};
-std::vector<Told> told;
-
-int RecordPopup(std::string_view title, std::string_view message, std::string* /*response*/)
-{
-    const std::vector<std::string> labels = ListLabels();
-    told.push_back({std::string(title), std::string(message), labels.empty() ? "" : labels.back()});
-    return 1;
+    // Every folder for a copy refused as well: the popup says that too.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].message.rfind("The history could not be saved to " + histFileName +
+                                        " (Access to the file denied). No copy could be written "
+                                        "either (",
+                                    0),
+              0u)
+        << told[0].message;
 }
 
 // hist.dat belongs to another user: for a program not run as root the open
@@ -232,15 +253,116 @@ TEST_F(Persist, AFileThatCouldNotBeReadIsNeverReplacedAndTheQuitSaysSoOnce)
 
 TEST_F(Persist, AMissingFileIsNoReasonToKeepQuiet)
 {
-    // No hist.dat and no folder for it: nothing to protect, nothing to say
-    // (the save fails quietly, as any failed save).
+    // No hist.dat and no folder for it: nothing to protect, so no word of
+    // a file left as it was; the save that then fails says why, once.
     histFileName = dir.file("missing/hist.dat");
+    testutil::ScopedEnv runs("RX7300_RUNS_DIR", dir.file("runs"));
     EXPECT_EQ(InitHistoryViewer(1, 0), 2);
     told.clear();
     SetPopupHook(RecordPopup);
     Close();
     SetPopupHook(nullptr);
-    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].message.find("could not be read at start-up"), std::string::npos);
+}
+
+// A tmpfs of 64 KiB, filled up; only root may mount one.
+class FullTmpfs {
+public:
+    explicit FullTmpfs(const std::string& at) : at_(at)
+    {
+        fs::create_directories(at);
+        mounted_ =
+            std::system(("mount -t tmpfs -o size=64k tmpfs '" + at + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~FullTmpfs()
+    {
+        if (mounted_)
+            (void)std::system(("umount '" + at_ + "'").c_str());
+    }
+    FullTmpfs(const FullTmpfs&) = delete;
+    FullTmpfs& operator=(const FullTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+    void Fill() const
+    {
+        (void)std::system(("dd if=/dev/zero of='" + at_ + "/filler' bs=4k 2>/dev/null").c_str());
+    }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+// A save that fails at quit says so with the system's cause and the file's
+// path, and the session's lines go to a copy in the first folder that takes
+// it, which the popup names.
+TEST_F(Persist, AFailedSaveSaysWhyAndKeepsTheSessionInACopy)
+{
+    struct Case {
+        const char* what;
+        const char* cause;
+        bool fullDisk;
+        bool runsFolderUsable;
+    } cases[] = {
+        {"no folder", "No such file or directory", false, true},
+        {"full disk", "No space left on device", true, true},
+        {"no runs folder either", "No such file or directory", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir place;
+        std::unique_ptr<FullTmpfs> disk;
+        if (c.fullDisk) {
+            disk = std::make_unique<FullTmpfs>(place.file("disk"));
+            if (!disk->mounted()) {
+                std::printf("(no tmpfs: not root here; the full disk case is left out)\n");
+                continue;
+            }
+            histFileName = place.file("disk/hist.dat");
+            testutil::WriteFileBytes(histFileName, "earlier run\n");
+            disk->Fill();
+        } else {
+            histFileName = place.file("missing/hist.dat");
+        }
+        testutil::WriteFileBytes(place.file("plain"), "x");
+        testutil::ScopedEnv runs("RX7300_RUNS_DIR", c.runsFolderUsable ? place.file("runs")
+                                                                       : place.file("plain/runs"));
+        testutil::ScopedEnv state("XDG_STATE_HOME", place.file("state"));
+        if (histPanel > 0)
+            DiscardPanel(histPanel);
+        histPanel = 0;
+        Restart();
+        InitHistoryViewer(1, 0);
+        SendStat(HIST_STAT, "Program started!", 0, 0);
+        SendStat(HIST_INFO, "a line of this session", 0, 0);
+        const std::vector<std::string> lines = ListLabels();
+        told.clear();
+        SetPopupHook(RecordPopup);
+        Close();
+        SetPopupHook(nullptr);
+
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].title, "ERROR");
+        const std::string& message = told[0].message;
+        EXPECT_EQ(message.rfind("The history could not be saved to " + histFileName + " (" +
+                                    c.cause + "). A copy of this session's history was written to ",
+                                0),
+                  0u)
+            << message;
+        const std::string folder =
+            c.runsFolderUsable ? place.file("runs") : place.file("state/rx7300-programmer");
+        const std::size_t at = message.find(folder + "/hist-unsaved-");
+        ASSERT_NE(at, std::string::npos) << message;
+        const std::string copy = message.substr(at, message.size() - at - 1);
+        std::string expected;
+        for (const std::string& line : lines)
+            expected += line + "\n";
+        EXPECT_EQ(testutil::ReadFileBytes(copy), expected);
+        if (c.fullDisk) {
+            EXPECT_EQ(testutil::ReadFileBytes(histFileName), "earlier run\n");
+        }
+        disk.reset();
+    }
 }
 
 TEST_F(Persist, TextFileIsAppendedAsABlock)

@@ -157,6 +157,11 @@ TEST_F(RunLogTest, ARunWithoutItsFileStillRunsAndSaysSoOnce)
             p.message.find("data file of this run could not be created") != std::string::npos ? 1
                                                                                               : 0;
     EXPECT_EQ(warnings, 1);
+    // The system's cause and the folder, not a generic input/output error.
+    ASSERT_FALSE(Popups().empty());
+    EXPECT_NE(Popups().back().message.find("(Not a directory: " + blocker + "/runs)"),
+              std::string::npos)
+        << Popups().back().message;
     EXPECT_EQ(HistoryLinesWith("data file of this run could not be created"), 1);
     EXPECT_EQ(HistoryLinesWith("Monitoring stopped!"), 1);
 }

@@ -171,7 +171,8 @@ TEST(RunLogWriter, AFailedSyncGivesTheFileUp)
         status = writer.WriteLine(ReadingLine(2));
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(status, -1);
+    // Given up, not a line the disk had no room for.
+    EXPECT_EQ(status, -2);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ const std::map<std::string, std::vector<Id>> launchexeIds{
       ID(MAIN_DECOR_CHART),
       ID(MAIN_AT_SETPOINT),
       ID(MAIN_LINK_STATUS),
-      ID(MAIN_SV_OUTSIDE)}},
+      ID(MAIN_SV_OUTSIDE),
+      ID(MAIN_RECORDING_ALARM)}},
     {"PASS", {ID(PASS_PASSWORD), ID(PASS_OK), ID(PASS_CANCEL), ID(PASS_PROMPT), ID(PASS_NOTE)}},
 };
 const std::map<std::string, std::vector<Id>> historyIds{
