@@ -72,8 +72,32 @@ void ReportFailure(const std::string& path, const char* reason)
     NotifyUser("ERROR", "The chart could not be exported to " + path + ": " + reason, 1, HIST_WARN);
 }
 
+bool ChartHasPoints()
+{
+    std::vector<double> x, y;
+    for (const int trace : {1, 2})
+        if (GetStripChartTrace(mainPanel, MAIN_CHART, trace, x, y) >= 0 && !x.empty())
+            return true;
+    return false;
+}
+
+// An empty chart is said before any file is asked for: a file with a
+// header and no data looks like an export that worked.
+bool SayWhenNothingToExport()
+{
+    if (ChartHasPoints())
+        return false;
+    NotifyUser("NOTHING TO EXPORT",
+               "The chart holds no points, so there is nothing to export. The chart fills "
+               "while a run is going and is cleared when it stops.",
+               0, HIST_INFO);
+    return true;
+}
+
 void ExportPicture(int format, const char* title, const char* filter, const char* extension)
 {
+    if (SayWhenNothingToExport())
+        return;
     const std::string path = AskForFile(title, filter, extension);
     if (path.empty())
         return;
@@ -159,6 +183,8 @@ void MenuExportChartPdf(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
 
 void MenuExportChartCsv(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
 {
+    if (SayWhenNothingToExport())
+        return;
     const std::string path = AskForFile("Export Chart Data as CSV", "CSV table (*.csv)", "csv");
     if (path.empty())
         return;

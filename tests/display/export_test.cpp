@@ -14,6 +14,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -196,8 +197,34 @@ TEST_F(ExportTest, CsvNumbersKeepTheirPointUnderADecimalCommaLocale)
     EXPECT_EQ(csv[1], "0,0:00:00,77.5,68.25");
 }
 
+// An empty chart (before the first run, or cleared by STOP) asks for no
+// file and writes none, and says why.
+TEST_F(ExportTest, AnEmptyChartSaysThereIsNothingToExport)
+{
+    const MenuCallbackPtr menus[] = {MenuExportChartPng, MenuExportChartPdf, MenuExportChartCsv};
+    for (const bool afterRun : {false, true}) {
+        SCOPED_TRACE(afterRun ? "after a run" : "before any run");
+        if (afterRun) {
+            PlotRun(kRun);
+            ClearStripChart(panel, MAIN_CHART);
+        }
+        for (const MenuCallbackPtr menu : menus) {
+            SeenPopups().clear();
+            Asked().clear();
+            Answer() = dir.file("empty.out");
+            menu(0, 0, nullptr, panel);
+            EXPECT_TRUE(Asked().empty()) << "no file dialog for nothing";
+            EXPECT_FALSE(std::filesystem::exists(dir.file("empty.out")));
+            ASSERT_EQ(SeenPopups().size(), 1u);
+            EXPECT_EQ(SeenPopups()[0].title, "NOTHING TO EXPORT");
+            EXPECT_NE(SeenPopups()[0].message.find("nothing to export"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(ExportTest, TheDialogStartsWhereTheLastExportWentAlsoAfterARestart)
 {
+    PlotRun(kRun);
     std::string runsFolder;
     ASSERT_EQ(GetRunsFolder(runsFolder), 0);
     unsigned valuesBefore = 0;

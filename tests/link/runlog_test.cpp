@@ -98,6 +98,8 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
             << lines[0];
         EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
         const float expected[] = {24.7f, -1.3f, 99.9f, 23.4f, 23.4f};
+        // At the controller's resolution, as it sent them.
+        const char* expectedText[] = {"24.7", "-1.3", "99.9", "23.4", "23.4"};
         double lastSeconds = -1.0;
         for (int i = 0; i < readings; ++i) {
             const std::vector<std::string> f = Fields(lines[static_cast<size_t>(2 + i)]);
@@ -110,14 +112,44 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
             lastSeconds = seconds;
             if (i < 3) {
                 EXPECT_EQ(ReadFloat(f[2]), 30.0f);
+                EXPECT_EQ(f[2], "30.0");
             }
             if (i < 5) {
                 EXPECT_EQ(ReadFloat(f[3]), expected[i]) << "reading " << i;
+                EXPECT_EQ(f[3], expectedText[i]) << "reading " << i;
             }
             EXPECT_EQ(f[4], "C");
         }
         EXPECT_EQ(Popups().size(), 0u);
     }
+}
+
+// Whole degrees keep their tenth, as the controller shows them; the float's
+// own error never shows as extra digits.
+TEST(RunLogLineTest, ValuesAreWrittenInTenths)
+{
+    LocalDateTime when;
+    when.year = 2026;
+    when.month = 12;
+    when.day = 15;
+    when.hour = 16;
+    when.minute = 20;
+    when.second = 6;
+    when.millisecond = 412;
+    struct Case {
+        float sv, pv;
+        uint8_t celsius;
+        const char* values;
+    };
+    const Case cases[] = {
+        {25.0f, 23.4f, 1, "25.0,23.4,C"},  {0.0f, -0.04f, 1, "0.0,0.0,C"},
+        {-1.3f, 99.9f, 1, "-1.3,99.9,C"},  {212.0f, 70.1f, 0, "212.0,70.1,F"},
+        {999.9f, 0.1f, 0, "999.9,0.1,F"},  {30.000002f, 24.699999f, 1, "30.0,24.7,C"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunLogLine(when, 1.021, c.sv, c.pv, c.celsius),
+                  std::string("2026-12-15T16:20:06.412+00:00,1.021,") + c.values)
+            << c.values;
 }
 
 TEST_F(RunLogTest, TwoRunsInOneSecondKeepTwoFiles)
