@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "display/chart.h"
 #include "display/chart_export.h"
+#include "display/runviewer.h"
 #include "display/setpoint.h"
 #include "history/Histbuf.h"
 #include "monitor/monitor.h"
@@ -34,6 +35,7 @@ constexpr std::array callbackTable{
     menu("MenuExportChartPdf", MenuExportChartPdf),
     menu("MenuExportChartCsv", MenuExportChartCsv),
     menu("MenuOpenRunsFolder", MenuOpenRunsFolder),
+    menu("MenuOpenRun", MenuOpenRun),
     ctrl("ChangeKnob", ChangeKnob),
     ctrl("UpArrowFineTune", UpArrowFineTune),
     ctrl("DnArrowFineTune", DnArrowFineTune),

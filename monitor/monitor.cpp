@@ -4,6 +4,7 @@
 #include "app/state.h"
 #include "display/atsetpoint.h"
 #include "display/chart.h"
+#include "display/runviewer.h"
 #include "history/Histbuf.h"
 #include "link/commands.h"
 #include "link/serial.h"
@@ -151,6 +152,9 @@ void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned even
     if (event != EVENT_TP_THREAD_FUNCTION_END)
         return;
     ClearAtSetpointIndicator();
+    // The chart is cleared at STOP; the run stays in its file for the viewer.
+    if (!RunLogPath().empty())
+        NoteEndedRun(RunLogPath());
     if (value == 0) {
         NotifyUser("ERROR",
                    "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 1,

@@ -125,3 +125,4 @@ constexpr int MAINMENU_FILE_EXPORT_PNG = 10;   // chart as a PNG picture
 constexpr int MAINMENU_FILE_EXPORT_PDF = 11;   // chart as a PDF page
 constexpr int MAINMENU_FILE_EXPORT_CSV = 12;   // chart's points as CSV
 constexpr int MAINMENU_FILE_RUNS_FOLDER = 13;  // folder of the run data files
+constexpr int MAINMENU_FILE_OPEN_RUN = 30;     // run viewer: a finished run's file
