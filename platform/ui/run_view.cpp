@@ -55,13 +55,14 @@ public:
             buttons->addWidget(b);
             return b;
         };
-        QPushButton* open = button("openFile", QStringLiteral("Open File..."));
-        QPushButton* png = button("exportPng", QStringLiteral("Export PNG..."));
-        QPushButton* pdf = button("exportPdf", QStringLiteral("Export PDF..."));
-        QPushButton* csv = button("exportCsv", QStringLiteral("Export CSV..."));
-        QPushButton* whole = button("wholeRun", QStringLiteral("Whole Run"));
+        QPushButton* open = button("openFile", QStringLiteral("&Open File..."));
+        QPushButton* png = button("exportPng", QStringLiteral("Export &PNG..."));
+        QPushButton* pdf = button("exportPdf", QStringLiteral("Export P&DF..."));
+        QPushButton* csv = button("exportCsv", QStringLiteral("Export &CSV..."));
+        QPushButton* whole = button("wholeRun", QStringLiteral("&Whole Run"));
         buttons->addStretch(1);
         QPushButton* close = button("close", QStringLiteral("Close"));
+        close->setShortcut(QKeySequence(Qt::Key_Escape));
         layout->addLayout(buttons);
 
         header_ = new QLabel(this);
