@@ -135,7 +135,7 @@ public:
 
     bool Save(const QString& path, PlotPicture kind, const QString& title)
     {
-        return SavePlotPicture(plot_, path, kind, title);
+        return SavePlotPicture(plot_, path, kind, title, kGround);
     }
 
     void XRange(double& min, double& max) const

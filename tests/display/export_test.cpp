@@ -301,3 +301,33 @@ TEST_F(ExportTest, OpenRunsFolderHandsTheFolderToTheDesktop)
 }
 
 }  // namespace
+
+namespace exporttitletest {
+
+// The title line of PNG and PDF exports: what was driven, where, and to
+// which setpoint, at the controller's tenth; nothing unprintable from the
+// controller's type.
+TEST(ExportTitle, NamesTimeControllerPortAndSetpoint)
+{
+    struct Case {
+        const char* controller;
+        const char* device;
+        float setValue;
+        bool celsius;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"6200-A1", "/dev/ttyUSB0", 30.0f, true,
+         "2026-12-15 16:20:05  \u00B7  6200-A1  \u00B7  COM1 (/dev/ttyUSB0)  \u00B7  setpoint 30.0 \u00B0C"},
+        {"", "", 212.04f, false,
+         "2026-12-15 16:20:05  \u00B7  controller unknown  \u00B7  COM1  \u00B7  setpoint 212.0 \u00B0F"},
+        {"62\r00", "/dev/pts/3", -5.25f, true,
+         "2026-12-15 16:20:05  \u00B7  62?00  \u00B7  COM1 (/dev/pts/3)  \u00B7  setpoint -5.2 \u00B0C"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExportTitleLine("2026-12-15 16:20:05", c.controller, 1, c.device, c.setValue,
+                                  c.celsius),
+                  c.expected);
+}
+
+}  // namespace exporttitletest

@@ -24,9 +24,9 @@ struct AxisLook {
 // What the PDF changes, to put back afterwards.
 class PaperLook {
 public:
-    explicit PaperLook(QCustomPlot* plot) : plot_(plot)
+    PaperLook(QCustomPlot* plot, const QBrush& screenBackground)
+        : plot_(plot), background_(screenBackground)
     {
-        background_ = plot->background();
         for (QCPAxisRect* rect : plot->axisRects()) {
             rectBackgrounds_.push_back(rect->backgroundBrush());
             for (QCPAxis* axis : rect->axes())
@@ -129,18 +129,19 @@ private:
 }  // namespace
 
 bool SavePlotPicture(QCustomPlot* plot, const QString& path, PlotPicture kind,
-                     const QString& title)
+                     const QString& title, const QBrush& screenBackground)
 {
     bool written = false;
     if (kind == PlotPicture::Png) {
         const TitleRow row(plot, title, plot->xAxis->tickLabelColor());
         written = plot->savePng(path, plot->width(), plot->height());
     } else {
-        const PaperLook paper(plot);
+        const PaperLook paper(plot, screenBackground);
         const TitleRow row(plot, title, QColor(0x20, 0x20, 0x20));
         written = plot->savePdf(path, plot->width(), plot->height());
     }
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    // The save drew the title and the paper colours into the plot's own buffer.
+    plot->replot(QCustomPlot::rpImmediateRefresh);
     return written;
 }
 

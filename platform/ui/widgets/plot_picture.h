@@ -4,6 +4,7 @@
 // prints. The chart on screen is left as it was. UI thread only.
 #pragma once
 
+#include <QBrush>
 #include <QString>
 
 class QCustomPlot;
@@ -11,8 +12,10 @@ class QCustomPlot;
 namespace rtui {
 
 enum class PlotPicture { Png, Pdf };
-// False when the file cannot be written.
+// False when the file cannot be written. screenBackground is the plot's
+// own background on screen (the plot has no getter for it), put back after
+// the PDF's white.
 bool SavePlotPicture(QCustomPlot* plot, const QString& path, PlotPicture kind,
-                     const QString& title);
+                     const QString& title, const QBrush& screenBackground);
 
 }  // namespace rtui

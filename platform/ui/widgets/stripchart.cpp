@@ -320,12 +320,14 @@ bool StripChartWidget::tracePoints(int index, QList<QPointF>& points) const
 // Both savers lay the plot out anew from its current points before drawing.
 bool StripChartWidget::savePng(const QString& path, const QString& title) const
 {
-    return rtui::SavePlotPicture(plot_, path, rtui::PlotPicture::Png, title);
+    return rtui::SavePlotPicture(plot_, path, rtui::PlotPicture::Png, title,
+                                 palette().color(QPalette::Window));
 }
 
 bool StripChartWidget::savePdf(const QString& path, const QString& title) const
 {
-    return rtui::SavePlotPicture(plot_, path, rtui::PlotPicture::Pdf, title);
+    return rtui::SavePlotPicture(plot_, path, rtui::PlotPicture::Pdf, title,
+                                 palette().color(QPalette::Window));
 }
 
 int StripChartWidget::keptPoints() const
