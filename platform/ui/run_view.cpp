@@ -8,7 +8,9 @@
 
 #include <qcustomplot.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -246,6 +248,22 @@ private:
 };
 
 QPointer<RunViewWindow> viewer;
+
+// Over the window it was opened from, and inside the screen's free area
+// (smaller when the screen is).
+void PlaceOver(QWidget* window, QWidget* owner)
+{
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect free = screen->availableGeometry();
+    window->resize(window->size().boundedTo(free.size()));
+    QRect frame(QPoint(0, 0), window->size());
+    frame.moveCenter(owner != nullptr ? owner->frameGeometry().center() : free.center());
+    frame.moveLeft(std::clamp(frame.left(), free.left(), free.right() - frame.width() + 1));
+    frame.moveTop(std::clamp(frame.top(), free.top(), free.bottom() - frame.height() + 1));
+    window->move(frame.topLeft());
+}
 bool cleanupRegistered = false;
 
 void CloseViewer() { delete viewer.data(); }
@@ -262,7 +280,9 @@ int OpenRunView(const RunViewCallbacks& callbacks, std::string_view runsFolder)
     const QString folder = FromUtf8(runsFolder);
     return UiCall([&]() -> int {
         if (viewer == nullptr) {
+            const QPointer<QWidget> owner = QApplication::activeWindow();
             viewer = new RunViewWindow(callbacks, folder);
+            PlaceOver(viewer, owner);
             if (!cleanupRegistered) {
                 qAddPostRoutine(CloseViewer);
                 cleanupRegistered = true;
