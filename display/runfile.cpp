@@ -1,5 +1,6 @@
 #include "display/runfile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,9 @@ constexpr std::string_view HEADER_START = "# RX7300 run; controller: ";
 constexpr std::string_view PORT_MARK = "; port: COM";
 constexpr std::string_view STARTED_MARK = "; started: ";
 constexpr std::string_view COLUMNS = "time,seconds,set_value,process_value,unit";
+// Longer than any run goes (over 30 years), short enough for whole-second
+// arithmetic.
+constexpr double MAX_RUN_SECONDS = 1e9;
 
 bool ReadInt(std::string_view text, int& value)
 {
@@ -77,6 +81,9 @@ void AppendTenths(std::string& out, double value)
 
 std::string Clock(double seconds, bool withDate)
 {
+    // Times come from the file's own dates (years 0 to 9999) or from
+    // seconds the parser bounded; the clamp keeps the conversion defined.
+    seconds = std::clamp(seconds, -1e12, 1e12);
     const long long whole = static_cast<long long>(std::floor(seconds));
     const long long days = whole >= 0 ? whole / 86400 : (whole - 86399) / 86400;
     const long long inDay = whole - days * 86400;
@@ -173,7 +180,8 @@ int ParseRunFile(std::string_view text, RunData& run, std::string& error)
             what = "fewer than five columns";
         else if (!ParseIsoLocalTime(f[0], sample.localTime))
             what = "the time does not read";
-        else if (!ReadNumber(f[1], sample.secondsSinceGo) || sample.secondsSinceGo < 0)
+        else if (!ReadNumber(f[1], sample.secondsSinceGo) || sample.secondsSinceGo < 0 ||
+                 sample.secondsSinceGo > MAX_RUN_SECONDS)
             what = "the seconds do not read";
         else if (!ReadNumber(f[2], sample.setValue))
             what = "the set value does not read";

@@ -100,6 +100,8 @@ TEST(RunFileTest, ADamagedFileIsRefusedWithItsLine)
          "line 3: the time"},
         {kHeader + "2026-12-15T16:20:06.412+01:00,-1,30.0,23.4,C\n", RUNFILE_ERR_LINE,
          "line 3: the seconds"},
+        {kHeader + "2026-12-15T16:20:06.412+01:00,5e27,30.0,23.4,C\n", RUNFILE_ERR_LINE,
+         "line 3: the seconds"},
         {kHeader + "2026-12-15T16:20:06.412+01:00,1.0,30,0,23.4,C\n", RUNFILE_ERR_LINE,
          "line 3: the unit"},
         {kHeader + "2026-12-15T16:20:06.412+01:00,1.0,nan,23.4,C\n", RUNFILE_ERR_LINE,
