@@ -152,9 +152,9 @@ void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned even
     if (event != EVENT_TP_THREAD_FUNCTION_END)
         return;
     ClearAtSetpointIndicator();
-    // The chart is cleared at STOP; the run stays in its file for the viewer.
-    if (!RunLogPath().empty())
-        NoteEndedRun(RunLogPath());
+    // The chart is cleared at STOP; the run stays in its file for the viewer
+    // (a run without a file leaves none to offer).
+    NoteEndedRun(RunLogPath());
     if (value == 0) {
         NotifyUser("ERROR",
                    "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 1,

@@ -6,6 +6,7 @@
 
 #include "link/values.h"
 #include "monitor/monitor.h"
+#include "display/runviewer.h"
 #include "monitor/runlog.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
@@ -87,6 +88,8 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
 
         const std::string path = RunLogPath();
         ASSERT_FALSE(path.empty());
+        // Its end hands the file to the run viewer, since STOP clears the chart.
+        EXPECT_TRUE(WaitFor([&] { return EndedRunPath() == path; }, 5.0)) << EndedRunPath();
         EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(runs.path()));
         const std::vector<std::string> lines = testutil::SplitLines(testutil::ReadFileBytes(path));
         const int readings = sim->CountFrames("#01R00") - before;
@@ -180,9 +183,13 @@ TEST_F(RunLogTest, ARunWithoutItsFileStillRunsAndSaysSoOnce)
     const std::string blocker = runs.file("not-a-folder");
     testutil::WriteFileBytes(blocker, "x");
     setenv("RX7300_RUNS_DIR", (blocker + "/runs").c_str(), 1);
+    // An earlier run's file is not the one of this run.
+    NoteEndedRun(runs.file("run-2026-12-14T09-00-00.csv"));
     const int before = sim->CountFrames("#01R00");
     RunUntilReadings(*sim, before + 3);
     EXPECT_TRUE(RunLogPath().empty());
+    EXPECT_TRUE(WaitFor([] { return EndedRunPath().empty(); }, 5.0))
+        << "the run viewer is offered a run that was not this one: " << EndedRunPath();
     int warnings = 0;
     for (const SeenPopup& p : Popups())
         warnings +=
