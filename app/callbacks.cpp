@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "display/chart.h"
 #include "display/chart_export.h"
+#include "display/runviewer.h"
 #include "display/setpoint.h"
 #include "history/Histbuf.h"
 #include "monitor/monitor.h"
@@ -38,6 +39,7 @@ constexpr std::array callbackTable{
     menu("MenuRemoteControl", MenuRemoteControl),
     ctrl("RemoteOkCB", RemoteOkCB),
     ctrl("RemoteCancelCB", RemoteCancelCB),
+    menu("MenuOpenRun", MenuOpenRun),
     ctrl("ChangeKnob", ChangeKnob),
     ctrl("UpArrowFineTune", UpArrowFineTune),
     ctrl("DnArrowFineTune", DnArrowFineTune),

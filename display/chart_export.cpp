@@ -2,8 +2,10 @@
 
 #include "app/messages.h"
 #include "app/state.h"
+#include "display/runviewer.h"
 #include "history/Histbuf.h"
 #include "platform/registry.h"
+#include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
@@ -55,8 +57,9 @@ std::string DefaultFileName(const char* extension)
     return buf + std::string(extension);
 }
 
-// Asks for the file; empty when the operator cancelled.
-std::string AskForFile(const char* title, const char* filter, const char* extension)
+}  // namespace
+
+std::string AskForExportFile(const char* title, const char* filter, const char* extension)
 {
     std::string path;
     if (FileSelectPopup(LastExportFolder(), DefaultFileName(extension), filter, title, path) ==
@@ -67,17 +70,76 @@ std::string AskForFile(const char* title, const char* filter, const char* extens
     return path;
 }
 
+namespace {
+
+std::string AskForFile(const char* title, const char* filter, const char* extension)
+{
+    return AskForExportFile(title, filter, extension);
+}
+
 void ReportFailure(const std::string& path, const char* reason)
 {
     NotifyUser("ERROR", "The chart could not be exported to " + path + ": " + reason, 1, HIST_WARN);
 }
 
+bool ChartHasPoints()
+{
+    std::vector<double> x, y;
+    for (const int trace : {1, 2})
+        if (GetStripChartTrace(mainPanel, MAIN_CHART, trace, x, y) >= 0 && !x.empty())
+            return true;
+    return false;
+}
+
+// An empty chart is said before any file is asked for: a file with a
+// header and no data looks like an export that worked. After STOP, which
+// clears the chart, the run that filled it is still in its file: that is
+// what the operator wants to export, so the viewer is offered.
+bool SayWhenNothingToExport()
+{
+    if (ChartHasPoints())
+        return false;
+    const std::string ended = EndedRunPath();
+    if (ended.empty()) {
+        NotifyUser("NOTHING TO EXPORT",
+                   "The chart holds no points, so there is nothing to export. The chart fills "
+                   "while a run is going and is cleared when it stops.",
+                   0, HIST_INFO);
+        return true;
+    }
+    const int answer = GenericMessagePopup(
+        "NOTHING TO EXPORT",
+        "The chart was cleared when the run stopped, so it has nothing to export.\n"
+        "The run that just ended is kept in its file:\n" + ended +
+            "\nOpen it in the run viewer to look at it and export it from there?",
+        "Open Run", "Cancel", "", nullptr, 0, 0, VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN1,
+        VAL_GENERIC_POPUP_BTN2);
+    if (answer == VAL_GENERIC_POPUP_BTN1)
+        OpenRunViewer(ended);
+    return true;
+}
+
+std::string MainChartTitle()
+{
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    GetSystemDate(month, day, year);
+    CVI_GetSystemTime(hours, minutes, seconds);
+    char when[64];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hours,
+                  minutes, seconds);
+    const int port = programState.comPort;
+    return ExportTitleLine(when, programState.controllerType, port, ComPortDevice(port),
+                           programState.setValue.load(), programState.tempUnit.load() != 0);
+}
+
 void ExportPicture(int format, const char* title, const char* filter, const char* extension)
 {
+    if (SayWhenNothingToExport())
+        return;
     const std::string path = AskForFile(title, filter, extension);
     if (path.empty())
         return;
-    const int status = SaveChartToFile(mainPanel, MAIN_CHART, path, format);
+    const int status = SaveTitledChartToFile(mainPanel, MAIN_CHART, path, format, MainChartTitle());
     if (status < 0)
         ReportFailure(path, GetUILErrorString(status));
 }
@@ -120,17 +182,30 @@ std::vector<std::string> ChartCsvLines(const std::vector<double>& x,
     return lines;
 }
 
-int ExportChartCsv(const std::string& path)
+std::string ExportTitleLine(std::string_view dateTime, std::string_view controllerType, int port,
+                            std::string_view device, float setValue, bool celsius)
 {
-    // Trace 1 is the process value, trace 2 the set value.
-    std::vector<double> xPv, pv, xSv, sv;
-    int status = GetStripChartTrace(mainPanel, MAIN_CHART, 1, xPv, pv);
-    if (status >= 0)
-        status = GetStripChartTrace(mainPanel, MAIN_CHART, 2, xSv, sv);
-    if (status < 0)
-        return FILE_ERR_BAD_ARGUMENT;
-    const std::vector<std::string> lines =
-        ChartCsvLines(xSv, sv, xPv, pv, programState.tempUnit.load() != 0);
+    std::string controller;
+    for (const char c : controllerType) {
+        if (c == '\0')
+            break;
+        controller += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    char setpoint[64];
+    const auto [end, ec] = std::to_chars(setpoint, setpoint + sizeof setpoint,
+                                         static_cast<double>(setValue), std::chars_format::fixed, 1);
+    std::string line(dateTime);
+    line += "  \u00B7  " + (controller.empty() ? std::string("controller unknown") : controller);
+    line += "  \u00B7  COM" + std::to_string(port);
+    if (!device.empty())
+        line += " (" + std::string(device) + ")";
+    line += "  \u00B7  setpoint " + std::string(setpoint, ec == std::errc() ? end : setpoint) +
+            (celsius ? " \u00B0C" : " \u00B0F");
+    return line;
+}
+
+int WriteExportLines(const std::string& path, const std::vector<std::string>& lines)
+{
     const int file = CVI_OpenFile(path, VAL_WRITE_ONLY, VAL_TRUNCATE, VAL_ASCII);
     if (file < 0)
         return file;
@@ -147,6 +222,18 @@ int ExportChartCsv(const std::string& path)
     return result;
 }
 
+int ExportChartCsv(const std::string& path)
+{
+    // Trace 1 is the process value, trace 2 the set value.
+    std::vector<double> xPv, pv, xSv, sv;
+    int status = GetStripChartTrace(mainPanel, MAIN_CHART, 1, xPv, pv);
+    if (status >= 0)
+        status = GetStripChartTrace(mainPanel, MAIN_CHART, 2, xSv, sv);
+    if (status < 0)
+        return FILE_ERR_BAD_ARGUMENT;
+    return WriteExportLines(path, ChartCsvLines(xSv, sv, xPv, pv, programState.tempUnit.load() != 0));
+}
+
 void MenuExportChartPng(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
 {
     ExportPicture(VAL_PNG, "Export Chart as PNG", "PNG picture (*.png)", "png");
@@ -159,6 +246,8 @@ void MenuExportChartPdf(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
 
 void MenuExportChartCsv(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
 {
+    if (SayWhenNothingToExport())
+        return;
     const std::string path = AskForFile("Export Chart Data as CSV", "CSV table (*.csv)", "csv");
     if (path.empty())
         return;

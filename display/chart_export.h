@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 void MenuExportChartPng(int menuBar, int menuItem, void* callbackData, int panel);
@@ -26,6 +27,15 @@ std::vector<std::string> ChartCsvLines(const std::vector<double>& x,
                                        const std::vector<double>& setValues,
                                        const std::vector<double>& xProcess,
                                        const std::vector<double>& processValues, bool celsius);
+// The title line of a PNG or PDF export: "2026-12-15 16:20:05 · 6200-A1 ·
+// COM1 (/dev/ttyUSB0) · setpoint 30.0 °C".
+std::string ExportTitleLine(std::string_view dateTime, std::string_view controllerType, int port,
+                            std::string_view device, float setValue, bool celsius);
+// Asks for the file of an export in the dialog that starts where the last
+// export went; empty when the operator cancelled.
+std::string AskForExportFile(const char* title, const char* filter, const char* extension);
+// Writes lines (each with a line end) to path; 0 or a negative file status.
+int WriteExportLines(const std::string& path, const std::vector<std::string>& lines);
 // Writes the main chart's points to path as CSV; 0 or a negative file status.
 int ExportChartCsv(const std::string& path);
 // Folder the next export dialog starts in.

@@ -5,6 +5,7 @@
 #include "display/atsetpoint.h"
 #include "display/chart.h"
 #include "display/unit.h"
+#include "display/runviewer.h"
 #include "history/Histbuf.h"
 #include "link/commands.h"
 #include "link/linkstate.h"
@@ -183,6 +184,9 @@ void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned even
     if (event != EVENT_TP_THREAD_FUNCTION_END)
         return;
     ClearAtSetpointIndicator();
+    // The chart is cleared at STOP; the run stays in its file for the viewer
+    // (a run without a file leaves none to offer).
+    NoteEndedRun(RunLogPath());
     if (value == 0) {
         NotifyUser("ERROR",
                    "Could not retrieve some or all of the parameters.\nMonitoring stopped!", 1,

@@ -71,11 +71,14 @@ void AppendFixed(std::string& out, double value, int decimals)
     out.append(buf, ec == std::errc() ? end : buf);
 }
 
-void AppendShortest(std::string& out, float value)
+// The controller sends tenths of a degree, so its 25 reads "25.0" here as
+// on its own display; a tenth rounded from a tiny negative number is "0.0".
+void AppendTenths(std::string& out, float value)
 {
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, ec == std::errc() ? end : buf);
+    const size_t start = out.size();
+    AppendFixed(out, static_cast<double>(value), 1);
+    if (out.compare(start, std::string::npos, "-0.0") == 0)
+        out.replace(start, std::string::npos, "0.0");
 }
 
 // The controller's type as it came: only printable ASCII goes into the file.
@@ -141,9 +144,9 @@ std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float s
     line += ',';
     AppendFixed(line, secondsSinceGo, 3);
     line += ',';
-    AppendShortest(line, setValue);
+    AppendTenths(line, setValue);
     line += ',';
-    AppendShortest(line, processValue);
+    AppendTenths(line, processValue);
     line += ',';
     line += celsius != 0 ? 'C' : 'F';
     return line;

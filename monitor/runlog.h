@@ -28,8 +28,8 @@ std::string IsoLocalTime(const LocalDateTime& when);
 // when, and the column names.
 std::string RunLogHeader(std::string_view controllerType, int port, std::string_view device,
                          const LocalDateTime& start);
-// One reading: local time, seconds since GO (three decimals), set value,
-// process value (the shortest text that reads back as the same float), unit
+// One reading: local time, seconds since GO (three decimals), set value and
+// process value at the controller's resolution of a tenth ("25.0"), unit
 // letter C or F.
 std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float setValue,
                        float processValue, uint8_t celsius);

@@ -266,6 +266,9 @@ int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x
 // be written.
 enum { VAL_PNG = 1, VAL_PDF = 2 };
 int SaveChartToFile(int panel, int control, std::string_view path, int format);
+// The same with a title line above the plot; the PDF in print colours.
+int SaveTitledChartToFile(int panel, int control, std::string_view path, int format,
+                          std::string_view title);
 
 // ---- colours -----------------------------------------------------------------
 constexpr int MakeColor(int red, int green, int blue)

@@ -194,6 +194,8 @@ def main_menu_bar():
                       doc="chart as a PDF page"),
             menu_item(12, "MAINMENU_FILE_EXPORT_CSV", "Export Chart Data as &CSV...",
                       callback="MenuExportChartCsv", doc="chart's points as CSV"),
+            menu_item(30, "MAINMENU_FILE_OPEN_RUN", "&Open Run...", callback="MenuOpenRun",
+                      shortcut="Ctrl+O", doc="run viewer: a finished run's file"),
             menu_item(13, "MAINMENU_FILE_RUNS_FOLDER", "Open &Runs Folder", callback="MenuOpenRunsFolder",
                       doc="folder of the run data files"),
             menu_item(14, "MAINMENU_FILE_REMOTE", "Remo&te Control...", callback="MenuRemoteControl",

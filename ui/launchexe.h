@@ -128,3 +128,4 @@ constexpr int MAINMENU_FILE_EXPORT_PDF = 11;   // chart as a PDF page
 constexpr int MAINMENU_FILE_EXPORT_CSV = 12;   // chart's points as CSV
 constexpr int MAINMENU_FILE_RUNS_FOLDER = 13;  // folder of the run data files
 constexpr int MAINMENU_FILE_REMOTE = 14;       // remote control and metrics settings
+constexpr int MAINMENU_FILE_OPEN_RUN = 30;     // run viewer: a finished run's file

@@ -50,7 +50,14 @@ int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x
 
 int SaveChartToFile(int panel, int control, std::string_view path, int format)
 {
+    return SaveTitledChartToFile(panel, control, path, format, "");
+}
+
+int SaveTitledChartToFile(int panel, int control, std::string_view path, int format,
+                          std::string_view title)
+{
     const QString file = FromUtf8(path);
+    const QString titleText = FromUtf8(title);
     return UiCall([&]() -> int {
         int status = 0;
         StripChartWidget* chart = ChartOf(panel, control, status);
@@ -58,7 +65,8 @@ int SaveChartToFile(int panel, int control, std::string_view path, int format)
             return status;
         if (file.isEmpty() || (format != VAL_PNG && format != VAL_PDF))
             return UIE_BAD_VALUE_TYPE;
-        const bool written = format == VAL_PNG ? chart->savePng(file) : chart->savePdf(file);
+        const bool written = format == VAL_PNG ? chart->savePng(file, titleText)
+                                           : chart->savePdf(file, titleText);
         return written ? 0 : UIE_WRITE_FAILED;
     });
 }

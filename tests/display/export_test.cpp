@@ -14,6 +14,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -196,8 +197,34 @@ TEST_F(ExportTest, CsvNumbersKeepTheirPointUnderADecimalCommaLocale)
     EXPECT_EQ(csv[1], "0,0:00:00,77.5,68.25");
 }
 
+// An empty chart (before the first run, or cleared by STOP) asks for no
+// file and writes none, and says why.
+TEST_F(ExportTest, AnEmptyChartSaysThereIsNothingToExport)
+{
+    const MenuCallbackPtr menus[] = {MenuExportChartPng, MenuExportChartPdf, MenuExportChartCsv};
+    for (const bool afterRun : {false, true}) {
+        SCOPED_TRACE(afterRun ? "after a run" : "before any run");
+        if (afterRun) {
+            PlotRun(kRun);
+            ClearStripChart(panel, MAIN_CHART);
+        }
+        for (const MenuCallbackPtr menu : menus) {
+            SeenPopups().clear();
+            Asked().clear();
+            Answer() = dir.file("empty.out");
+            menu(0, 0, nullptr, panel);
+            EXPECT_TRUE(Asked().empty()) << "no file dialog for nothing";
+            EXPECT_FALSE(std::filesystem::exists(dir.file("empty.out")));
+            ASSERT_EQ(SeenPopups().size(), 1u);
+            EXPECT_EQ(SeenPopups()[0].title, "NOTHING TO EXPORT");
+            EXPECT_NE(SeenPopups()[0].message.find("nothing to export"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(ExportTest, TheDialogStartsWhereTheLastExportWentAlsoAfterARestart)
 {
+    PlotRun(kRun);
     std::string runsFolder;
     ASSERT_EQ(GetRunsFolder(runsFolder), 0);
     unsigned valuesBefore = 0;
@@ -277,3 +304,33 @@ TEST_F(ExportTest, OpenRunsFolderHandsTheFolderToTheDesktop)
 }
 
 }  // namespace
+
+namespace exporttitletest {
+
+// The title line of PNG and PDF exports: what was driven, where, and to
+// which setpoint, at the controller's tenth; nothing unprintable from the
+// controller's type.
+TEST(ExportTitle, NamesTimeControllerPortAndSetpoint)
+{
+    struct Case {
+        const char* controller;
+        const char* device;
+        float setValue;
+        bool celsius;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"6200-A1", "/dev/ttyUSB0", 30.0f, true,
+         "2026-12-15 16:20:05  \u00B7  6200-A1  \u00B7  COM1 (/dev/ttyUSB0)  \u00B7  setpoint 30.0 \u00B0C"},
+        {"", "", 212.04f, false,
+         "2026-12-15 16:20:05  \u00B7  controller unknown  \u00B7  COM1  \u00B7  setpoint 212.0 \u00B0F"},
+        {"62\r00", "/dev/pts/3", -5.25f, true,
+         "2026-12-15 16:20:05  \u00B7  62?00  \u00B7  COM1 (/dev/pts/3)  \u00B7  setpoint -5.2 \u00B0C"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExportTitleLine("2026-12-15 16:20:05", c.controller, 1, c.device, c.setValue,
+                                  c.celsius),
+                  c.expected);
+}
+
+}  // namespace exporttitletest

@@ -105,9 +105,9 @@ TEST_F(SetValueEndToEnd, ASetValueBeyondTheRangeIsShownAsReadAndGoWaitsForAChoic
         << history;
     EXPECT_NE(history.find("There is no setpoint to send"), std::string::npos) << history;
     const std::vector<std::string> logged = LoggedSetValues();
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "140"), logged.end())
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "140.0"), logged.end())
         << "the run's file never logged the set value as read";
-    EXPECT_EQ(std::find(logged.begin(), logged.end(), "125"), logged.end())
+    EXPECT_EQ(std::find(logged.begin(), logged.end(), "125.0"), logged.end())
         << "the run's file logged a set value the controller never held";
 }
 

@@ -6,6 +6,7 @@
 
 #include "link/values.h"
 #include "monitor/monitor.h"
+#include "display/runviewer.h"
 #include "monitor/runlog.h"
 #include "platform/utility.h"
 #include "ui/launchexe.h"
@@ -87,6 +88,8 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
 
         const std::string path = RunLogPath();
         ASSERT_FALSE(path.empty());
+        // Its end hands the file to the run viewer, since STOP clears the chart.
+        EXPECT_TRUE(WaitFor([&] { return EndedRunPath() == path; }, 5.0)) << EndedRunPath();
         EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(runs.path()));
         const std::vector<std::string> lines = testutil::SplitLines(testutil::ReadFileBytes(path));
         const int readings = sim->CountFrames("#01R00") - before;
@@ -98,6 +101,8 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
             << lines[0];
         EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
         const float expected[] = {24.7f, -1.3f, 99.9f, 23.4f, 23.4f};
+        // At the controller's resolution, as it sent them.
+        const char* expectedText[] = {"24.7", "-1.3", "99.9", "23.4", "23.4"};
         double lastSeconds = -1.0;
         for (int i = 0; i < readings; ++i) {
             const std::vector<std::string> f = Fields(lines[static_cast<size_t>(2 + i)]);
@@ -110,14 +115,44 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
             lastSeconds = seconds;
             if (i < 3) {
                 EXPECT_EQ(ReadFloat(f[2]), 30.0f);
+                EXPECT_EQ(f[2], "30.0");
             }
             if (i < 5) {
                 EXPECT_EQ(ReadFloat(f[3]), expected[i]) << "reading " << i;
+                EXPECT_EQ(f[3], expectedText[i]) << "reading " << i;
             }
             EXPECT_EQ(f[4], "C");
         }
         EXPECT_EQ(Popups().size(), 0u);
     }
+}
+
+// Whole degrees keep their tenth, as the controller shows them; the float's
+// own error never shows as extra digits.
+TEST(RunLogLineTest, ValuesAreWrittenInTenths)
+{
+    LocalDateTime when;
+    when.year = 2026;
+    when.month = 12;
+    when.day = 15;
+    when.hour = 16;
+    when.minute = 20;
+    when.second = 6;
+    when.millisecond = 412;
+    struct Case {
+        float sv, pv;
+        uint8_t celsius;
+        const char* values;
+    };
+    const Case cases[] = {
+        {25.0f, 23.4f, 1, "25.0,23.4,C"},  {0.0f, -0.04f, 1, "0.0,0.0,C"},
+        {-1.3f, 99.9f, 1, "-1.3,99.9,C"},  {212.0f, 70.1f, 0, "212.0,70.1,F"},
+        {999.9f, 0.1f, 0, "999.9,0.1,F"},  {30.000002f, 24.699999f, 1, "30.0,24.7,C"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunLogLine(when, 1.021, c.sv, c.pv, c.celsius),
+                  std::string("2026-12-15T16:20:06.412+00:00,1.021,") + c.values)
+            << c.values;
 }
 
 TEST_F(RunLogTest, TwoRunsInOneSecondKeepTwoFiles)
@@ -148,9 +183,13 @@ TEST_F(RunLogTest, ARunWithoutItsFileStillRunsAndSaysSoOnce)
     const std::string blocker = runs.file("not-a-folder");
     testutil::WriteFileBytes(blocker, "x");
     setenv("RX7300_RUNS_DIR", (blocker + "/runs").c_str(), 1);
+    // An earlier run's file is not the one of this run.
+    NoteEndedRun(runs.file("run-2026-12-14T09-00-00.csv"));
     const int before = sim->CountFrames("#01R00");
     RunUntilReadings(*sim, before + 3);
     EXPECT_TRUE(RunLogPath().empty());
+    EXPECT_TRUE(WaitFor([] { return EndedRunPath().empty(); }, 5.0))
+        << "the run viewer is offered a run that was not this one: " << EndedRunPath();
     int warnings = 0;
     for (const SeenPopup& p : Popups())
         warnings +=

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
+
+#include <algorithm>
 
 namespace gaugedial {
 
@@ -12,5 +15,24 @@ constexpr double kStartAngle = 225.0;  // degrees, counter-clockwise from 3 o'cl
 constexpr double kSweep = 270.0;
 
 inline bool IsLight(QColor c) { return qGray(c.rgb()) >= 128; }
+
+// The dial's circles in a widget of this size: the bezel's radius r, the
+// face's rf, and the radius where the ticks start.
+struct Geometry {
+    double side, r, rf, bandOuter, bandInner, tickOuter;
+    QPointF centre;
+};
+inline Geometry GeometryFor(double width, double height)
+{
+    Geometry g{};
+    g.side = std::min(width, height);
+    g.centre = QPointF(width / 2.0, height / 2.0);
+    g.r = g.side / 2.0 - 1.5;
+    g.rf = g.r * 0.93;
+    g.bandOuter = g.rf * 0.95;
+    g.bandInner = g.rf * 0.84;
+    g.tickOuter = g.bandInner - g.rf * 0.015;
+    return g;
+}
 
 }  // namespace gaugedial

@@ -1,6 +1,7 @@
 // Painting of the gauge and the knob.
 #include "platform/ui/widgets/gauge.h"
 #include "platform/ui/widgets/gauge_dial.h"
+#include "platform/ui/widgets/gauge_scale.h"
 
 #include <QConicalGradient>
 #include <QLinearGradient>
@@ -29,44 +30,6 @@ QPointF OnCircle(QPointF centre, double radius, double angleDeg)
     return {centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a)};
 }
 
-// A "nice" major step (1, 2, 2.5 or 5 times a power of ten) giving about
-// six to ten divisions, and how many minor divisions go into it.
-void ScaleSteps(double span, double& major, int& minorPerMajor)
-{
-    major = 1.0;
-    minorPerMajor = 5;
-    if (!(span > 0.0) || !std::isfinite(span))
-        return;
-    const double raw = span / 8.0;
-    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    const double norm = raw / mag;
-    if (norm < 1.5) {
-        major = 1.0 * mag;
-        minorPerMajor = 5;
-    } else if (norm < 2.25) {
-        major = 2.0 * mag;
-        minorPerMajor = 4;
-    } else if (norm < 3.5) {
-        major = 2.5 * mag;
-        minorPerMajor = 5;
-    } else if (norm < 7.5) {
-        major = 5.0 * mag;
-        minorPerMajor = 5;
-    } else {
-        major = 10.0 * mag;
-        minorPerMajor = 5;
-    }
-}
-
-int DecimalsFor(double step)
-{
-    int d = 0;
-    while (d < 6 &&
-           std::fabs(step * std::pow(10.0, d) - std::round(step * std::pow(10.0, d))) > 1e-6)
-        ++d;
-    return d;
-}
-
 }  // namespace
 
 void GaugeWidget::paintEvent(QPaintEvent*)
@@ -80,9 +43,11 @@ void GaugeWidget::paintEvent(QPaintEvent*)
         p.setOpacity(0.5);
     auto tone = [enabled](QColor c) { return enabled ? c : Greyed(c); };
 
-    const double side = std::min(width(), height());
-    const QPointF c(width() / 2.0, height() / 2.0);
-    const double r = side / 2.0 - 1.5;
+    // The same circles the scale's numbers are laid out on (gauge_scale.h).
+    const Geometry dial = GeometryFor(width(), height());
+    const double side = dial.side;
+    const QPointF c = dial.centre;
+    const double r = dial.r;
     if (r < 8.0)
         return;
 
@@ -91,13 +56,13 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     const QColor face = darkFace ? QColor(0x23, 0x27, 0x2d) : QColor(0xf6, 0xf6, 0xf3);
     const QColor faceEdge = darkFace ? QColor(0x15, 0x18, 0x1c) : QColor(0xdc, 0xdd, 0xda);
 
-    const double rf = r * 0.93;
-    const double bandOuter = rf * 0.95;
-    const double bandInner = rf * 0.84;
+    const double rf = dial.rf;
+    const double bandOuter = dial.bandOuter;
+    const double bandInner = dial.bandInner;
     const double bandMid = (bandOuter + bandInner) / 2.0;
     const double bandWidth = bandOuter - bandInner;
     const QRectF bandRect(c.x() - bandMid, c.y() - bandMid, 2 * bandMid, 2 * bandMid);
-    const double tickOuter = bandInner - rf * 0.015;
+    const double tickOuter = dial.tickOuter;
     auto drawDial = [&](QPainter& q) {
         // Bezel: a lit upper left rim over a shaded lower right one.
         QLinearGradient bezel(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
@@ -115,16 +80,12 @@ void GaugeWidget::paintEvent(QPaintEvent*)
         q.drawEllipse(c, rf, rf);
     };
     auto drawScale = [&](QPainter& q) {
-        // Ticks and numbers.
-        double major = 1.0;
-        int minorPer = 5;
-        ScaleSteps(max_ - min_, major, minorPer);
-        const double minor = major / minorPer;
-        const int labelDecimals = DecimalsFor(major);
-        QFont scaleFont = font();
-        scaleFont.setPixelSize(std::max(7, static_cast<int>(side * 0.068)));
-        q.setFont(scaleFont);
-        const QFontMetricsF fm(scaleFont);
+        // Ticks and numbers; the numbers' step fits the dial (gauge_scale.h).
+        const gaugescale::Scale scale =
+            gaugescale::LayOut(min_, max_, c, rf, tickOuter, side, font(), locale());
+        const double major = scale.major;
+        const double minor = major / scale.minorPerMajor;
+        q.setFont(scale.font);
         if (max_ > min_) {
             const double first = std::ceil((min_ - 1e-9 * major) / minor) * minor;
             for (int k = 0;; ++k) {
@@ -139,20 +100,9 @@ void GaugeWidget::paintEvent(QPaintEvent*)
                               isMajor ? std::max(1.2, side * 0.011) : std::max(0.8, side * 0.005),
                               Qt::SolidLine, Qt::FlatCap));
                 q.drawLine(OnCircle(c, tickOuter, ang), OnCircle(c, tickOuter - len, ang));
-                if (isMajor) {
-                    const QString s = locale().toString(std::fabs(v) < 1e-9 * major ? 0.0 : v, 'f',
-                                                        labelDecimals);
-                    const double tw = fm.horizontalAdvance(s);
-                    const double th = fm.height();
-                    // Keep the number's box clear of the ticks whatever its angle.
-                    const double a = ang * std::numbers::pi / 180.0;
-                    const double reach =
-                        std::fabs(std::cos(a)) * tw / 2.0 + std::fabs(std::sin(a)) * th / 2.0;
-                    const QPointF at = OnCircle(c, tickOuter - rf * 0.14 - reach, ang);
-                    q.drawText(QRectF(at.x() - tw / 2.0 - 2, at.y() - th / 2.0, tw + 4, th),
-                               Qt::AlignCenter, s);
-                }
             }
+            for (const gaugescale::Label& label : scale.labels)
+                q.drawText(label.box.adjusted(-2, 0, 2, 0), Qt::AlignCenter, label.text);
         }
     };
     // Colour band of the ramp along the scale; the part up to the value full,

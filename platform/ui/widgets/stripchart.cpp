@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/stripchart.h"
 
+#include "platform/ui/widgets/plot_picture.h"
+
 #include <qcustomplot.h>
 
 #include <QEvent>
@@ -316,14 +318,16 @@ bool StripChartWidget::tracePoints(int index, QList<QPointF>& points) const
 }
 
 // Both savers lay the plot out anew from its current points before drawing.
-bool StripChartWidget::savePng(const QString& path) const
+bool StripChartWidget::savePng(const QString& path, const QString& title) const
 {
-    return plot_->savePng(path, plot_->width(), plot_->height());
+    return rtui::SavePlotPicture(plot_, path, rtui::PlotPicture::Png, title,
+                                 palette().color(QPalette::Window));
 }
 
-bool StripChartWidget::savePdf(const QString& path) const
+bool StripChartWidget::savePdf(const QString& path, const QString& title) const
 {
-    return plot_->savePdf(path, plot_->width(), plot_->height());
+    return rtui::SavePlotPicture(plot_, path, rtui::PlotPicture::Pdf, title,
+                                 palette().color(QPalette::Window));
 }
 
 int StripChartWidget::keptPoints() const

@@ -47,9 +47,10 @@ public:
     // trace that does not exist.
     bool tracePoints(int index, QList<QPointF>& points) const;
     // Writes the chart as it looks now, at its size on screen: a PNG picture
-    // or a one-page vector PDF. False when the file cannot be written.
-    bool savePng(const QString& path) const;
-    bool savePdf(const QString& path) const;
+    // or a one-page vector PDF in print colours, with the title line above
+    // the plot (none when empty). False when the file cannot be written.
+    bool savePng(const QString& path, const QString& title = {}) const;
+    bool savePdf(const QString& path, const QString& title = {}) const;
 
     void setPointsPerScreen(int points);
     int pointsPerScreen() const;
