@@ -14,6 +14,7 @@
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "program/run.h"
 #include "settings/maintenance.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
@@ -133,6 +134,29 @@ void EndStartUp()
     introPanel = 0;
 }
 
+// A quit asked for from outside (SIGTERM, logout) asks nobody: the program
+// that runs is ended and says so in the history.
+void QuitOnRequest()
+{
+    EndProgramForQuit("a quit request from outside (SIGTERM, SIGHUP, SIGINT or the session's end)");
+    QuitProgram();
+}
+
+// The operator's Quit while a program runs: asked first, naming the
+// temperature the block stays at. True when the quit goes on.
+bool OperatorQuitConfirmed()
+{
+    const std::string question = ProgramQuitQuestion();
+    if (question.empty())
+        return true;
+    if (GenericMessagePopup("Quit", question, "Quit", "Keep running", "", nullptr, 0, 0,
+                            VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_BTN2,
+                            VAL_GENERIC_POPUP_BTN2) != VAL_GENERIC_POPUP_BTN1)
+        return false;
+    EndProgramForQuit("the operator's Quit");
+    return true;
+}
+
 }  // namespace
 
 int LaunchMain(int argc, char** argv)
@@ -145,7 +169,7 @@ int LaunchMain(int argc, char** argv)
         SetResourceDir(dataDir);
     RegisterAppCallbacks();
     // A logout, kill or Ctrl+C quits as the Quit button does.
-    InstallQuitRequest(QuitProgram);
+    InstallQuitRequest(QuitOnRequest);
     if (!TakeWorkingFolder()) {
         CloseRunTime();
         return -1;
@@ -254,6 +278,7 @@ void BuildMainWindow()
     DisplayPanel(mainPanel);
 
     InitLinkStatus();
+    InitProgramRuns();
     OpenComPort(programState.comPort);
     RetrieveParameters();
 
@@ -294,14 +319,15 @@ int MainCallback(int /*panel*/, int /*control*/, int event, void* /*callbackData
 int QuitCB(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
            int /*eventData2*/)
 {
-    if (event == EVENT_COMMIT)
+    if (event == EVENT_COMMIT && OperatorQuitConfirmed())
         QuitProgram();
     return 0;
 }
 
 void MenuQuit(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
 {
-    QuitProgram();
+    if (OperatorQuitConfirmed())
+        QuitProgram();
 }
 
 void QuitProgram()

@@ -19,6 +19,9 @@ namespace {
 // The ShowBeforeComError held by this thread, innermost first.
 thread_local ShowBeforeComError* pendingShow = nullptr;
 
+// UI thread (errors are shown there).
+bool comErrorsQuiet = false;
+
 // A serial error as the operator sees it: link status, beep, history line,
 // popup. UI thread.
 void ShowComError(std::string_view title, int errorCode, int log)
@@ -26,6 +29,8 @@ void ShowComError(std::string_view title, int errorCode, int log)
     // The window says what the link is doing before the popup holds the
     // caller.
     SetLinkState(LinkStateForError(errorCode));
+    if (comErrorsQuiet)
+        return;
     CVI_Beep();
     const char* text = GetRS232ErrorString(errorCode);
     if (log != 0)
@@ -161,6 +166,8 @@ int ReadComReply(int maxCount)
 }
 
 int ReadControllerReply() { return ReadComReply(REPLY_BUFFER_SIZE) >= 1 ? 1 : 0; }
+
+void SetComErrorsQuiet(bool quiet) { comErrorsQuiet = quiet; }
 
 void ReportComError(std::string_view title, int errorCode, int log)
 {

@@ -9,6 +9,7 @@
 #include "link/serial.h"
 #include "link/values.h"
 #include "monitor/appearance.h"
+#include "monitor/between_readings.h"
 #include "monitor/runlog.h"
 #include "platform/rs232.h"
 #include "platform/threadpool.h"
@@ -134,7 +135,8 @@ int MonitorThread(void* data)
     while (state->monitorState.load() == 2) {
         Reading reading;
         // A reading cut short by the quit ends the run as a stop does.
-        if (ReadControllerValues(&reading, FeedAtSetpoint) < 2)
+        if (BetweenReadings(ReadControllerValues(&reading, FeedAtSetpoint), &reading,
+                            FeedAtSetpoint) < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
         // The file is synced line by line: that stays off the UI thread.
         LogRunReading(reading.setValue, reading.processValue, reading.celsius);
@@ -149,6 +151,7 @@ void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned even
 {
     if (event != EVENT_TP_THREAD_FUNCTION_END)
         return;
+    NoteRunEnded(value);
     ClearAtSetpointIndicator();
     if (value == 0) {
         NotifyUser("ERROR",

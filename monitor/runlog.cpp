@@ -15,6 +15,7 @@ namespace {
 constexpr int MAX_ATTEMPTS = 100;
 
 std::atomic<int> runFile{0};
+std::atomic<int> runStep{0};
 double runStart = 0.0;
 // Read by tests and the UI while the worker writes; a mutex keeps the
 // string whole.
@@ -116,12 +117,12 @@ std::string RunLogHeader(std::string_view controllerType, int port, std::string_
     std::string text = "# RX7300 run; controller: " + Printable(controllerType) + "; port: COM";
     AppendInt(text, port, 1);
     text += " (" + Printable(device) + "); started: " + IsoLocalTime(start) + "\n";
-    text += "time,seconds,set_value,process_value,unit";
+    text += "time,seconds,set_value,process_value,unit,step";
     return text;
 }
 
 std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float setValue,
-                       float processValue, uint8_t celsius)
+                       float processValue, uint8_t celsius, int programStep)
 {
     std::string line = IsoLocalTime(when);
     line += ',';
@@ -132,6 +133,9 @@ std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float s
     AppendShortest(line, processValue);
     line += ',';
     line += celsius != 0 ? 'C' : 'F';
+    line += ',';
+    if (programStep > 0)
+        AppendInt(line, programStep, 1);
     return line;
 }
 
@@ -178,7 +182,8 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
         return;
     LocalDateTime now;
     GetLocalDateTime(now);
-    const std::string line = RunLogLine(now, Timer() - runStart, setValue, processValue, celsius);
+    const std::string line =
+        RunLogLine(now, Timer() - runStart, setValue, processValue, celsius, runStep.load());
     // Synced line by line: one small write a second costs the disk little,
     // and a power cut then loses at most the reading being written.
     if (WriteLineNow(handle, line) < 0 || FlushFile(handle) != 0) {
@@ -191,6 +196,8 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
         });
     }
 }
+
+void SetRunLogStep(int step) { runStep = step; }
 
 void EndRunLog()
 {

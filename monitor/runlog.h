@@ -28,15 +28,19 @@ std::string RunLogHeader(std::string_view controllerType, int port, std::string_
                          const LocalDateTime& start);
 // One reading: local time, seconds since GO (three decimals), set value,
 // process value (the shortest text that reads back as the same float), unit
-// letter C or F.
+// letter C or F, and the step of a temperature program that is running
+// (from 1; empty for 0, outside a program).
 std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float setValue,
-                       float processValue, uint8_t celsius);
+                       float processValue, uint8_t celsius, int programStep);
 
 // Opens a new file for the run that starts now and writes its header.
 // Returns 0, or a negative file status (the run goes on without a file; the
 // caller tells the operator, RunLogFailureText gives the words).
 int StartRunLog(std::string_view controllerType, int port, std::string_view device);
 std::string RunLogFailureText(int status);
+// The program step that the next lines name (0: none). Any thread; the
+// program run sets it as its steps begin.
+void SetRunLogStep(int step);
 // Writes one reading. A write that fails is said once as a history line and
 // the file is given up for the rest of the run.
 void LogRunReading(float setValue, float processValue, uint8_t celsius);

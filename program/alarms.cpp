@@ -97,6 +97,19 @@ std::vector<AlarmEvent> UpdateAlarms(AlarmState& state, const AlarmSettings& s, 
 
 void ResetAlarms(AlarmState& state) { state.active = 0; }
 
+std::vector<AlarmEvent> EndAlarmsWithRun(AlarmState& state)
+{
+    std::vector<AlarmEvent> events;
+    const std::pair<int, const char*> names[] = {
+        {ALARM_LOW, "low limit"}, {ALARM_HIGH, "high limit"}, {ALARM_DEVIATION, "deviation"}};
+    for (const auto& [bit, name] : names)
+        if ((state.active & bit) != 0)
+            events.push_back(
+                {bit, false, std::string("Alarm cleared: ") + name + "; the run ended"});
+    state.active = 0;
+    return events;
+}
+
 std::string AlarmIndicatorText(int active, const AlarmSettings& s, uint8_t celsius)
 {
     std::string text;

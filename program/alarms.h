@@ -53,8 +53,11 @@ AlarmSettings SaneAlarmSettings(const AlarmSettings& s);
 std::vector<AlarmEvent> UpdateAlarms(AlarmState& state, const AlarmSettings& settings,
                                      float processValue, float setValue, uint8_t celsius,
                                      bool deviationWatched);
-// Ends every standing alarm without a line (the run is over).
+// Ends every standing alarm without a line.
 void ResetAlarms(AlarmState& state);
+// Ends every standing alarm because the run that judged it is over: one
+// clearing each ("Alarm cleared: high limit; the run ended").
+std::vector<AlarmEvent> EndAlarmsWithRun(AlarmState& state);
 // "PV above 120.0 °C" for the window's indicator: the standing alarms, most
 // severe first; "" when none.
 std::string AlarmIndicatorText(int active, const AlarmSettings& settings, uint8_t celsius);

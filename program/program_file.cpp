@@ -210,8 +210,8 @@ int ParseProgramText(std::string_view text, TempProgram& program, std::string* m
         std::string shown;
         AppendNumber(shown, version->number, false);
         ctx.Fail(PROGRAM_FILE_ERR_VERSION, version->line, "version",
-                 "the file is of schema version " + shown +
-                     "; this program reads version " + std::to_string(PROGRAM_FILE_VERSION));
+                 "the file is of schema version " + shown + "; this program reads version " +
+                     std::to_string(PROGRAM_FILE_VERSION));
         return ctx.code;
     }
     if (!Only(ctx, root, "",
@@ -231,7 +231,8 @@ int ParseProgramText(std::string_view text, TempProgram& program, std::string* m
     }
     p.celsius = unit->text == "C" ? 1 : 0;
     if (const JsonValue* standby = JsonMember(root, "standby");
-        standby != nullptr && standby->type != JSON_NULL && !Float(ctx, root, "", "standby", p.standby))
+        standby != nullptr && standby->type != JSON_NULL &&
+        !Float(ctx, root, "", "standby", p.standby))
         return ctx.code;
     if (JsonMember(root, "alarm_aborts") != nullptr) {
         const JsonValue* a = Need(ctx, root, "", "alarm_aborts", JSON_BOOL);
@@ -266,9 +267,10 @@ int ParseProgramText(std::string_view text, TempProgram& program, std::string* m
                 atStep = why.rfind("Step ", 0) == 0;
             }
         if (!atStep)
-            line = rc == PROGRAM_ERR_NAME       ? LineOf(root, "name")
-                   : rc == PROGRAM_ERR_STANDBY ? LineOf(root, p.alarmAborts ? "alarm_aborts" : "standby")
-                                               : LineOf(root, "steps");
+            line = rc == PROGRAM_ERR_NAME ? LineOf(root, "name")
+                   : rc == PROGRAM_ERR_STANDBY
+                       ? LineOf(root, p.alarmAborts ? "alarm_aborts" : "standby")
+                       : LineOf(root, "steps");
         if (message != nullptr)
             *message = "line " + std::to_string(line) + ": " + why;
         return rc;
@@ -317,7 +319,8 @@ std::string FormatProgramText(const TempProgram& p)
             AppendField(out, "times", s.times, false);
             break;
         case STEP_END:
-            out += s.endAction == END_STANDBY ? ", \"action\": \"standby\"" : ", \"action\": \"hold\"";
+            out +=
+                s.endAction == END_STANDBY ? ", \"action\": \"standby\"" : ", \"action\": \"hold\"";
             break;
         default: break;
         }

@@ -12,6 +12,7 @@
 #   (decorations) on one row from top 32; captions sit 8 px inside a box's top,
 #   the controls below them. The chart spans the width below the boxes and the
 #   Settings/History/About/Quit row closes the window at top 648.
+# - A program row under that row shows a temperature program and the alarms.
 # - Dark colours belong to the main window and the history viewer, the light
 #   ones to the dialogs; each shared colour has a name below.
 # - A control's or panel's `doc` is the comment its id gets in the header; it
@@ -303,8 +304,13 @@ def main_panel():
                 offColor=LED_OFF, callback="LedPro12CB"),
         control(46, "MAIN_QUIT", "command", 648, 1000, 90, 30, label="Quit", callback="QuitCB"),
         control(5, "MAIN_TIMER", "timer", 0, 0, callback="AppTimer", interval=0.5, enabled=False),
+        # Program row: what a temperature program does now, and the alarms.
+        control(70, "MAIN_PROGRAM_STATUS", "text", 688, 12, 700, 18, label="", textColor="#7FDBFF",
+                doc="a temperature program's name, step, time left, loop and end"),
+        control(71, "MAIN_ALARM", "text", 686, 724, 366, 20, label="", textColor="#FF5C5C", bold=True,
+                align="right", visible=False, doc="standing alarms (non-modal)"),
     ]
-    return panel(6, "MAIN", "RX7300 Hot/Cold Block Programmer", 60, 60, 1100, 690, doc="Main window.",
+    return panel(6, "MAIN", "RX7300 Hot/Cold Block Programmer", 60, 60, 1100, 716, doc="Main window.",
                  backColor=DARK_BACKGROUND, sizable=True, canMinimize=True, canMaximize=True, titleBar=True,
                  frame="outlined", closeControl=46, menuBar=main_menu_bar(),
                  menuBarDoc="Main window menu bar (its handle: GetPanelAttribute(mainPanel,\n"

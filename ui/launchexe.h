@@ -100,8 +100,10 @@ constexpr int MAIN_ABOUT = 45;     // About box
 constexpr int MAIN_QUIT = 46;
 constexpr int MAIN_DECOR_SETPOINT = 47;
 constexpr int MAIN_DECOR_CHART = 48;
-constexpr int MAIN_AT_SETPOINT = 60;  // approaching / stable at setpoint
-constexpr int MAIN_LINK_STATUS = 61;  // port, device, controller type, link state
+constexpr int MAIN_AT_SETPOINT = 60;     // approaching / stable at setpoint
+constexpr int MAIN_LINK_STATUS = 61;     // port, device, controller type, link state
+constexpr int MAIN_PROGRAM_STATUS = 70;  // a temperature program's name, step, time left, loop and end
+constexpr int MAIN_ALARM = 71;           // standing alarms (non-modal)
 
 // Password dialog.
 constexpr int PASS_PASSWORD = 2;

@@ -96,12 +96,15 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
                                  0),
                   0u)
             << lines[0];
-        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
+        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit,step");
         const float expected[] = {24.7f, -1.3f, 99.9f, 23.4f, 23.4f};
         double lastSeconds = -1.0;
         for (int i = 0; i < readings; ++i) {
-            const std::vector<std::string> f = Fields(lines[static_cast<size_t>(2 + i)]);
-            ASSERT_EQ(f.size(), 5u) << lines[static_cast<size_t>(2 + i)];
+            const std::string& line = lines[static_cast<size_t>(2 + i)];
+            const std::vector<std::string> f = Fields(line);
+            ASSERT_EQ(f.size(), 5u) << line;
+            // Outside a program the step column is there and empty.
+            EXPECT_EQ(line.back(), ',') << line;
             EXPECT_EQ(f[0].size(), std::string("2026-12-15T16:20:05.123+00:00").size()) << f[0];
             EXPECT_EQ(f[0][10], 'T');
             EXPECT_EQ(f[0][19], '.');
