@@ -139,7 +139,11 @@ void JudgeAlarms(const Reading& reading, double t)
     Sound();
     if (going.on && ProgramRunActive(going.engine) && going.engine.program.alarmAborts) {
         ProgramOutput out;
-        AbortProgramRun(going.engine, t, "alarm: " + events.back().text, true, true, out);
+        // "Alarm: process value ..." reads as "an alarm: process value ...".
+        std::string why = events.back().text;
+        if (why.rfind("Alarm: ", 0) == 0)
+            why = "an alarm: " + why.substr(7);
+        AbortProgramRun(going.engine, t, why, true, true, out);
         Apply(out);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "history/Histbuf.h"
 #include "monitor/runlog.h"
+#include "platform/sleep_inhibit.h"
 #include "tests/common/fixtures.h"
 #include "ui/launchexe.h"
 
@@ -36,7 +37,11 @@ TEST_F(ProgramRunTest, RunsItsStepsWritingEachSetpointBetweenReadings)
     int dimmed = 0;
     GetCtrlAttribute(mainPanel, MAIN_KNOB, ATTR_DIMMED, dimmed);
     EXPECT_EQ(dimmed, 1);
+    // Sleep is held off (asked; no logind on this machine's bus may refuse)
+    // from the first reading to the run's end.
+    ASSERT_TRUE(WaitFor([] { return SleepInhibitState() != SLEEP_NOT_HELD; }, 5.0));
     ASSERT_TRUE(WaitForRunEnd(60.0));
+    EXPECT_EQ(SleepInhibitState(), SLEEP_NOT_HELD);
 
     // GO's frame is the first step's setpoint; the second goes between two
     // readings; nothing is sent twice.
