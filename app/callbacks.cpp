@@ -10,6 +10,7 @@
 #include "program/editor.h"
 #include "settings/dialog.h"
 #include "settings/maintenance.h"
+#include "settings/maintenance_console.h"
 
 #include <array>
 
@@ -56,6 +57,10 @@ constexpr std::array callbackTable{
     ctrl("HistoryButtonCB", HistoryButtonCB),
     ctrl("BrowseCB", BrowseCB),
     ctrl("ClrBrowseCB", ClrBrowseCB),
+    ctrl("OpenMaintenanceConsole", OpenMaintenanceConsole),
+    ctrl("ConsoleSendCB", ConsoleSendCB),
+    ctrl("ConsoleCloseCB", ConsoleCloseCB),
+    ctrl("ConsoleTimerCB", ConsoleTimerCB),
     ctrl("HideHistory", HideHistory),
     ctrl("EraseHistory", EraseHistory),
     ctrl("FindInHistory", FindInHistory),

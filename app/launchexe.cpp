@@ -1,6 +1,7 @@
 #include "app/launchexe.h"
 
 #include "app/messages.h"
+#include "app/quit_question.h"
 #include "app/registry_settings.h"
 #include "app/state.h"
 #include "display/chart.h"
@@ -140,21 +141,6 @@ void QuitOnRequest()
 {
     EndProgramForQuit("a quit request from outside (SIGTERM, SIGHUP, SIGINT or the session's end)");
     QuitProgram();
-}
-
-// The operator's Quit while a program runs: asked first, naming the
-// temperature the block stays at. True when the quit goes on.
-bool OperatorQuitConfirmed()
-{
-    const std::string question = ProgramQuitQuestion();
-    if (question.empty())
-        return true;
-    if (GenericMessagePopup("Quit", question, "Quit", "Keep running", "", nullptr, 0, 0,
-                            VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_BTN2,
-                            VAL_GENERIC_POPUP_BTN2) != VAL_GENERIC_POPUP_BTN1)
-        return false;
-    EndProgramForQuit("the operator's Quit");
-    return true;
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ measured beside that reference in the same run:
     answers at once, so that the wire does not hide it;
   - start-up: process start to intro shown (against the empty window's
     process start to shown), 11th tick to main window shown;
+  - CPU and resident memory while monitoring beside kst (Debian's kst2, a
+    live-plotting tool a lab might use instead), plotting a file that grows
+    by one reading a second, on the same X server over the same interval;
   - the Google Benchmark figures of the hot paths.
 """
 
@@ -42,6 +45,19 @@ PAUSES = 2 * 0.010
 INTRO_TITLE = "RX7300 Programmer"
 MAIN_TITLE = "RX7300 Hot/Cold Block Programmer"
 STORE_KEY = "SOFTWARE\\Vantor\\RX7300 Programmer"
+# What a lab's logger would leave for kst: one line a second (seconds, set
+# value, process value) with the process value heading for the set value.
+GROWER = """
+import math, sys, time
+start = time.monotonic()
+with open(sys.argv[1], "a") as f:
+    n = 0
+    while True:
+        f.write(f"{n} 30.0 {30.0 - 7.0 * math.exp(-n / 20.0):.2f}\\n")
+        f.flush()
+        n += 1
+        time.sleep(max(0.0, start + n - time.monotonic()))
+"""
 
 
 def log(text):
@@ -299,8 +315,8 @@ def press_go(child):
 def monitoring_threads(pid, before_go, reference_pid, seconds):
     """The CPU of the program's threads while monitoring, beside the empty
     window scrolling the banner, over one interval: the UI thread (the one
-    whose id is the process id), the monitoring worker (the thread that
-    came with GO) and the rest (the X connection's reader, Qt's painting
+    whose id is the process id), the monitoring worker and the run file's
+    sync (the threads that came with GO) and the rest (the X connection's reader, Qt's painting
     pool and the like)."""
     r0 = cpu_seconds(reference_pid)
     c0, t0 = thread_cpu_seconds(pid), time.monotonic()
@@ -321,6 +337,57 @@ def monitoring_threads(pid, before_go, reference_pid, seconds):
             "other": pct(others), "workers": len(workers),
             "worker_names": sorted({thread_name(pid, t) for t in workers}),
             "banner_floor": 100.0 * (r1 - r0) / span}
+
+
+def kst_version():
+    return subprocess.run(["dpkg-query", "-W", "-f=${Version}", "kst"], capture_output=True,
+                          text=True).stdout.strip() or "?"
+
+
+def beside_kst(pid, env, work, seconds):
+    """The program's CPU and resident memory beside kst2 plotting a file that
+    grows by one reading a second (set and process value against seconds, at
+    most 3600 points, as the program's chart at its hour time base), over
+    one and the same interval. None when kst2 is not installed."""
+    kst = shutil.which("kst2")
+    if kst is None:
+        return None
+    data = os.path.join(work, "growing.txt")
+    if os.path.exists(data):
+        os.remove(data)
+    grower = subprocess.Popen([sys.executable, "-c", GROWER, data])
+    plot = None
+    try:
+        # kst makes its vectors from the lines it finds at its start.
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(data) and os.path.getsize(data) > 0):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the growing file was not written")
+            time.sleep(0.1)
+        time.sleep(2.0)
+        kst_env = dict(env, XDG_CONFIG_HOME=os.path.join(work, "kst-config"))
+        # Below the program's window, not over it: a covered window has less
+        # to show.
+        plot = subprocess.Popen([kst, "-geometry", "1280x250+0+774", data, "-n", "3600", "-x",
+                                 "1", "-P", "temperatures", "-y", "2", "-y", "3"], env=kst_env,
+                                cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(8.0)
+        if plot.poll() is not None:
+            raise RuntimeError(f"kst2 ended (status {plot.returncode}) before it was measured")
+        program_cpu, kst_cpu = cpu_percent_side_by_side([pid, plot.pid], seconds)
+        if plot.poll() is not None:
+            raise RuntimeError(f"kst2 ended (status {plot.returncode}) while it was measured")
+        return {"cpu": program_cpu, "kst_cpu": kst_cpu, "rss": rss_kib(pid),
+                "kst_rss": rss_kib(plot.pid), "seconds": seconds}
+    finally:
+        for proc in (plot, grower):
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
 
 
 def unpaced_run(build, env, work):
@@ -395,6 +462,10 @@ def program_run(build, env, work, full):
         overheads = collect(lambda: reading_overheads(stamps, go_time + 0.5), 61, go_time, 120,
                             "cycles")
         figures["overheads"] = overheads
+
+        log("measuring CPU and memory while monitoring beside kst plotting a file that grows "
+            "a line a second (30 s)")
+        figures["kst"] = beside_kst(child.proc.pid, env, work, 30.0)
 
         log("plotting 3600 points at an accelerated tick")
         child.send("fast 3600")
@@ -475,8 +546,19 @@ def table(fig, bare, gb, info):
         f"{mon['total'] / floor:.2f}×" if floor > 0 else "", "≤ 1 %", yes(mon["total"] <= 1.0))
     row("CPU while monitoring: UI thread", f"{mon['ui']:.2f} %")
     names = ", ".join(mon["worker_names"]) or "none found"
-    row(f"CPU while monitoring: worker ({mon['workers']} thread, {names})", f"{mon['worker']:.2f} %")
+    row(f"CPU while monitoring: worker and run file sync ({mon['workers']} threads, {names})",
+        f"{mon['worker']:.2f} %")
     row("CPU while monitoring: other threads", f"{mon['other']:.2f} %")
+    kst = fig.get("kst")
+    if kst is None:
+        row("Beside kst plotting a file growing a line a second", "kst2 not installed")
+    else:
+        ver = fig.get("kst_version", "?")
+        row(f"CPU while monitoring, beside kst, {kst['seconds']:.0f} s", f"{kst['cpu']:.2f} %",
+            f"kst {ver} plotting a file growing a line a second {kst['kst_cpu']:.2f} %",
+            f"{kst['cpu'] / kst['kst_cpu']:.2f}×" if kst["kst_cpu"] > 0 else "")
+        row("Resident memory while monitoring, beside kst", f"{kst['rss'] / 1024:.1f} MiB",
+            f"kst {ver} {kst['kst_rss'] / 1024:.1f} MiB", f"{kst['rss'] / kst['kst_rss']:.2f}×")
     own = [(p - 1.0 - PAUSES) * 1000 for p in fig["unpaced"]]
     row(f"Program's own time per cycle, unpaced controller, median of {len(own)}",
         f"{statistics.median(own):.2f} ms",
@@ -519,6 +601,10 @@ def main():
         info += ", offscreen platform (no X server found)"
     # No sound device: the start-up sound is loaded and plays into nothing.
     env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="rx7300-bench-run-"))
+    # The run files go beside the build, not into the user's runs folder: on
+    # the disk the tree is on, so their syncs are a real disk's.
+    runs = tempfile.mkdtemp(prefix="bench-runs-", dir=build)
+    env["RX7300_RUNS_DIR"] = runs
 
     try:
         with tempfile.TemporaryDirectory(prefix="rx7300-bench-") as work:
@@ -529,6 +615,7 @@ def main():
                     "cpu": statistics.median(r[2] for r in bare_runs)}
             log("the program against the paced simulator")
             fig = program_run(build, env, work, True)
+            fig["kst_version"] = kst_version()
             fig["intro_runs"] = [fig["intro"]]
             fig["main_runs"] = [fig["main"]]
             log("the program against the unpaced simulator")
@@ -542,6 +629,7 @@ def main():
         if xvfb:
             xvfb.terminate()
             xvfb.wait()
+        shutil.rmtree(runs, ignore_errors=True)
 
     stamp = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     text = f"# bench/run, {stamp}\n\n" + table(fig, bare, gb, info)

@@ -173,6 +173,13 @@ void MenuOpenRunsFolder(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*
     int status = GetRunsFolder(folder);
     if (status >= 0)
         status = OpenFolderOnDesktop(folder);
+    // The folder is there but nothing on this desktop opens folders: the
+    // path is what the operator needs to find the files another way.
+    if (status == FILE_ERR_IO) {
+        NotifyUser("WARNING", "No file manager found. The run files are in\n" + folder, 1,
+                   HIST_WARN);
+        return;
+    }
     if (status < 0)
         NotifyUser("ERROR",
                    "The folder of the run files could not be opened: " +

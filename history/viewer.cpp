@@ -27,6 +27,23 @@ constexpr BlinkLed kBlinkOrder[] = {
     {HIST_WARN, HIST_WARN_LED},
 };
 
+// The list is the whole history: hist.dat is written from it at quit, so
+// an erase by a slip of the mouse could not be undone. Enter and Escape
+// keep the history; only the Erase button erases.
+bool EraseConfirmed()
+{
+    const std::string lines =
+        histCount == 1 ? std::string("the 1 line") : "all " + std::to_string(histCount) + " lines";
+    const int button = GenericMessagePopup(
+        "Erase History",
+        "Erase " + lines +
+            " of the history?\n\nThey cannot be brought back: when the program ends, the "
+            "history file is written without them.",
+        "&Erase", "&Cancel", "", nullptr, 0, 0, VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_BTN2,
+        VAL_GENERIC_POPUP_BTN2);
+    return button == VAL_GENERIC_POPUP_BTN1;
+}
+
 }  // namespace
 
 int ShowHistoryPanel() { return DisplayPanel(histPanel); }
@@ -44,7 +61,7 @@ int HideHistory(int panel, int /*control*/, int event, void* /*callbackData*/, i
 int EraseHistory(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
                  int /*eventData1*/, int /*eventData2*/)
 {
-    if (event != EVENT_COMMIT)
+    if (event != EVENT_COMMIT || !EraseConfirmed())
         return 0;
     ClearListCtrl(histPanel, HIST_LIST);
     histCount = 0;

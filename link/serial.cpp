@@ -4,6 +4,7 @@
 #include "app/state.h"
 #include "history/Histbuf.h"
 #include "link/linkstate.h"
+#include "link/linkstats.h"
 #include "platform/rs232.h"
 #include "platform/threadpool.h"
 #include "platform/userint.h"
@@ -56,6 +57,10 @@ constexpr double READ_TIMEOUT_S = 3.0;
 constexpr int STRAY_BYTES_ALLOWED = 5;
 constexpr unsigned char START_BYTE = '#';
 constexpr unsigned char END_BYTE = '\r';
+
+// When this thread's last command was written whole (Timer()), so that the
+// reply read next can be timed; negative when there is none.
+thread_local double commandWritten = -1.0;
 
 // One byte into replyBuffer[at]; on anything but exactly one byte the error
 // is reported and ComRd's result comes back (0 or negative).
@@ -123,8 +128,10 @@ int WriteComBytes(std::span<const unsigned char> bytes)
     // the bytes go out.
     Delay(0.01);
     const int written = ComWrt(port, bytes);
+    commandWritten = written == static_cast<int>(bytes.size()) ? Timer() : -1.0;
     if (written != static_cast<int>(bytes.size()) && written != RS232_ERR_CANCELLED) {
         const int error = ReturnRS232Err();
+        NoteSerialError(error);
         ReportOnUiThread([error] {
             SetMouseCursor(VAL_DEFAULT_CURSOR);
             ShowComError("ERROR", error, 1);
@@ -157,8 +164,11 @@ int ReadComReply(int maxCount)
         const int got = ReadOneByte(i, ok);
         if (!ok)
             return got;
-        if (replyBuffer[i] == END_BYTE)
+        if (replyBuffer[i] == END_BYTE) {
+            if (commandWritten >= 0.0)
+                NoteReplyTime(Timer() - std::exchange(commandWritten, -1.0));
             return i;
+        }
         ++i;
     }
     ReportComError("ERROR", RS232_ERR_FRAMING, 1);
@@ -171,6 +181,7 @@ void SetComErrorsQuiet(bool quiet) { comErrorsQuiet = quiet; }
 
 void ReportComError(std::string_view title, int errorCode, int log)
 {
+    NoteSerialError(errorCode);
     ReportOnUiThread([title, errorCode, log] { ShowComError(title, errorCode, log); });
 }
 

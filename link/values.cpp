@@ -7,6 +7,7 @@
 #include "history/Histbuf.h"
 #include "link/commands.h"
 #include "link/linkstate.h"
+#include "link/linkstats.h"
 #include "link/serial.h"
 #include "monitor/appearance.h"
 #include "platform/threadpool.h"
@@ -160,7 +161,9 @@ void ShowSetValue(const Reading& r)
 
 }  // namespace
 
-Reading ReadValues()
+namespace {
+
+Reading ReadBothValues()
 {
     Reading r;
     Reply reply{};
@@ -194,6 +197,16 @@ Reading ReadValues()
         ++r.count;
     }
     r.rangeFollows = true;
+    return r;
+}
+
+}  // namespace
+
+Reading ReadValues()
+{
+    BeginReadingCount();
+    const Reading r = ReadBothValues();
+    EndReadingCount(r.count == 2, ControllerExchangesCancelled());
     return r;
 }
 

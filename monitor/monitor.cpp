@@ -138,7 +138,8 @@ int MonitorThread(void* data)
         if (BetweenReadings(ReadControllerValues(&reading, FeedAtSetpoint), &reading,
                             FeedAtSetpoint) < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
-        // The file is synced line by line: that stays off the UI thread.
+        // Each line goes to the system at once; the disk's sync runs on the
+        // run file's own thread.
         LogRunReading(reading.setValue, reading.processValue, reading.celsius);
         // Measured from the end of the reading: no catch-up of lost time.
         SyncWait(Timer(), 1.0);

@@ -1,11 +1,12 @@
 #include "monitor/runlog.h"
 
 #include "history/Histbuf.h"
+#include "monitor/runlog_writer.h"
 #include "platform/threadpool.h"
 
-#include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -14,7 +15,11 @@ namespace {
 // past this many the folder is not one we should be filling.
 constexpr int MAX_ATTEMPTS = 100;
 
-std::atomic<int> runFile{0};
+// The file of the run under way. Started, written and ended by one thread
+// at a time, handed on with the worker's start and end.
+std::unique_ptr<RunFileWriter> runFile;
+// The program step the lines name; set on the UI thread, read on the
+// worker.
 std::atomic<int> runStep{0};
 double runStart = 0.0;
 // Read by tests and the UI while the worker writes; a mutex keeps the
@@ -165,7 +170,7 @@ int StartRunLog(std::string_view controllerType, int port, std::string_view devi
         return FILE_ERR_IO;
     }
     SetPath(path);
-    runFile = handle;
+    runFile = std::make_unique<RunFileWriter>(handle, RunTimeSeams());
     return 0;
 }
 
@@ -177,18 +182,14 @@ std::string RunLogFailureText(int status)
 
 void LogRunReading(float setValue, float processValue, uint8_t celsius)
 {
-    const int handle = runFile.load();
-    if (handle <= 0)
+    if (runFile == nullptr)
         return;
     LocalDateTime now;
     GetLocalDateTime(now);
     const std::string line =
         RunLogLine(now, Timer() - runStart, setValue, processValue, celsius, runStep.load());
-    // Synced line by line: one small write a second costs the disk little,
-    // and a power cut then loses at most the reading being written.
-    if (WriteLineNow(handle, line) < 0 || FlushFile(handle) != 0) {
-        runFile = 0;
-        CVI_CloseFile(handle);
+    if (runFile->WriteLine(line) < 0) {
+        runFile.reset();
         rtthread::Post([] {
             SendStat(HIST_WARN,
                      "Writing the run's data file failed; the rest of the run is not recorded.", 0,
@@ -199,14 +200,7 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
 
 void SetRunLogStep(int step) { runStep = step; }
 
-void EndRunLog()
-{
-    const int handle = runFile.exchange(0);
-    if (handle <= 0)
-        return;
-    FlushFile(handle);
-    CVI_CloseFile(handle);
-}
+void EndRunLog() { runFile.reset(); }
 
 std::string RunLogPath()
 {

@@ -1,10 +1,12 @@
 // The run's data file: one CSV file per monitoring run in the runs folder
 // (GetRunsFolder), named by the run's start time, one line per reading.
 //
-// Each line is synced to the disk as soon as it is written, so a crash, a
-// kill or a power cut keeps every line but possibly the one being written;
-// the end of the run closes it. Numbers are written with a
-// point whatever the user's locale. Nothing is kept in memory per reading.
+// Each line is handed to the system as soon as it is written, so a crash or
+// a kill of the program keeps every line; the file is synced to the disk
+// every few seconds (RUN_SYNC_INTERVAL_S, off the worker's thread) and at the
+// end of the run, so a power cut loses at most the last few seconds. Numbers
+// are written with a point whatever the user's locale. Nothing is kept in
+// memory per reading.
 //
 // Threads: StartRunLog runs on the UI thread before the worker is started;
 // LogRunReading and EndRunLog run on the worker (EndRunLog also on the UI
@@ -41,10 +43,11 @@ std::string RunLogFailureText(int status);
 // The program step that the next lines name (0: none). Any thread; the
 // program run sets it as its steps begin.
 void SetRunLogStep(int step);
-// Writes one reading. A write that fails is said once as a history line and
-// the file is given up for the rest of the run.
+// Writes one reading. A write or a sync that fails is said once as a
+// history line and the file is given up for the rest of the run.
 void LogRunReading(float setValue, float processValue, uint8_t celsius);
-// Syncs and closes the file; nothing when none is open.
+// Syncs and closes the file (after a sync under way); nothing when none is
+// open.
 void EndRunLog();
 // The file of the current or last run ("" when none was opened).
 std::string RunLogPath();

@@ -115,45 +115,47 @@ int DiscardPanel(int panel);
 int SetPanelPos(int panel, int top, int left);
 
 // ---- attributes ----------------------------------------------------------
+// A control has the attributes of its kind only (the kinds named below; the
+// table in platform/ui/ctrl_attrs.cpp is the whole list): any other gives
+// UIE_BAD_ATTRIBUTE, as does setting one that is only read.
 enum {
     // panels and controls
-    ATTR_TOP = 1,           // int; for panels VAL_AUTO_CENTER centres
-    ATTR_LEFT,              // int
-    ATTR_WIDTH,             // int
-    ATTR_HEIGHT,            // int
-    ATTR_VISIBLE,           // int 0/1
-    ATTR_DIMMED,            // int 0/1
+    ATTR_TOP = 1,           // int; panels (VAL_AUTO_CENTER centres), text messages
+    ATTR_LEFT,              // int; panels (VAL_AUTO_CENTER centres), text messages
+    ATTR_WIDTH,             // int; panels; text messages: read only
+    ATTR_HEIGHT,            // int, read only; panels, text messages
+    ATTR_VISIBLE,           // int 0/1; panels: read only; command button, LED, text, decoration
+    ATTR_DIMMED,            // int 0/1; command button, numeric, gauge, knob, strip chart
     ATTR_TITLE,             // text (panel)
-    ATTR_CONSTANT_NAME,     // text, read-only (panel and control)
+    ATTR_CONSTANT_NAME,     // text, read-only (panel)
     ATTR_SIZABLE,           // int (panel)
     ATTR_CAN_MINIMIZE,      // int (panel)
     ATTR_CAN_MAXIMIZE,      // int (panel)
     ATTR_TITLEBAR_VISIBLE,  // int (panel)
     ATTR_FRAME_STYLE,       // int VAL_*_FRAME (panel)
     ATTR_WINDOW_ZOOM,       // int VAL_NO_ZOOM / VAL_MAXIMIZE (panel)
-    ATTR_BACKCOLOR,         // int RGB (panel and control)
+    ATTR_BACKCOLOR,         // int RGB (panel)
     ATTR_PANEL_MENU_BAR,    // int, read-only: menu bar handle of the panel
     // controls
-    ATTR_LABEL_TEXT = 100,  // text
-    ATTR_LABEL_COLOR,       // int RGB
-    ATTR_SHORTCUT_KEY,      // int key code with modifiers
-    ATTR_CMD_BUTTON_COLOR,  // int RGB
-    ATTR_TEXT_COLOR,        // int RGB
-    ATTR_TEXT_BGCOLOR,      // int RGB
-    ATTR_TEXT_FONT,         // text
-    ATTR_MAX_VALUE,         // number in the control's data type
-    ATTR_MIN_VALUE,         // number in the control's data type
-    ATTR_PRECISION,         // int decimals
-    ATTR_ENABLED,           // int (timer)
-    ATTR_INTERVAL,          // double seconds (timer)
-    ATTR_CTRL_STYLE,        // int CTRL_*, read-only
-    ATTR_INCREMENT,         // double: step of the arrows, keys and wheel (numeric, knob)
+    ATTR_LABEL_TEXT = 100,  // text; command button (its caption), numeric (the label above)
+    ATTR_LABEL_COLOR,       // int RGB; command button
+    ATTR_SHORTCUT_KEY,      // int key code with modifiers; command button
+    ATTR_CMD_BUTTON_COLOR,  // int RGB; command button
+    ATTR_TEXT_COLOR,        // int RGB; text message, set only
+    ATTR_TEXT_BGCOLOR,      // int RGB; text message, set only
+    ATTR_TEXT_FONT,         // text; text message, set only
+    ATTR_MAX_VALUE,         // number in the control's data type; numeric, gauge, knob
+    ATTR_MIN_VALUE,         // number in the control's data type; numeric, gauge, knob
+    ATTR_PRECISION,         // int decimals; numeric, gauge, knob
+    ATTR_ENABLED,           // int; timer
+    ATTR_INTERVAL,          // double seconds; timer
+    ATTR_CTRL_STYLE,        // int CTRL_*, read-only; every control
+    ATTR_INCREMENT,         // double: step of the arrows, keys and wheel; numeric, knob
     // strip chart
     ATTR_XDIVISIONS = 200,   // int
     ATTR_POINTS_PER_SCREEN,  // int
     ATTR_XNAME,              // text
     ATTR_YNAME,              // text
-    ATTR_NUM_TRACES,         // int, read-only
     ATTR_NUM_POINTS,         // int, read-only: points held per trace (tests)
 };
 enum { VAL_AUTO_CENTER = -2147483647 - 1 };
@@ -178,14 +180,11 @@ int GetCtrlAttribute(int panel, int control, int attribute, double& value);
 int GetCtrlAttribute(int panel, int control, int attribute, std::string& value);
 
 // ---- control values ----------------------------------------------------------
-// The value is converted to and from the control's own data type. A NaN
+// The value is converted to and from the control's own data type (bytes,
+// shorts and floats are set as the int or double they promote to). A NaN
 // given to a float or double numeric control makes it show no number (and
 // GetCtrlVal gives NaN back) until the next number.
 int SetCtrlVal(int panel, int control, int value);
-int SetCtrlVal(int panel, int control, unsigned value);
-int SetCtrlVal(int panel, int control, unsigned char value);
-int SetCtrlVal(int panel, int control, unsigned short value);
-int SetCtrlVal(int panel, int control, float value);
 int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, std::string_view value);
 inline int SetCtrlVal(int panel, int control, const char* value)
@@ -193,7 +192,6 @@ inline int SetCtrlVal(int panel, int control, const char* value)
     return SetCtrlVal(panel, control, std::string_view(value));
 }
 int GetCtrlVal(int panel, int control, int& value);
-int GetCtrlVal(int panel, int control, unsigned& value);
 int GetCtrlVal(int panel, int control, unsigned char& value);
 int GetCtrlVal(int panel, int control, unsigned short& value);
 int GetCtrlVal(int panel, int control, float& value);
@@ -209,7 +207,7 @@ enum {
     CTRL_LED,
     CTRL_TEXT_MSG,
     CTRL_STRING,
-    CTRL_PASSWORD,
+    CTRL_PASSWORD,  // a string box turned into one (PasswordCtrl_ConvertFromString)
     CTRL_RING,
     CTRL_CHECK_BOX,
     CTRL_LIST_BOX,
@@ -224,24 +222,27 @@ int SetActiveCtrl(int panel, int control);
 int GetTextDisplaySize(std::string_view text, std::string_view font, int& height, int& width);
 
 enum { VAL_ALL_OBJECTS = -1 };
-// mode 0 switches input off, 1 on; control VAL_ALL_OBJECTS = every control.
+// mode 0 switches input off, 1 on, for every control (control VAL_ALL_OBJECTS).
 // Input off leaves the look alone (nothing is dimmed): mouse, keys and
 // shortcut keys simply do not reach the control.
 int SetInputMode(int panel, int control, int mode);
 
-// ---- list boxes ------------------------------------------------------------------
-// A label may carry ESC "fg" RRGGBB: the text after it is drawn in that colour.
-// Labels are kept byte for byte; they are shown as UTF-8 when they are valid
-// UTF-8, otherwise one character per byte (Latin-1).
+// ---- list boxes and rings ------------------------------------------------------
+// A list box label may carry ESC "fg" RRGGBB: the text after it is drawn in
+// that colour. Labels are kept byte for byte; they are shown as UTF-8 when
+// they are valid UTF-8, otherwise one character per byte (Latin-1). Ring
+// items carry a text label and a numeric value.
+// List boxes and rings:
 int InsertListItem(int panel, int control, int index, std::string_view label, int value);
-int DeleteListItem(int panel, int control, int index, int count);
 int GetNumListItems(int panel, int control, int& count);
 int GetLabelFromIndex(int panel, int control, int index, std::string& label);
+int GetValueFromIndex(int panel, int control, int index, int& value);
+// List boxes:
+int DeleteListItem(int panel, int control, int index, int count);
 int GetCtrlIndex(int panel, int control, int& index);  // -1 when empty
 int SetCtrlIndex(int panel, int control, int index);   // selects and scrolls
 int ClearListCtrl(int panel, int control);
-// Rings: items carry a text label and a numeric value.
-int GetValueFromIndex(int panel, int control, int index, int& value);
+// Rings:
 int ReplaceListItem(int panel, int control, int index, std::string_view label, int value);
 
 // ---- strip chart -----------------------------------------------------------

@@ -2,6 +2,7 @@
 // help and sound. Callable from any thread unless a function says otherwise.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,10 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
                 int caseSensitive, int fromRight);
 
 // ---- files -----------------------------------------------------------------
-// Bytes are kept exactly (text is Latin-1, one byte per character).
+// Bytes are kept exactly (text is Latin-1, one byte per character). Handles
+// are small positive integers (the smallest free one). A handle may be used
+// by two threads at once; each call on it is done whole before the next, and
+// no call waits for the reads, writes or syncs of another handle.
 enum { VAL_READ_WRITE = 0, VAL_READ_ONLY = 1, VAL_WRITE_ONLY = 2 };
 enum { VAL_TRUNCATE = 0, VAL_OPEN_AS_IS = 2 };
 enum { VAL_ASCII = 1 };
@@ -78,7 +82,9 @@ int CreateNewFile(std::string_view name);
 // Moves to `offset` bytes from the start (the one origin there is); returns
 // the new position or a negative status.
 long SetFilePtr(int handle, long offset, int origin);
-// Pushes written bytes to the disk (fsync); 0 on success.
+// Pushes written bytes to the disk (fsync); 0 on success. While the disk
+// works, the handle can be written, read and closed by other threads; what
+// was written before the call is on the disk when it returns 0.
 int FlushFile(int handle);
 // 0 on success, negative on failure.
 int CVI_CloseFile(int handle);
@@ -114,6 +120,12 @@ void SetFileReplaceHookForTest(FileReplaceHook hook);
 // default) calls nothing.
 using FileOpenHook = int (*)(std::string_view name);
 void SetFileOpenHookForTest(FileOpenHook hook);
+// Test seam: what FlushFile calls for this one handle instead of fsync(2),
+// with a descriptor of its file; it answers as fsync does (0, or -1 with
+// errno set). An empty function (the default) syncs. Returns 0, or
+// FILE_ERR_BAD_HANDLE.
+using FileSyncHook = std::function<int(int descriptor)>;
+int SetFileSyncHookForTest(int handle, FileSyncHook sync);
 // Text of a negative file status.
 const char* GetFileErrorString(int status);
 // Folder of the per-run data files: $RX7300_RUNS_DIR when set, otherwise

@@ -258,7 +258,7 @@ std::string ProgramQuitQuestion()
     return "The program \"" + r.program.name + "\" is at step " + std::to_string(r.step + 1) +
            " of " + std::to_string(r.program.steps.size()) +
            ". Quitting aborts it, and the block stays at " + Degrees(holds, r.program.celsius) +
-           " by itself.\n\nQuit anyway?";
+           " with nothing watching it.\n\nQuit now?";
 }
 
 void EndProgramForQuit(const std::string& how)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-# Writes the panel files ui/launchexe.uir and ui/history.uir and their id
-# headers ui/launchexe.h and ui/history.h, so every panel's and control's id
-# is written down once, here. Usage: gen_panels.py [output folder]; the
+# Writes the panel files ui/launchexe.uir, ui/history.uir and
+# ui/maintenance.uir and their id headers ui/launchexe.h, ui/history.h and
+# ui/maintenance.h, so every panel's and control's id is written down once,
+# here. Usage: gen_panels.py [output folder]; the
 # default is the tree's ui/ folder. A CTest test (label spine) runs it into a
 # folder of its own and fails when the committed files differ from its output.
 #
@@ -49,6 +50,15 @@ def control(id, constant, kind, top, left, width=None, height=None, doc=None, **
         entry["width"] = width
     if height is not None:
         entry["height"] = height
+    entry.update(attributes)
+    if doc is not None:
+        entry["doc"] = doc
+    return entry
+
+
+def timer(id, constant, doc=None, **attributes):
+    """A timer control: it has no place on the panel, so no geometry."""
+    entry = {"id": id, "constant": constant, "kind": "timer"}
     entry.update(attributes)
     if doc is not None:
         entry["doc"] = doc
@@ -209,7 +219,7 @@ def main_menu_bar():
 
 def main_panel():
     def box(id, constant, left, width):
-        return control(id, constant, "decoration", 32, left, width, 282, shape="box", backColor=BOX_BACKGROUND)
+        return control(id, constant, "decoration", 32, left, width, 282, backColor=BOX_BACKGROUND)
 
     def caption(id, constant, top, left, width, label, **attributes):
         return control(id, constant, "text", top, left, width, 18, label=label, textColor=DIM_TEXT, bold=True,
@@ -309,7 +319,7 @@ def main_panel():
         control(4, "MAIN_LED", "led", 655, 978, 16, 16, dataType="int", value=1, onColor="#3FB950",
                 offColor=LED_OFF, callback="LedPro12CB"),
         control(46, "MAIN_QUIT", "command", 648, 1000, 90, 30, label="Quit", callback="QuitCB"),
-        control(5, "MAIN_TIMER", "timer", 0, 0, callback="AppTimer", interval=0.5, enabled=False),
+        timer(5, "MAIN_TIMER", callback="AppTimer", interval=0.5, enabled=False),
         # Program row: what a temperature program does now, and the alarms.
         control(70, "MAIN_PROGRAM_STATUS", "text", 688, 12, 700, 18, label="", textColor="#7FDBFF",
                 doc="a temperature program's name, step, time left, loop and end"),
@@ -325,13 +335,17 @@ def main_panel():
 
 
 def password_panel():
-    return panel(7, "PASS", "Maintenance", AUTO_CENTER, AUTO_CENTER, 320, 150, doc="Password dialog.",
+    # Enter in the field commits it, and its commit is the OK button's.
+    return panel(7, "PASS", "Maintenance", AUTO_CENTER, AUTO_CENTER, 380, 190, doc="Password dialog.",
                  backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
                  titleBar=True, closeControl=4, controls=[
-        control(5, "PASS_PROMPT", "text", 16, 20, 280, 18, label="Enter the maintenance password:"),
-        control(2, "PASS_PASSWORD", "string", 44, 20, 280, 28, dataType="string", value="", maxLength=6),
-        control(3, "PASS_OK", "command", 100, 124, 86, 30, label="OK", callback="PassOkCB"),
-        control(4, "PASS_CANCEL", "command", 100, 214, 86, 30, label="Cancel", callback="PassCancelCB"),
+        control(5, "PASS_PROMPT", "text", 16, 20, 340, 18, label="Enter the maintenance password:"),
+        control(2, "PASS_PASSWORD", "string", 44, 20, 340, 28, dataType="string", value="", maxLength=6,
+                callback="PassOkCB"),
+        control(6, "PASS_NOTE", "text", 82, 20, 340, 40, label="", textColor=DIALOG_NOTE,
+                doc="what the password is, or how one is set"),
+        control(3, "PASS_OK", "command", 140, 100, 86, 30, label="OK", callback="PassOkCB"),
+        control(4, "PASS_CANCEL", "command", 140, 194, 86, 30, label="Cancel", callback="PassCancelCB"),
     ])
 
 
@@ -357,12 +371,44 @@ def history_panel():
         state_label(15, "HIST_ERR_LABEL", 328, 60, "Error"),
         control(2, "HIST_LIST", "listbox", 40, 10, 760, 408, callback="MsgBoxEvents", backColor=DISPLAY_BACKGROUND,
                 textColor=DIM_TEXT, font="Monospace", pointSize=10),
-        control(8, "HIST_DEBUG", "command", 460, 10, 130, 30, label="Maintenance", callback="BrowseCB",
+        control(8, "HIST_DEBUG", "command", 460, 10, 130, 30, label="Maintenance", callback="OpenMaintenanceConsole",
                 dimmed=True),
         control(13, "HIST_FIND", "command", 460, 460, 100, 30, label="Find...", callback="FindInHistory"),
         control(12, "HIST_ERASE", "command", 460, 570, 100, 30, label="Erase", callback="EraseHistory"),
         control(11, "HIST_HIDE", "command", 460, 680, 90, 30, label="Hide", callback="HideHistory"),
-        control(10, "HIST_TIMER", "timer", 0, 0, callback="StatusCenterTimer", interval=0.5, enabled=True),
+        timer(10, "HIST_TIMER", callback="StatusCenterTimer", interval=0.5, enabled=True),
+    ])
+
+
+def console_panel():
+    def stats_line(id, constant, top, doc):
+        return control(id, constant, "text", top, 20, 680, 18, label="", doc=doc)
+
+    return panel(1, "CONSOLE", "Maintenance Console", AUTO_CENTER, AUTO_CENTER, 720, 462,
+                 doc="Maintenance console.", backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=True,
+                 canMaximize=False, titleBar=True, closeControl=11, controls=[
+        control(2, "CONSOLE_STATS_CAPTION", "text", 12, 20, 400, 18, label="The link since the program started",
+                bold=True),
+        stats_line(3, "CONSOLE_READINGS", 38, doc="readings made and failed"),
+        stats_line(4, "CONSOLE_FAILURES", 60, doc="failed readings by kind"),
+        stats_line(5, "CONSOLE_REPLY_TIMES", 82, doc="reply times: min, median, max"),
+        control(6, "CONSOLE_RAW_CAPTION", "text", 116, 20, 400, 18, label="Raw command line", bold=True),
+        control(7, "CONSOLE_FRAME", "string", 162, 20, 560, 28, label="Frame to send", dataType="string",
+                value="", maxLength=60, font="Monospace", callback="ConsoleSendCB",
+                doc="typed frame; Enter sends it"),
+        control(8, "CONSOLE_SEND", "command", 162, 600, 100, 28, label="Send", callback="ConsoleSendCB"),
+        control(13, "CONSOLE_FRAME_NOTE", "text", 194, 20, 680, 18,
+                label="A carriage return is added at the end. Other bytes: \\r \\n \\t \\\\ \\xHH "
+                      "(two hexadecimal digits).",
+                textColor=DIALOG_NOTE),
+        control(9, "CONSOLE_EXCHANGES", "listbox", 246, 20, 680, 150,
+                label="Frames sent and replies, byte for byte", backColor=DISPLAY_BACKGROUND,
+                textColor=DIM_TEXT, font="Monospace", pointSize=10, doc="this session's raw exchanges"),
+        control(10, "CONSOLE_STATE", "text", 412, 20, 570, 18, label="", textColor=DIALOG_NOTE,
+                doc="where frames go, or why they are refused"),
+        control(11, "CONSOLE_CLOSE", "command", 420, 610, 90, 30, label="Close", callback="ConsoleCloseCB"),
+        control(12, "CONSOLE_TIMER", "timer", 0, 0, callback="ConsoleTimerCB", interval=1.0, enabled=True,
+                doc="brings the statistics up to date"),
     ])
 
 def program_panel():
@@ -446,8 +492,8 @@ def program_panel():
         button(32, "PROGRAM_ABORT", 628, 90, "Abort", "ProgramAbortCB", "Shift+F5", dimmed=True,
                labelColor="#CF222E", bold=True),
         button(30, "PROGRAM_CLOSE", 878, 90, "Close", "ProgramCloseCB", "Escape"),
-        control(33, "PROGRAM_TIMER", "timer", 0, 0, callback="ProgramTimerCB", interval=1.0, enabled=True,
-                doc="keeps the run's commands and the window's status current"),
+        timer(33, "PROGRAM_TIMER", callback="ProgramTimerCB", interval=1.0, enabled=True,
+              doc="keeps the run's commands and the window's status current"),
     ])
 
 
@@ -494,6 +540,7 @@ PANEL_FILES = [
     ("launchexe", "the main window and its dialogs", [about_panel(), intro_panel(), status_panel(),
                                                      settings_panel(), main_panel(), password_panel()]),
     ("history", "the history viewer", [history_panel()]),
+    ("maintenance", "the maintenance console", [console_panel()]),
     ("program", "the temperature program editor and the alarm settings", [program_panel(), alarms_panel()]),
 ]
 HEADER_ONLY_KEYS = ("doc", "menuBarDoc")

@@ -34,15 +34,31 @@ public:
 
 }  // namespace
 
+namespace {
+
+// The stored hash; false when there is none that could match anything.
+bool ProvisionedHash(std::string& hash)
+{
+    if (RegReadString(REGISTRY_ROOT, MAINTENANCE_KEY, PASSWORD_HASH_VALUE, hash) < 0)
+        return false;
+    // An empty or overlong value is no hash: nothing is provisioned.
+    return !hash.empty() && hash.size() < crypto_pwhash_STRBYTES;
+}
+
+}  // namespace
+
+bool MaintenancePasswordProvisioned()
+{
+    std::string hash;
+    return ProvisionedHash(hash);
+}
+
 bool MaintenancePasswordMatches(std::string_view typed)
 {
     if (!SodiumReady())
         return false;
     std::string hash;
-    if (RegReadString(REGISTRY_ROOT, MAINTENANCE_KEY, PASSWORD_HASH_VALUE, hash) < 0)
-        return false;
-    // An empty or overlong value is no hash: nothing is provisioned.
-    if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES)
+    if (!ProvisionedHash(hash))
         return false;
     return crypto_pwhash_str_verify(hash.c_str(), typed.data(), typed.size()) == 0;
 }
@@ -55,6 +71,13 @@ void MenuEnableDebug(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, 
     PasswordCtrl_ConvertFromString(passPanel, PASS_PASSWORD);
     PasswordCtrl_SetAttribute(passPanel, PASS_PASSWORD, ATTR_PASSWORD_MAX_LENGTH,
                               MAINTENANCE_PASSWORD_LENGTH);
+    // Without a password no typing can unlock: the dialog says so, and who
+    // can change that, instead of leaving the operator to guess.
+    SetCtrlVal(passPanel, PASS_NOTE,
+               MaintenancePasswordProvisioned()
+                   ? "Six lower-case letters. Enter or OK unlocks."
+                   : "No maintenance password is set on this computer.\n"
+                     "An administrator sets one with rx7300-set-password.");
     InstallPopup(passPanel);
 }
 

@@ -31,6 +31,8 @@ int ClrBrowseCB(int panel, int control, int event, void* callbackData, int event
 int HistoryButtonCB(int panel, int control, int event, void* callbackData, int eventData1,
                     int eventData2);
 
+// Whether a maintenance password hash is stored (rx7300-set-password).
+bool MaintenancePasswordProvisioned();
 // Whether `typed` is the provisioned maintenance password (false when none is
 // provisioned or the hash cannot be read).
 bool MaintenancePasswordMatches(std::string_view typed);

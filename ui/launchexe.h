@@ -110,6 +110,7 @@ constexpr int PASS_PASSWORD = 2;
 constexpr int PASS_OK = 3;
 constexpr int PASS_CANCEL = 4;
 constexpr int PASS_PROMPT = 5;
+constexpr int PASS_NOTE = 6;  // what the password is, or how one is set
 
 // Main window menu bar (its handle: GetPanelAttribute(mainPanel,
 // ATTR_PANEL_MENU_BAR)). Item ids are unique within the menu bar.

@@ -1,4 +1,6 @@
-// The kinds of control (one file each) and the few helpers they share.
+// The kinds of control (one file each), the few helpers they share, and the
+// setters and getters of the attributes that belong to one kind (the table
+// in ctrl_attrs.cpp says which kind has which attribute).
 #pragma once
 
 #include "platform/ui/uicore.h"
@@ -17,7 +19,7 @@ std::unique_ptr<ControlKind> MakeDecoration();
 std::unique_ptr<ControlKind> MakeNumeric();
 std::unique_ptr<ControlKind> MakeGauge();  // gauges and knobs
 std::unique_ptr<ControlKind> MakeTextMessage();
-std::unique_ptr<ControlKind> MakeStringBox();  // string and password
+std::unique_ptr<ControlKind> MakeStringBox();
 std::unique_ptr<ControlKind> MakeRing();
 std::unique_ptr<ControlKind> MakeListBox();
 std::unique_ptr<ControlKind> MakeStripChart();
@@ -42,6 +44,34 @@ int AttrInt(const AttrValue& v);
 void SetPaletteColor(QWidget* w, QPalette::ColorRole role, int rgb);
 // Marks a widget as the control's, for the input filter.
 void TagControl(QWidget* w, int panel, int id);
+
+// A panel file's key the kind takes.
+bool KindTakesKey(int style, const QString& key);
+
+// One attribute of a control: a setter takes a value of the attribute's type
+// (numbers as int or double) and returns a status, a getter gives a value.
+using AttrSetter = int(Control& c, const AttrValue& v);
+using AttrGetter = AttrValue(const Control& c);
+AttrSetter SetButtonText, SetButtonShortcut;
+AttrGetter GetButtonText, GetButtonShortcut;
+AttrSetter SetMaxValue, SetMinValue, SetPrecision, SetIncrement;
+AttrGetter GetMaxValue, GetMinValue, GetPrecision, GetIncrement;
+AttrSetter SetTextTop, SetTextLeft, SetTextVisible;
+AttrGetter GetTextTop, GetTextLeft, GetTextWidth, GetTextHeight;
+AttrSetter SetXDivisions, SetPointsPerScreen, SetXName, SetYName;
+AttrGetter GetXDivisions, GetPointsPerScreen, GetXName, GetYName, GetNumPoints;
+AttrSetter SetTimerEnabled, SetTimerInterval;
+AttrGetter GetTimerEnabled, GetTimerInterval;
+// Shared by several kinds (ctrl_attrs.cpp).
+AttrSetter SetVisible;
+
+// The control's kind as K, for the setters and getters of one kind: the
+// attribute table hands them only controls of that kind.
+template <typename K>
+K& KindOf(const Control& c)
+{
+    return static_cast<K&>(*c.kind);
+}
 
 // The control's kind as K; nullptr (status set) when the control is gone or
 // of another kind. Signal handlers look their control up each time, since

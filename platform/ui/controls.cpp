@@ -1,10 +1,8 @@
-// Controls: what every kind shares (creation, place, visibility, dimming,
-// caption, colours, font), typed values and attributes handed on to the
-// control's kind, focus, input and the event hook for tests.
+// Controls: creating them from a panel file or by NewCtrl, their look,
+// typed values handed on to the control's kind, focus, input and the event
+// hook for tests. Their attributes are in ctrl_attrs.cpp.
 #include "platform/ui/control_kinds.h"
 #include "platform/userint_testing.h"
-
-#include <QFontMetrics>
 
 #include <algorithm>
 #include <cmath>
@@ -24,20 +22,6 @@ void ControlKind::applyLook(Control& c)
 {
     SetPaletteColor(c.widget, QPalette::Text, c.textColor);
     SetPaletteColor(c.widget, QPalette::Base, c.textBgColor >= 0 ? c.textBgColor : c.backColor);
-}
-
-double AttrNumber(const AttrValue& v)
-{
-    if (const int* i = std::get_if<int>(&v))
-        return *i;
-    if (const double* d = std::get_if<double>(&v))
-        return *d;
-    return 0.0;
-}
-
-int AttrInt(const AttrValue& v)
-{
-    return static_cast<int>(std::clamp(AttrNumber(v), -2147483648.0, 2147483647.0));
 }
 
 void SetPaletteColor(QWidget* w, QPalette::ColorRole role, int rgb)
@@ -66,8 +50,7 @@ std::unique_ptr<ControlKind> makeKind(int style)
     case CTRL_KNOB: return MakeGauge();
     case CTRL_LED: return MakeLed();
     case CTRL_TEXT_MSG: return MakeTextMessage();
-    case CTRL_STRING:
-    case CTRL_PASSWORD: return MakeStringBox();
+    case CTRL_STRING: return MakeStringBox();
     case CTRL_RING: return MakeRing();
     case CTRL_CHECK_BOX: return MakeCheckBox();
     case CTRL_LIST_BOX: return MakeListBox();
@@ -76,131 +59,6 @@ std::unique_ptr<ControlKind> makeKind(int style)
     case CTRL_PICTURE_RING: return MakePictureRing();
     case CTRL_DECORATION: return MakeDecoration();
     default: return nullptr;
-    }
-}
-
-void setCaption(Control& c, const QString& text)
-{
-    c.labelText = text;
-    if (!c.label) {
-        c.label = new QLabel(c.widget->parentWidget());
-        c.label->setTextFormat(Qt::PlainText);
-    }
-    c.label->setText(text);
-    SetPaletteColor(c.label, QPalette::WindowText, c.labelColor);
-    PlaceLabel(c);
-}
-
-void setGeometryPart(Control& c, int attribute, int value)
-{
-    QWidget* w = c.widget.data();
-    QRect r = w->geometry();
-    switch (attribute) {
-    case ATTR_TOP: r.moveTop(value); break;
-    case ATTR_LEFT: r.moveLeft(value); break;
-    case ATTR_WIDTH: r.setWidth(std::max(0, value)); break;
-    default: r.setHeight(std::max(0, value)); break;
-    }
-    w->setGeometry(r);
-    PlaceLabel(c);
-}
-
-int geometryPart(const QWidget& w, int attribute)
-{
-    switch (attribute) {
-    case ATTR_TOP: return w.y();
-    case ATTR_LEFT: return w.x();
-    case ATTR_WIDTH: return w.width();
-    default: return w.height();
-    }
-}
-
-// Whether a shared attribute already stands at v on the control and its
-// widget, so that setting it again would change nothing on screen. The
-// readings set the same colours, captions and visibility every second; each
-// of those would otherwise restyle, relayout or repaint the control.
-bool sharedAttrHolds(const Control& c, int attribute, const AttrValue& v)
-{
-    const QWidget& w = *c.widget;
-    const int i = AttrInt(v);
-    switch (attribute) {
-    case ATTR_TOP:
-    case ATTR_LEFT: return geometryPart(w, attribute) == i;
-    case ATTR_WIDTH:
-    case ATTR_HEIGHT: return geometryPart(w, attribute) == std::max(0, i);
-    case ATTR_VISIBLE: return c.visible == (i != 0) && w.isHidden() == !c.visible;
-    case ATTR_DIMMED:
-        return c.dimmed == (i != 0) && w.testAttribute(Qt::WA_ForceDisabled) == c.dimmed;
-    case ATTR_LABEL_TEXT: {
-        const QString text = FromUtf8(std::get<std::string>(v));
-        return c.label && c.labelText == text && c.label->text() == text;
-    }
-    case ATTR_LABEL_COLOR: return c.labelColor == i;
-    case ATTR_TEXT_COLOR: return c.textColor == i;
-    case ATTR_TEXT_BGCOLOR: return c.textBgColor == i;
-    case ATTR_BACKCOLOR: return c.backColor == i;
-    case ATTR_TEXT_FONT: return c.fontName == FromUtf8(std::get<std::string>(v));
-    default: return false;
-    }
-}
-
-// The attributes every kind with a widget has.
-int setSharedAttr(Control& c, int attribute, const AttrValue& v)
-{
-    if (sharedAttrHolds(c, attribute, v))
-        return 0;
-    QWidget* w = c.widget.data();
-    const int i = AttrInt(v);
-    switch (attribute) {
-    case ATTR_TOP:
-    case ATTR_LEFT:
-    case ATTR_WIDTH:
-    case ATTR_HEIGHT: setGeometryPart(c, attribute, i); return 0;
-    case ATTR_VISIBLE:
-        c.visible = i != 0;
-        w->setVisible(c.visible);
-        PlaceLabel(c);
-        return 0;
-    case ATTR_DIMMED:
-        c.dimmed = i != 0;
-        w->setEnabled(!c.dimmed);
-        PlaceLabel(c);
-        return 0;
-    case ATTR_LABEL_TEXT: setCaption(c, FromUtf8(std::get<std::string>(v))); return 0;
-    case ATTR_LABEL_COLOR: c.labelColor = i; break;
-    case ATTR_TEXT_COLOR: c.textColor = i; break;
-    case ATTR_TEXT_BGCOLOR: c.textBgColor = i; break;
-    case ATTR_BACKCOLOR: c.backColor = i; break;
-    case ATTR_TEXT_FONT: c.fontName = FromUtf8(std::get<std::string>(v)); break;
-    default: return UIE_BAD_ATTRIBUTE;
-    }
-    ApplyControlLook(c);
-    return 0;
-}
-
-int colorOr(int own, const QWidget& w, QPalette::ColorRole role)
-{
-    return own >= 0 ? own : FromQColor(w.palette().color(role));
-}
-
-int getSharedAttr(const Control& c, int attribute, AttrValue& v)
-{
-    const QWidget& w = *c.widget;
-    switch (attribute) {
-    case ATTR_TOP: v = w.y(); return 0;
-    case ATTR_LEFT: v = w.x(); return 0;
-    case ATTR_WIDTH: v = w.width(); return 0;
-    case ATTR_HEIGHT: v = w.height(); return 0;
-    case ATTR_VISIBLE: v = c.visible ? 1 : 0; return 0;
-    case ATTR_LABEL_TEXT: v = ToUtf8(c.labelText); return 0;
-    case ATTR_LABEL_COLOR: v = colorOr(c.labelColor, w, QPalette::ButtonText); return 0;
-    case ATTR_TEXT_COLOR: v = colorOr(c.textColor, w, QPalette::Text); return 0;
-    case ATTR_TEXT_BGCOLOR: v = colorOr(c.textBgColor, w, QPalette::Base); return 0;
-    case ATTR_BACKCOLOR: v = colorOr(c.backColor, w, QPalette::Window); return 0;
-    case ATTR_TEXT_FONT:
-        v = ToUtf8(c.fontName.isEmpty() ? w.font().family() : c.fontName);
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -216,45 +74,6 @@ int getValueImpl(int panel, int control, CtrlValue& v)
     int status = 0;
     const Control* c = FindControl(panel, control, status);
     return c == nullptr ? status : c->kind->getValue(*c, v);
-}
-
-int setAttrImpl(int panel, int control, int attribute, const AttrValue& v)
-{
-    int status = 0;
-    Control* c = FindControl(panel, control, status);
-    if (c == nullptr)
-        return status;
-    const bool textAttr = attribute == ATTR_LABEL_TEXT || attribute == ATTR_TEXT_FONT ||
-                          attribute == ATTR_XNAME || attribute == ATTR_YNAME ||
-                          attribute == ATTR_CONSTANT_NAME;
-    if (textAttr != std::holds_alternative<std::string>(v))
-        return UIE_BAD_VALUE_TYPE;
-    const int rc = c->kind->setAttr(*c, attribute, v);
-    if (rc != ControlKind::kShared)
-        return rc;
-    if (!c->widget)
-        return UIE_BAD_CONTROL;
-    return setSharedAttr(*c, attribute, v);
-}
-
-int getAttrImpl(int panel, int control, int attribute, AttrValue& v)
-{
-    int status = 0;
-    const Control* c = FindControl(panel, control, status);
-    if (c == nullptr)
-        return status;
-    switch (attribute) {
-    case ATTR_CONSTANT_NAME: v = c->constant; return 0;
-    case ATTR_CTRL_STYLE: v = c->style; return 0;
-    case ATTR_DIMMED: v = c->dimmed ? 1 : 0; return 0;
-    default: break;
-    }
-    const int rc = c->kind->getAttr(*c, attribute, v);
-    if (rc != ControlKind::kShared)
-        return rc;
-    if (!c->widget)
-        return UIE_BAD_CONTROL;
-    return getSharedAttr(*c, attribute, v);
 }
 
 }  // namespace
@@ -288,10 +107,6 @@ void StopControl(Control& c) { c.kind->stop(c); }
 
 int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
 {
-    if (p.controls.count(s.id) != 0) {
-        err = "control id " + std::to_string(s.id) + " is already on the panel";
-        return UIE_BAD_CONTROL;
-    }
     std::unique_ptr<ControlKind> kind = makeKind(s.style);
     if (!kind) {
         err = "control kind " + std::to_string(s.style) + " is not known";
@@ -307,7 +122,6 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
     c.style = s.style;
     c.dataType = dataType;
     c.kind = std::move(kind);
-    c.constant = s.constant;
     c.callback = s.callback;
     c.mode = s.mode;
     c.labelColor = s.labelColor;
@@ -379,39 +193,9 @@ int getNum(int panel, int control, T& out)
     });
 }
 
-template <typename T>
-int getAttrNum(int panel, int control, int attribute, T& out)
-{
-    return UiCall([&]() -> int {
-        AttrValue v;
-        const int rc = getAttrImpl(panel, control, attribute, v);
-        if (rc < 0)
-            return rc;
-        if (const int* i = std::get_if<int>(&v))
-            out = static_cast<T>(*i);
-        else if (const double* d = std::get_if<double>(&v))
-            out = std::is_integral_v<T>
-                      ? static_cast<T>(std::clamp(*d, -2147483648.0, 2147483647.0))
-                      : static_cast<T>(*d);
-        else
-            return UIE_BAD_VALUE_TYPE;
-        return 0;
-    });
-}
-
 }  // namespace
 
 int SetCtrlVal(int panel, int control, int value) { return setNum(panel, control, value); }
-int SetCtrlVal(int panel, int control, unsigned value) { return setNum(panel, control, value); }
-int SetCtrlVal(int panel, int control, unsigned char value)
-{
-    return setNum(panel, control, value);
-}
-int SetCtrlVal(int panel, int control, unsigned short value)
-{
-    return setNum(panel, control, value);
-}
-int SetCtrlVal(int panel, int control, float value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, double value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, std::string_view value)
 {
@@ -420,7 +204,6 @@ int SetCtrlVal(int panel, int control, std::string_view value)
 }
 
 int GetCtrlVal(int panel, int control, int& value) { return getNum(panel, control, value); }
-int GetCtrlVal(int panel, int control, unsigned& value) { return getNum(panel, control, value); }
 int GetCtrlVal(int panel, int control, unsigned char& value)
 {
     return getNum(panel, control, value);
@@ -436,43 +219,6 @@ int GetCtrlVal(int panel, int control, std::string& value)
     return UiCall([&]() -> int {
         CtrlValue v;
         const int rc = getValueImpl(panel, control, v);
-        if (rc < 0)
-            return rc;
-        const std::string* s = std::get_if<std::string>(&v);
-        if (s == nullptr)
-            return UIE_BAD_VALUE_TYPE;
-        value = *s;
-        return 0;
-    });
-}
-
-// ---- attributes ------------------------------------------------------------------
-int SetCtrlAttribute(int panel, int control, int attribute, int value)
-{
-    return UiCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(value)); });
-}
-int SetCtrlAttribute(int panel, int control, int attribute, double value)
-{
-    return UiCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(value)); });
-}
-int SetCtrlAttribute(int panel, int control, int attribute, std::string_view value)
-{
-    std::string s(value);
-    return UiCall([=] { return setAttrImpl(panel, control, attribute, AttrValue(s)); });
-}
-int GetCtrlAttribute(int panel, int control, int attribute, int& value)
-{
-    return getAttrNum(panel, control, attribute, value);
-}
-int GetCtrlAttribute(int panel, int control, int attribute, double& value)
-{
-    return getAttrNum(panel, control, attribute, value);
-}
-int GetCtrlAttribute(int panel, int control, int attribute, std::string& value)
-{
-    return UiCall([&]() -> int {
-        AttrValue v;
-        const int rc = getAttrImpl(panel, control, attribute, v);
         if (rc < 0)
             return rc;
         const std::string* s = std::get_if<std::string>(&v);
@@ -499,7 +245,6 @@ int NewCtrl(int panel, int style, std::string_view label, int top, int left)
         s.top = top;
         s.left = left;
         s.label = FromUtf8(l);
-        s.hasLabel = true;
         std::string err;
         const int rc = CreateControl(*p, s, err);
         return rc < 0 ? rc : s.id;
@@ -528,16 +273,10 @@ int SetInputMode(int panel, int control, int mode)
         Panel* p = FindPanel(panel);
         if (p == nullptr)
             return UIE_BAD_PANEL;
-        if (control == VAL_ALL_OBJECTS) {
-            for (auto& [id, c] : p->controls)
-                c.inputEnabled = mode != 0;
-            return 0;
-        }
-        int status = 0;
-        Control* c = FindControl(panel, control, status);
-        if (c == nullptr)
-            return status;
-        c->inputEnabled = mode != 0;
+        if (control != VAL_ALL_OBJECTS)
+            return UIE_BAD_CONTROL;
+        for (auto& [id, c] : p->controls)
+            c.inputEnabled = mode != 0;
         return 0;
     });
 }

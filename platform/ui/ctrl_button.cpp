@@ -32,54 +32,6 @@ public:
                          [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
     }
 
-    int setAttr(Control& c, int attribute, const AttrValue& v) override
-    {
-        // A caption, key or colour that is already the button's is left
-        // alone: setting it again re-grabs the shortcut or restyles the
-        // button, for nothing that shows.
-        switch (attribute) {
-        case ATTR_LABEL_TEXT: {
-            const QString text = FromUtf8(std::get<std::string>(v));
-            if (text == c.labelText && text == button->text())
-                return 0;
-            c.labelText = text;
-            // setText would drop the shortcut taken from an "&" mnemonic;
-            // the control's own shortcut key is kept.
-            button->setText(c.labelText);
-            if (shortcut != 0)
-                button->setShortcut(SequenceFromKeyCode(shortcut));
-            return 0;
-        }
-        case ATTR_SHORTCUT_KEY: {
-            const QKeySequence key = SequenceFromKeyCode(AttrInt(v));
-            if (AttrInt(v) == shortcut && key == button->shortcut())
-                return 0;
-            shortcut = AttrInt(v);
-            button->setShortcut(key);
-            return 0;
-        }
-        case ATTR_CMD_BUTTON_COLOR:
-            if (c.buttonColor == AttrInt(v))
-                return 0;
-            c.buttonColor = AttrInt(v);
-            ApplyControlLook(c);
-            return 0;
-        default: return kShared;
-        }
-    }
-    int getAttr(const Control& c, int attribute, AttrValue& v) const override
-    {
-        switch (attribute) {
-        case ATTR_LABEL_TEXT: v = ToUtf8(button->text()); return 0;
-        case ATTR_SHORTCUT_KEY: v = shortcut; return 0;
-        case ATTR_CMD_BUTTON_COLOR:
-            v = c.buttonColor >= 0 ? c.buttonColor
-                                   : FromQColor(button->palette().color(QPalette::Button));
-            return 0;
-        default: return kShared;
-        }
-    }
-
     void applyLook(Control& c) override
     {
         // A style sheet, because platform styles may ignore palette colours
@@ -98,7 +50,6 @@ public:
         button->setStyleSheet(css);
     }
 
-private:
     QPointer<QPushButton> button;
     int shortcut = 0;
 };
@@ -130,15 +81,6 @@ public:
     int getValue(const Control& /*c*/, CtrlValue& v) const override
     {
         v = box->isChecked() ? 1.0 : 0.0;
-        return 0;
-    }
-
-    int setAttr(Control& c, int attribute, const AttrValue& v) override
-    {
-        if (attribute != ATTR_LABEL_TEXT)
-            return kShared;
-        c.labelText = FromUtf8(std::get<std::string>(v));
-        box->setText(c.labelText);
         return 0;
     }
 
@@ -182,18 +124,13 @@ private:
     QPointer<LedWidget> led;
 };
 
-// A line, frame or raised panel drawn on the panel; it has no value.
+// A raised box drawn on the panel; it has no value.
 class DecorationKind : public ControlKind {
 public:
-    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    QWidget* create(Control& /*c*/, const ControlSpec& /*s*/, QWidget* area) override
     {
         frame = new QFrame(area);
-        if (s.shape == QStringLiteral("line"))
-            frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-        else if (s.shape == QStringLiteral("frame"))
-            frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-        else
-            frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
         return frame;
     }
 
@@ -215,5 +152,44 @@ std::unique_ptr<ControlKind> MakeCommandButton() { return std::make_unique<Comma
 std::unique_ptr<ControlKind> MakeCheckBox() { return std::make_unique<CheckBoxKind>(); }
 std::unique_ptr<ControlKind> MakeLed() { return std::make_unique<LedKind>(); }
 std::unique_ptr<ControlKind> MakeDecoration() { return std::make_unique<DecorationKind>(); }
+
+// A caption or key that is already the button's is left alone:
+// setting it again re-grabs the shortcut or restyles the button, for nothing
+// that shows.
+int SetButtonText(Control& c, const AttrValue& v)
+{
+    CommandButtonKind& k = KindOf<CommandButtonKind>(c);
+    const QString text = FromUtf8(std::get<std::string>(v));
+    if (text == c.labelText && text == k.button->text())
+        return 0;
+    c.labelText = text;
+    // setText would drop the shortcut taken from an "&" mnemonic; the
+    // control's own shortcut key is kept.
+    k.button->setText(text);
+    if (k.shortcut != 0)
+        k.button->setShortcut(SequenceFromKeyCode(k.shortcut));
+    return 0;
+}
+
+AttrValue GetButtonText(const Control& c)
+{
+    return ToUtf8(KindOf<const CommandButtonKind>(c).button->text());
+}
+
+int SetButtonShortcut(Control& c, const AttrValue& v)
+{
+    CommandButtonKind& k = KindOf<CommandButtonKind>(c);
+    const QKeySequence key = SequenceFromKeyCode(AttrInt(v));
+    if (AttrInt(v) == k.shortcut && key == k.button->shortcut())
+        return 0;
+    k.shortcut = AttrInt(v);
+    k.button->setShortcut(key);
+    return 0;
+}
+
+AttrValue GetButtonShortcut(const Control& c)
+{
+    return KindOf<const CommandButtonKind>(c).shortcut;
+}
 
 }  // namespace rtui

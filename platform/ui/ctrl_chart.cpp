@@ -9,8 +9,6 @@ namespace {
 
 class StripChartKind : public ControlKind {
 public:
-    bool captionAbove() const override { return true; }
-
     QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
     {
         chart = new StripChartWidget(area);
@@ -40,29 +38,6 @@ public:
         return chart;
     }
 
-    int setAttr(Control& /*c*/, int attribute, const AttrValue& v) override
-    {
-        switch (attribute) {
-        case ATTR_XDIVISIONS: chart->setXDivisions(AttrInt(v)); return 0;
-        case ATTR_POINTS_PER_SCREEN: chart->setPointsPerScreen(AttrInt(v)); return 0;
-        case ATTR_XNAME: chart->setXName(FromUtf8(std::get<std::string>(v))); return 0;
-        case ATTR_YNAME: chart->setYName(FromUtf8(std::get<std::string>(v))); return 0;
-        default: return kShared;
-        }
-    }
-    int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override
-    {
-        switch (attribute) {
-        case ATTR_XDIVISIONS: v = chart->xDivisions(); return 0;
-        case ATTR_POINTS_PER_SCREEN: v = chart->pointsPerScreen(); return 0;
-        case ATTR_XNAME: v = ToUtf8(chart->xName()); return 0;
-        case ATTR_YNAME: v = ToUtf8(chart->yName()); return 0;
-        case ATTR_NUM_TRACES: v = chart->traceCount(); return 0;
-        case ATTR_NUM_POINTS: v = chart->keptPoints(); return 0;
-        default: return kShared;
-        }
-    }
-
     // The chart draws its own colours.
     void applyLook(Control& /*c*/) override {}
 
@@ -70,19 +45,56 @@ public:
     int yScaling = VAL_AUTOSCALE;
 };
 
+// Runs fn on the strip chart, on the UI thread (UiCall, named for the caller).
 template <typename F>
-int withChart(int panel, int control, F&& fn)
+int withChart(int panel, int control, F&& fn,
+              const std::source_location where = std::source_location::current())
 {
-    int status = 0;
-    StripChartKind* k = FindKind<StripChartKind>(panel, control, status);
-    if (k == nullptr)
-        return status;
-    return fn(*k, *k->chart);
+    return UiCall(
+        [&]() -> int {
+            int status = 0;
+            StripChartKind* k = FindKind<StripChartKind>(panel, control, status);
+            return k == nullptr ? status : fn(*k, *k->chart);
+        },
+        where);
 }
 
 }  // namespace
 
 std::unique_ptr<ControlKind> MakeStripChart() { return std::make_unique<StripChartKind>(); }
+
+namespace {
+
+StripChartWidget& chartOf(const Control& c) { return *KindOf<const StripChartKind>(c).chart; }
+
+}  // namespace
+
+int SetXDivisions(Control& c, const AttrValue& v)
+{
+    chartOf(c).setXDivisions(AttrInt(v));
+    return 0;
+}
+int SetPointsPerScreen(Control& c, const AttrValue& v)
+{
+    chartOf(c).setPointsPerScreen(AttrInt(v));
+    return 0;
+}
+int SetXName(Control& c, const AttrValue& v)
+{
+    chartOf(c).setXName(FromUtf8(std::get<std::string>(v)));
+    return 0;
+}
+int SetYName(Control& c, const AttrValue& v)
+{
+    chartOf(c).setYName(FromUtf8(std::get<std::string>(v)));
+    return 0;
+}
+
+AttrValue GetXDivisions(const Control& c) { return chartOf(c).xDivisions(); }
+AttrValue GetPointsPerScreen(const Control& c) { return chartOf(c).pointsPerScreen(); }
+AttrValue GetXName(const Control& c) { return ToUtf8(chartOf(c).xName()); }
+AttrValue GetYName(const Control& c) { return ToUtf8(chartOf(c).yName()); }
+AttrValue GetNumPoints(const Control& c) { return chartOf(c).keptPoints(); }
 
 }  // namespace rtui
 
@@ -90,115 +102,92 @@ using namespace rtui;
 
 int PlotStripChart(int panel, int control, std::span<const float> values)
 {
-    std::vector<float> copy(values.begin(), values.end());
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (static_cast<int>(copy.size()) != chart.traceCount())
-                return UIE_BAD_VALUE_TYPE;
-            chart.plot(copy);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (static_cast<int>(values.size()) != chart.traceCount())
+            return UIE_BAD_VALUE_TYPE;
+        chart.plot(values);
+        return 0;
     });
 }
 
 int ClearStripChart(int panel, int control)
 {
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            chart.clear();
-            return 0;
-        });
+    return withChart(panel, control, [](StripChartKind&, StripChartWidget& chart) -> int {
+        chart.clear();
+        return 0;
     });
 }
 
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max)
 {
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
-            if (axis != VAL_LEFT_YAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            k.yScaling = mode;
-            if (mode == VAL_MANUAL) {
-                if (!(min < max))
-                    return UIE_BAD_VALUE_TYPE;
-                chart.setYRange(min, max);
-            }
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
+        if (axis != VAL_LEFT_YAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        k.yScaling = mode;
+        if (mode == VAL_MANUAL) {
+            if (!(min < max))
+                return UIE_BAD_VALUE_TYPE;
+            chart.setYRange(min, max);
+        }
+        return 0;
     });
 }
 
 int GetAxisScalingMode(int panel, int control, int axis, int& mode, double& min, double& max)
 {
-    return UiCall([&]() -> int {
-        return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
-            if (axis == VAL_XAXIS) {
-                mode = VAL_AUTOSCALE;
-                chart.xRange(min, max);
-                return 0;
-            }
-            if (axis != VAL_LEFT_YAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            mode = k.yScaling;
-            chart.yRange(min, max);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind& k, StripChartWidget& chart) -> int {
+        if (axis != VAL_LEFT_YAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        mode = k.yScaling;
+        chart.yRange(min, max);
+        return 0;
     });
 }
 
 int InsertAxisItem(int panel, int control, int axis, int index, std::string_view label,
                    double value)
 {
-    std::string l(label);
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (axis != VAL_XAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            if (index > chart.numXLabels())
-                return UIE_INDEX_OUT_OF_RANGE;
-            chart.insertXLabel(index, FromUtf8(l), value);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (axis != VAL_XAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        if (index > chart.numXLabels())
+            return UIE_INDEX_OUT_OF_RANGE;
+        chart.insertXLabel(index, FromUtf8(label), value);
+        return 0;
     });
 }
 
 int DeleteAxisItem(int panel, int control, int axis, int index, int count)
 {
-    return UiCall([=]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (axis != VAL_XAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            if (index >= chart.numXLabels() && !(index < 0 && count < 0))
-                return UIE_INDEX_OUT_OF_RANGE;
-            chart.deleteXLabels(index, count);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (axis != VAL_XAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        if (index >= chart.numXLabels() && !(index < 0 && count < 0))
+            return UIE_INDEX_OUT_OF_RANGE;
+        chart.deleteXLabels(index, count);
+        return 0;
     });
 }
 
 int GetNumAxisItems(int panel, int control, int axis, int& count)
 {
-    return UiCall([&]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (axis != VAL_XAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            count = chart.numXLabels();
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (axis != VAL_XAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        count = chart.numXLabels();
+        return 0;
     });
 }
 
 int GetAxisItem(int panel, int control, int axis, int index, std::string& label, double& value)
 {
-    return UiCall([&]() -> int {
-        return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
-            if (axis != VAL_XAXIS)
-                return UIE_BAD_ATTRIBUTE;
-            QString text;
-            if (!chart.xLabel(index, text, value))
-                return UIE_INDEX_OUT_OF_RANGE;
-            label = ToUtf8(text);
-            return 0;
-        });
+    return withChart(panel, control, [&](StripChartKind&, StripChartWidget& chart) -> int {
+        if (axis != VAL_XAXIS)
+            return UIE_BAD_ATTRIBUTE;
+        QString text;
+        if (!chart.xLabel(index, text, value))
+            return UIE_INDEX_OUT_OF_RANGE;
+        label = ToUtf8(text);
+        return 0;
     });
 }

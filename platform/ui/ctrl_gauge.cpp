@@ -32,8 +32,8 @@ public:
         if (!s.colorRamp.empty())
             gauge->setColorRamp(toRamp(s.colorRamp),
                                 ToQColor(s.hiColor >= 0 ? s.hiColor : s.colorRamp.back().color));
-        // Only a knob in hot mode takes the keyboard.
-        if (s.style == CTRL_GAUGE || s.mode == VAL_INDICATOR)
+        // Gauges are indicators: only a knob takes the keyboard.
+        if (s.style == CTRL_GAUGE)
             gauge->setFocusPolicy(Qt::NoFocus);
         return gauge;
     }
@@ -53,17 +53,6 @@ public:
         };
         QObject::connect(gauge, &GaugeWidget::valueChanging, gauge, forward(EVENT_VAL_CHANGED));
         QObject::connect(gauge, &GaugeWidget::valueCommitted, gauge, forward(EVENT_COMMIT));
-    }
-
-    int setAttr(Control& c, int attribute, const AttrValue& v) override
-    {
-        switch (attribute) {
-        case ATTR_LABEL_TEXT:
-            c.labelText = FromUtf8(std::get<std::string>(v));
-            gauge->setLabel(c.labelText);
-            return 0;
-        default: return NumberKind::setAttr(c, attribute, v);
-        }
     }
 
     void applyLook(Control& c) override

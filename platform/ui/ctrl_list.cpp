@@ -80,19 +80,18 @@ public:
     QPointer<QComboBox> ring;
 };
 
-// List items carry an int value and their label's bytes as given.
+// List items carry an int value and their label's bytes as given. The list
+// box itself has no value: the program reads its items and its current row.
 class ListBoxKind : public ControlKind {
 public:
     bool captionAbove() const override { return true; }
 
-    QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
+    QWidget* create(Control& /*c*/, const ControlSpec& /*s*/, QWidget* area) override
     {
         list = new QListWidget(area);
         list->setItemDelegate(new ColorListDelegate(list));
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setUniformItemSizes(true);
-        for (const ControlSpec::Item& item : s.items)
-            list->addItem(makeListItem(item.bytes, static_cast<int>(item.value)));
         return list;
     }
 
@@ -105,53 +104,52 @@ public:
                          [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
     }
 
-    int setValue(Control& /*c*/, const CtrlValue& v) override
-    {
-        const double* num = std::get_if<double>(&v);
-        if (num == nullptr)
-            return UIE_BAD_VALUE_TYPE;
-        const int wanted = static_cast<int>(Coerce(VAL_INTEGER, *num));
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->data(kItemValueRole).toInt() == wanted) {
-                const QSignalBlocker block(list);
-                list->setCurrentRow(i);
-                return 0;
-            }
-        return UIE_INDEX_OUT_OF_RANGE;
-    }
-    int getValue(const Control& /*c*/, CtrlValue& v) const override
-    {
-        if (list->currentRow() < 0)
-            return UIE_INDEX_OUT_OF_RANGE;
-        v = static_cast<double>(list->currentItem()->data(kItemValueRole).toInt());
-        return 0;
-    }
-
     QPointer<QListWidget> list;
 };
 
-// The list functions take list boxes and rings alike.
+// Inserting, counting and reading items take list boxes and rings alike;
+// fn gets the one the control is. Runs on the UI thread (UiCall, named for
+// the caller).
 template <typename F>
-int withList(int panel, int control, F&& fn)
+int withList(int panel, int control, F&& fn,
+             const std::source_location where = std::source_location::current())
 {
-    int status = 0;
-    Control* c = FindControl(panel, control, status);
-    if (c == nullptr)
-        return status;
-    QListWidget* list = nullptr;
-    QComboBox* ring = nullptr;
-    if (auto* l = dynamic_cast<ListBoxKind*>(c->kind.get()))
-        list = l->list;
-    else if (auto* r = dynamic_cast<RingKind*>(c->kind.get()))
-        ring = r->ring;
-    if (list == nullptr && ring == nullptr)
-        return UIE_BAD_CONTROL;
-    return fn(list, ring);
+    return UiCall(
+        [&]() -> int {
+            int status = 0;
+            Control* c = FindControl(panel, control, status);
+            if (c == nullptr)
+                return status;
+            QListWidget* list = nullptr;
+            QComboBox* ring = nullptr;
+            if (auto* l = dynamic_cast<ListBoxKind*>(c->kind.get()))
+                list = l->list;
+            else if (auto* r = dynamic_cast<RingKind*>(c->kind.get()))
+                ring = r->ring;
+            if (list == nullptr && ring == nullptr)
+                return UIE_BAD_CONTROL;
+            return fn(list, ring);
+        },
+        where);
 }
 
 int countOf(QListWidget* list, QComboBox* ring)
 {
     return list != nullptr ? list->count() : ring->count();
+}
+
+// The rest take list boxes only, or rings only.
+template <typename K, typename F>
+int withOne(int panel, int control, F&& fn,
+            const std::source_location where = std::source_location::current())
+{
+    return UiCall(
+        [&]() -> int {
+            int status = 0;
+            K* k = FindKind<K>(panel, control, status);
+            return k == nullptr ? status : fn(*k);
+        },
+        where);
 }
 
 }  // namespace
@@ -172,153 +170,106 @@ using namespace rtui;
 
 int InsertListItem(int panel, int control, int index, std::string_view label, int value)
 {
-    QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
-    return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            const int n = countOf(list, ring);
-            const int at = index < 0 ? n : index;
-            if (at > n)
-                return UIE_INDEX_OUT_OF_RANGE;
-            if (list != nullptr) {
-                const QSignalBlocker block(list);
-                list->insertItem(at, makeListItem(bytes, value));
-            } else {
-                const QSignalBlocker block(ring);
-                ring->insertItem(at, QString::fromUtf8(bytes), value);
-            }
-            return 0;
-        });
-    });
-}
-
-int DeleteListItem(int panel, int control, int index, int count)
-{
-    return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            const int n = countOf(list, ring);
-            if (index < 0 || index >= n)
-                return UIE_INDEX_OUT_OF_RANGE;
-            const int k = count < 0 ? n - index : std::min(count, n - index);
-            if (list != nullptr) {
-                const QSignalBlocker block(list);
-                for (int j = 0; j < k; ++j)
-                    delete list->takeItem(index);
-            } else {
-                const QSignalBlocker block(ring);
-                for (int j = 0; j < k; ++j)
-                    ring->removeItem(index);
-            }
-            return 0;
-        });
+    const QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
+    return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+        const int n = countOf(list, ring);
+        const int at = index < 0 ? n : index;
+        if (at > n)
+            return UIE_INDEX_OUT_OF_RANGE;
+        if (list != nullptr) {
+            const QSignalBlocker block(list);
+            list->insertItem(at, makeListItem(bytes, value));
+        } else {
+            const QSignalBlocker block(ring);
+            ring->insertItem(at, QString::fromUtf8(bytes), value);
+        }
+        return 0;
     });
 }
 
 int GetNumListItems(int panel, int control, int& count)
 {
-    return UiCall([&]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            count = countOf(list, ring);
-            return 0;
-        });
+    return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+        count = countOf(list, ring);
+        return 0;
     });
 }
 
 int GetLabelFromIndex(int panel, int control, int index, std::string& label)
 {
-    return UiCall([&]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            if (index < 0 || index >= countOf(list, ring))
-                return UIE_INDEX_OUT_OF_RANGE;
-            const QByteArray b = list != nullptr
-                                     ? list->item(index)->data(kListBytesRole).toByteArray()
-                                     : ring->itemText(index).toUtf8();
-            label.assign(b.constData(), static_cast<size_t>(b.size()));
-            return 0;
-        });
-    });
-}
-
-int GetCtrlIndex(int panel, int control, int& index)
-{
-    return UiCall([&]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            const int n = countOf(list, ring);
-            int cur = list != nullptr ? list->currentRow() : ring->currentIndex();
-            // A non-empty list always has a current item, the first one
-            // until another is chosen.
-            if (cur < 0 && n > 0)
-                cur = 0;
-            index = n == 0 ? -1 : cur;
-            return 0;
-        });
-    });
-}
-
-int SetCtrlIndex(int panel, int control, int index)
-{
-    return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            if (index < 0 || index >= countOf(list, ring))
-                return UIE_INDEX_OUT_OF_RANGE;
-            if (list != nullptr) {
-                const QSignalBlocker block(list);
-                list->setCurrentRow(index);
-                list->scrollToItem(list->item(index));
-            } else {
-                const QSignalBlocker block(ring);
-                ring->setCurrentIndex(index);
-            }
-            return 0;
-        });
-    });
-}
-
-int ClearListCtrl(int panel, int control)
-{
-    return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            if (list != nullptr) {
-                const QSignalBlocker block(list);
-                list->clear();
-            } else {
-                const QSignalBlocker block(ring);
-                ring->clear();
-            }
-            return 0;
-        });
+    return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+        if (index < 0 || index >= countOf(list, ring))
+            return UIE_INDEX_OUT_OF_RANGE;
+        const QByteArray b = list != nullptr ? list->item(index)->data(kListBytesRole).toByteArray()
+                                             : ring->itemText(index).toUtf8();
+        label.assign(b.constData(), static_cast<size_t>(b.size()));
+        return 0;
     });
 }
 
 int GetValueFromIndex(int panel, int control, int index, int& value)
 {
-    return UiCall([&]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            if (index < 0 || index >= countOf(list, ring))
-                return UIE_INDEX_OUT_OF_RANGE;
-            value = list != nullptr ? list->item(index)->data(kItemValueRole).toInt()
-                                    : static_cast<int>(ring->itemData(index).toDouble());
-            return 0;
-        });
+    return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
+        if (index < 0 || index >= countOf(list, ring))
+            return UIE_INDEX_OUT_OF_RANGE;
+        value = list != nullptr ? list->item(index)->data(kItemValueRole).toInt()
+                                : static_cast<int>(ring->itemData(index).toDouble());
+        return 0;
+    });
+}
+
+int DeleteListItem(int panel, int control, int index, int count)
+{
+    return withOne<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
+        QListWidget& list = *k.list;
+        if (index < 0 || index >= list.count())
+            return UIE_INDEX_OUT_OF_RANGE;
+        const int n = count < 0 ? list.count() - index : std::min(count, list.count() - index);
+        const QSignalBlocker block(&list);
+        for (int j = 0; j < n; ++j)
+            delete list.takeItem(index);
+        return 0;
+    });
+}
+
+int GetCtrlIndex(int panel, int control, int& index)
+{
+    return withOne<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
+        // A non-empty list always has a current item, the first one until
+        // another is chosen.
+        index = k.list->count() == 0 ? -1 : std::max(k.list->currentRow(), 0);
+        return 0;
+    });
+}
+
+int SetCtrlIndex(int panel, int control, int index)
+{
+    return withOne<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
+        if (index < 0 || index >= k.list->count())
+            return UIE_INDEX_OUT_OF_RANGE;
+        const QSignalBlocker block(k.list);
+        k.list->setCurrentRow(index);
+        k.list->scrollToItem(k.list->item(index));
+        return 0;
+    });
+}
+
+int ClearListCtrl(int panel, int control)
+{
+    return withOne<ListBoxKind>(panel, control, [](ListBoxKind& k) -> int {
+        const QSignalBlocker block(k.list);
+        k.list->clear();
+        return 0;
     });
 }
 
 int ReplaceListItem(int panel, int control, int index, std::string_view label, int value)
 {
-    QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
-    return UiCall([=]() -> int {
-        return withList(panel, control, [&](QListWidget* list, QComboBox* ring) -> int {
-            if (index < 0 || index >= countOf(list, ring))
-                return UIE_INDEX_OUT_OF_RANGE;
-            if (list != nullptr) {
-                QListWidgetItem* item = list->item(index);
-                item->setText(decodeLabel(bytes));
-                item->setData(kListBytesRole, bytes);
-                item->setData(kItemValueRole, value);
-            } else {
-                ring->setItemText(index, QString::fromUtf8(bytes));
-                ring->setItemData(index, value);
-            }
-            return 0;
-        });
+    return withOne<RingKind>(panel, control, [&](RingKind& k) -> int {
+        if (index < 0 || index >= k.ring->count())
+            return UIE_INDEX_OUT_OF_RANGE;
+        k.ring->setItemText(index, FromUtf8(label));
+        k.ring->setItemData(index, value);
+        return 0;
     });
 }

@@ -32,36 +32,8 @@ double Coerce(int t, double v)
     }
 }
 
-namespace {
-
-void typeRange(int t, double& lo, double& hi)
-{
-    switch (t) {
-    case VAL_UNSIGNED_CHAR:
-        lo = 0;
-        hi = 255;
-        break;
-    case VAL_UNSIGNED_SHORT_INTEGER:
-        lo = 0;
-        hi = 65535;
-        break;
-    case VAL_INTEGER:
-        lo = -2147483648.0;
-        hi = 2147483647.0;
-        break;
-    default:
-        lo = -1e12;
-        hi = 1e12;
-        break;
-    }
-}
-
-}  // namespace
-
 void NumberKind::takeRange(const Control& c, const ControlSpec& s, double lo, double hi)
 {
-    if (lo > hi)
-        typeRange(c.dataType, lo, hi);
     minValue = s.hasMin ? s.minValue : lo;
     maxValue = s.hasMax ? s.maxValue : hi;
     if (minValue > maxValue)
@@ -117,67 +89,68 @@ int NumberKind::getValue(const Control& c, CtrlValue& v) const
     return 0;
 }
 
-int NumberKind::setAttr(Control& c, int attribute, const AttrValue& v)
+namespace {
+
+NumberKind& numberOf(const Control& c) { return KindOf<NumberKind>(c); }
+
+// ATTR_MAX_VALUE or ATTR_MIN_VALUE, in the control's data type.
+int setLimit(Control& c, int attribute, const AttrValue& v)
 {
-    const double num = AttrNumber(v);
+    NumberKind& k = numberOf(c);
+    const bool upper = attribute == ATTR_MAX_VALUE;
+    const double end = Coerce(c.dataType, AttrNumber(v));
+    double lo = upper ? k.minValue : end;
+    double hi = upper ? end : k.maxValue;
+    // A range set one end at a time passes through an empty range; the other
+    // end follows until it is set.
+    if (lo > hi && upper)
+        lo = hi;
+    else if (lo > hi)
+        hi = lo;
+    const double x = k.coerceRange ? std::clamp(k.number, lo, hi) : k.number;
     // The unit presentation sets every range again with each reading; a
     // range, step or precision that stays as it is changes nothing shown.
-    const bool shown = showsNumber();
-    switch (attribute) {
-    case ATTR_MAX_VALUE:
-    case ATTR_MIN_VALUE: {
-        double lo = minValue;
-        double hi = maxValue;
-        if (attribute == ATTR_MAX_VALUE)
-            hi = Coerce(c.dataType, num);
-        else
-            lo = Coerce(c.dataType, num);
-        if (lo > hi) {
-            // A range set one end at a time passes through an empty range;
-            // the other end follows until it is set.
-            if (attribute == ATTR_MAX_VALUE)
-                lo = hi;
-            else
-                hi = lo;
-        }
-        const double x = coerceRange ? std::clamp(number, lo, hi) : number;
-        if (shown && lo == minValue && hi == maxValue && SameNumber(x, number))
-            return 0;
-        minValue = lo;
-        maxValue = hi;
-        number = x;
-        applyRange(c);
+    if (k.showsNumber() && lo == k.minValue && hi == k.maxValue && SameNumber(x, k.number))
         return 0;
-    }
-    case ATTR_PRECISION: {
-        const int p = std::clamp(AttrInt(v), 0, 15);
-        if (shown && p == precision)
-            return 0;
-        precision = p;
-        applyRange(c);
-        return 0;
-    }
-    case ATTR_INCREMENT:
-        if (!std::isfinite(num) || num < 0.0)
-            return UIE_BAD_ATTRIBUTE;
-        if (shown && num == increment)
-            return 0;
-        increment = num;
-        applyRange(c);
-        return 0;
-    default: return kShared;
-    }
+    k.minValue = lo;
+    k.maxValue = hi;
+    k.number = x;
+    k.applyRange(c);
+    return 0;
 }
 
-int NumberKind::getAttr(const Control& /*c*/, int attribute, AttrValue& v) const
+}  // namespace
+
+int SetMaxValue(Control& c, const AttrValue& v) { return setLimit(c, ATTR_MAX_VALUE, v); }
+int SetMinValue(Control& c, const AttrValue& v) { return setLimit(c, ATTR_MIN_VALUE, v); }
+
+int SetPrecision(Control& c, const AttrValue& v)
 {
-    switch (attribute) {
-    case ATTR_MAX_VALUE: v = maxValue; return 0;
-    case ATTR_MIN_VALUE: v = minValue; return 0;
-    case ATTR_PRECISION: v = precision; return 0;
-    case ATTR_INCREMENT: v = increment; return 0;
-    default: return kShared;
-    }
+    NumberKind& k = numberOf(c);
+    const int p = std::clamp(AttrInt(v), 0, 15);
+    if (k.showsNumber() && p == k.precision)
+        return 0;
+    k.precision = p;
+    k.applyRange(c);
+    return 0;
 }
+
+int SetIncrement(Control& c, const AttrValue& v)
+{
+    NumberKind& k = numberOf(c);
+    const double step = AttrNumber(v);
+    if (!std::isfinite(step) || step < 0.0)
+        return UIE_BAD_ATTRIBUTE;
+    if (k.showsNumber() && step == k.increment)
+        return 0;
+    k.increment = step;
+    k.applyRange(c);
+    return 0;
+}
+
+AttrValue GetMaxValue(const Control& c) { return numberOf(c).maxValue; }
+AttrValue GetMinValue(const Control& c) { return numberOf(c).minValue; }
+AttrValue GetPrecision(const Control& c) { return numberOf(c).precision; }
+AttrValue GetIncrement(const Control& c) { return numberOf(c).increment; }
 
 }  // namespace rtui

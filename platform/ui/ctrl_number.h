@@ -14,28 +14,12 @@ public:
     void initValue(Control& c, const ControlSpec& s) override;
     int setValue(Control& c, const CtrlValue& v) override;
     int getValue(const Control& c, CtrlValue& v) const override;
-    int setAttr(Control& c, int attribute, const AttrValue& v) override;
-    int getAttr(const Control& c, int attribute, AttrValue& v) const override;
 
     // The number as a signal from the widget gives it.
     void takeFromWidget(const Control& c, double v);
     double number = 0.0;
     // The value of the last commit (leaving an entry commits only a change).
     double committed = 0.0;
-
-protected:
-    // Range, step and decimals from the panel file; lo..hi where it names no
-    // range (lo > hi: the range of the data type).
-    void takeRange(const Control& c, const ControlSpec& s, double lo, double hi);
-    virtual void showNumber() = 0;
-    virtual void applyRange(const Control& c) = 0;
-    virtual double shownNumber() const { return number; }
-    // Whether the widget shows number just as showNumber and applyRange
-    // would leave it, so that a value or range set to what it already is
-    // may be skipped (false: always apply).
-    virtual bool showsNumber() const { return false; }
-    int shownDecimals(const Control& c) const;
-
     double minValue = 0.0;
     double maxValue = 0.0;
     double increment = 1.0;
@@ -43,6 +27,21 @@ protected:
     // false: values outside the range are shown as they are (indicators
     // that must show a reading unclamped); the range still scales gauges.
     bool coerceRange = true;
+
+    // Shows range, step and decimals.
+    virtual void applyRange(const Control& c) = 0;
+    // Whether the widget shows number just as showNumber and applyRange
+    // would leave it, so that a value or range set to what it already is
+    // may be skipped (false: always apply).
+    virtual bool showsNumber() const { return false; }
+
+protected:
+    // Range, step and decimals from the panel file; lo..hi where it names no
+    // range.
+    void takeRange(const Control& c, const ControlSpec& s, double lo, double hi);
+    virtual void showNumber() = 0;
+    virtual double shownNumber() const { return number; }
+    int shownDecimals(const Control& c) const;
 
 private:
     void setNumber(const Control& c, double v);

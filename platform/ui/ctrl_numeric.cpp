@@ -104,7 +104,7 @@ class NumericKind : public NumberKind {
 public:
     QWidget* create(Control& c, const ControlSpec& s, QWidget* area) override
     {
-        takeRange(c, s, 1.0, 0.0);
+        takeRange(c, s, -1e12, 1e12);
         box = new NumericBox(area);
         if (s.mode == VAL_INDICATOR) {
             box->setReadOnly(true);

@@ -1,4 +1,5 @@
-// The picture ring: one of a list of pictures, chosen by index.
+// The picture ring: a list of pictures, shown one at a time by the animation
+// it turns into (toolbox_ui.cpp); the program gives it no value.
 #include "platform/ui/control_kinds.h"
 #include "platform/ui/widgets/picturering.h"
 
@@ -18,22 +19,7 @@ public:
             files << (QFileInfo(f).isAbsolute() ? f
                                                 : FromUtf8(ResourcePath("assets/" + ToUtf8(f))));
         ring->setPictures(files);
-        ring->setIndex(s.hasValue ? static_cast<int>(s.number) : 0);
         return ring;
-    }
-
-    int setValue(Control& /*c*/, const CtrlValue& v) override
-    {
-        const double* num = std::get_if<double>(&v);
-        if (num == nullptr)
-            return UIE_BAD_VALUE_TYPE;
-        ring->setIndex(static_cast<int>(Coerce(VAL_INTEGER, *num)));
-        return 0;
-    }
-    int getValue(const Control& /*c*/, CtrlValue& v) const override
-    {
-        v = static_cast<double>(ring->index());
-        return 0;
     }
 
     void stop(Control& /*c*/) override

@@ -1,4 +1,5 @@
-// Text messages, and the string and password boxes.
+// Text messages and string boxes (the password box is a string box turned
+// into one, see toolbox_ui.cpp).
 #include "platform/ui/control_kinds.h"
 #include "platform/ui/widgets/textmessage.h"
 
@@ -45,38 +46,6 @@ public:
         return 0;
     }
 
-    int setAttr(Control& c, int attribute, const AttrValue& v) override
-    {
-        // A sideways move may slide the message (see TextMessage); anything
-        // else is done on the message standing at its own place.
-        if (attribute == ATTR_LEFT) {
-            text->moveLeftTo(AttrInt(v));
-            return 0;
-        }
-        text->stopSliding();
-        switch (attribute) {
-        case ATTR_LABEL_TEXT: setText(c, FromUtf8(std::get<std::string>(v))); return 0;
-        case ATTR_WIDTH:
-        case ATTR_HEIGHT:
-            // A size given by the program holds from then on.
-            sizeToText = false;
-            return kShared;
-        default: return kShared;
-        }
-    }
-    int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override
-    {
-        const QRect placed = text->placement();
-        switch (attribute) {
-        case ATTR_LABEL_TEXT: v = ToUtf8(text->text()); return 0;
-        case ATTR_LEFT: v = placed.x(); return 0;
-        case ATTR_TOP: v = placed.y(); return 0;
-        case ATTR_WIDTH: v = placed.width(); return 0;
-        case ATTR_HEIGHT: v = placed.height(); return 0;
-        default: return kShared;
-        }
-    }
-
     void applyLook(Control& c) override
     {
         text->stopSliding();
@@ -87,6 +56,8 @@ public:
         }
         fitToText();
     }
+
+    QPointer<TextMessage> text;
 
 private:
     void setText(Control& c, const QString& t)
@@ -104,10 +75,12 @@ private:
         text->resize(fm.horizontalAdvance(text->text()) + 2, fm.height());
     }
 
-    QPointer<TextMessage> text;
     bool sizeToText = false;
 };
 
+// The program sets a string box's text and reads what the operator typed
+// (the program editor's name); a password is read as the password it is
+// turned into (toolbox_ui.cpp). Its label, like an entry's, sits above it.
 class StringBoxKind : public ControlKind {
 public:
     int defaultDataType() const override { return VAL_STRING; }
@@ -116,12 +89,8 @@ public:
     QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
     {
         edit = new QLineEdit(area);
-        if (s.style == CTRL_PASSWORD)
-            edit->setEchoMode(QLineEdit::Password);
         if (s.maxLength > 0)
             edit->setMaxLength(s.maxLength);
-        if (s.mode == VAL_INDICATOR)
-            edit->setReadOnly(true);
         return edit;
     }
 
@@ -157,5 +126,39 @@ private:
 
 std::unique_ptr<ControlKind> MakeTextMessage() { return std::make_unique<TextMessageKind>(); }
 std::unique_ptr<ControlKind> MakeStringBox() { return std::make_unique<StringBoxKind>(); }
+
+// A sideways move may slide the message (see TextMessage); anything else is
+// done on the message standing at its own place.
+int SetTextLeft(Control& c, const AttrValue& v)
+{
+    KindOf<TextMessageKind>(c).text->moveLeftTo(AttrInt(v));
+    return 0;
+}
+
+int SetTextTop(Control& c, const AttrValue& v)
+{
+    TextMessage& text = *KindOf<TextMessageKind>(c).text;
+    text.stopSliding();
+    if (text.y() != AttrInt(v))
+        text.move(text.x(), AttrInt(v));
+    return 0;
+}
+
+int SetTextVisible(Control& c, const AttrValue& v)
+{
+    KindOf<TextMessageKind>(c).text->stopSliding();
+    return SetVisible(c, v);
+}
+
+namespace {
+
+QRect placement(const Control& c) { return KindOf<const TextMessageKind>(c).text->placement(); }
+
+}  // namespace
+
+AttrValue GetTextLeft(const Control& c) { return placement(c).x(); }
+AttrValue GetTextTop(const Control& c) { return placement(c).y(); }
+AttrValue GetTextWidth(const Control& c) { return placement(c).width(); }
+AttrValue GetTextHeight(const Control& c) { return placement(c).height(); }
 
 }  // namespace rtui

@@ -28,40 +28,13 @@ public:
         restart();
     }
 
-    // Timers have no place, look or caption; only these attributes.
-    int setAttr(Control& c, int attribute, const AttrValue& v) override
-    {
-        switch (attribute) {
-        case ATTR_ENABLED:
-            enabled = AttrInt(v) != 0;
-            restart();
-            return 0;
-        case ATTR_INTERVAL:
-            if (AttrNumber(v) <= 0.0)
-                return UIE_BAD_VALUE_TYPE;
-            interval = AttrNumber(v);
-            restart();
-            return 0;
-        case ATTR_DIMMED: c.dimmed = AttrInt(v) != 0; return 0;
-        default: return UIE_BAD_ATTRIBUTE;
-        }
-    }
-    int getAttr(const Control& /*c*/, int attribute, AttrValue& v) const override
-    {
-        switch (attribute) {
-        case ATTR_ENABLED: v = enabled ? 1 : 0; return 0;
-        case ATTR_INTERVAL: v = interval; return 0;
-        default: return UIE_BAD_ATTRIBUTE;
-        }
-    }
-
     void stop(Control& /*c*/) override
     {
         if (timer)
             timer->stop();
     }
 
-private:
+    // Applies interval and enabled.
     void restart()
     {
         timer->setInterval(std::max(1, static_cast<int>(std::lround(interval * 1000.0))));
@@ -70,7 +43,10 @@ private:
         else
             timer->stop();
     }
+    double interval = 1.0;
+    bool enabled = true;
 
+private:
     static void tick(int panel, int id)
     {
         int status = 0;
@@ -87,13 +63,33 @@ private:
     }
 
     QPointer<QTimer> timer;
-    double interval = 1.0;
-    bool enabled = true;
     bool inCallback = false;
 };
 
 }  // namespace
 
 std::unique_ptr<ControlKind> MakeTimer() { return std::make_unique<TimerKind>(); }
+
+int SetTimerEnabled(Control& c, const AttrValue& v)
+{
+    TimerKind& k = KindOf<TimerKind>(c);
+    k.enabled = AttrInt(v) != 0;
+    k.restart();
+    return 0;
+}
+
+int SetTimerInterval(Control& c, const AttrValue& v)
+{
+    if (AttrNumber(v) <= 0.0)
+        return UIE_BAD_VALUE_TYPE;
+    TimerKind& k = KindOf<TimerKind>(c);
+    k.interval = AttrNumber(v);
+    k.restart();
+    return 0;
+}
+
+AttrValue GetTimerEnabled(const Control& c) { return KindOf<const TimerKind>(c).enabled ? 1 : 0; }
+
+AttrValue GetTimerInterval(const Control& c) { return KindOf<const TimerKind>(c).interval; }
 
 }  // namespace rtui

@@ -1,4 +1,6 @@
-// Panel attributes: place, size, title, frame, window buttons, zoom and colour.
+// Panel attributes: those the program sets (place, width, title, frame,
+// window buttons, zoom and colour) and reads (place, size, visibility, title,
+// constant name and menu bar); any other is refused.
 #include "platform/ui/uicore.h"
 
 #include <algorithm>
@@ -11,8 +13,7 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
 {
     const int* iv = std::get_if<int>(&v);
     const std::string* sv = std::get_if<std::string>(&v);
-    const bool isText = attribute == ATTR_TITLE || attribute == ATTR_CONSTANT_NAME;
-    if (isText != (sv != nullptr))
+    if ((attribute == ATTR_TITLE) != (sv != nullptr))
         return UIE_BAD_VALUE_TYPE;
     const int i = iv != nullptr ? *iv : 0;
     switch (attribute) {
@@ -22,23 +23,10 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
         p.width = std::max(0, i);
         ApplyPanelSize(p);
         return 0;
-    case ATTR_HEIGHT:
-        p.height = std::max(0, i);
-        ApplyPanelSize(p);
-        return 0;
-    case ATTR_VISIBLE: return i != 0 ? DisplayPanel(p.handle) : HidePanel(p.handle);
-    case ATTR_DIMMED:
-        if (p.area)
-            p.area->setEnabled(i == 0);
-        if (p.menuBar)
-            p.menuBar->setEnabled(i == 0);
-        return 0;
     case ATTR_TITLE:
         if (p.frame)
             p.frame->setWindowTitle(FromUtf8(*sv));
         return 0;
-    case ATTR_CONSTANT_NAME:
-    case ATTR_PANEL_MENU_BAR: return UIE_BAD_ATTRIBUTE;
     case ATTR_SIZABLE:
         p.sizable = i != 0;
         ApplyPanelSize(p);
@@ -62,12 +50,8 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
         return 0;
     case ATTR_WINDOW_ZOOM:
         p.zoom = i;
-        if (p.frame && p.parent == 0) {
-            const Qt::WindowStates st = i == VAL_MAXIMIZE   ? Qt::WindowMaximized
-                                        : i == VAL_MINIMIZE ? Qt::WindowMinimized
-                                                            : Qt::WindowNoState;
-            p.frame->setWindowState(st);
-        }
+        if (p.frame && p.parent == 0)
+            p.frame->setWindowState(i == VAL_MAXIMIZE ? Qt::WindowMaximized : Qt::WindowNoState);
         return 0;
     case ATTR_BACKCOLOR:
         p.backColor = i;
@@ -85,28 +69,8 @@ int panelAttrGet(const Panel& p, int attribute, AttrValue& v)
     case ATTR_WIDTH: v = p.width; return 0;
     case ATTR_HEIGHT: v = p.height; return 0;
     case ATTR_VISIBLE: v = p.frame && p.frame->isVisible() ? 1 : 0; return 0;
-    case ATTR_DIMMED: v = p.area && !p.area->isEnabled() ? 1 : 0; return 0;
     case ATTR_TITLE: v = p.frame ? ToUtf8(p.frame->windowTitle()) : std::string(); return 0;
     case ATTR_CONSTANT_NAME: v = p.constant; return 0;
-    case ATTR_SIZABLE: v = p.sizable ? 1 : 0; return 0;
-    case ATTR_CAN_MINIMIZE: v = p.canMinimize ? 1 : 0; return 0;
-    case ATTR_CAN_MAXIMIZE: v = p.canMaximize ? 1 : 0; return 0;
-    case ATTR_TITLEBAR_VISIBLE: v = p.titleBar ? 1 : 0; return 0;
-    case ATTR_FRAME_STYLE: v = p.frameStyle; return 0;
-    case ATTR_WINDOW_ZOOM:
-        if (p.frame && p.parent == 0) {
-            const Qt::WindowStates st = p.frame->windowState();
-            v = st & Qt::WindowMaximized   ? VAL_MAXIMIZE
-                : st & Qt::WindowMinimized ? VAL_MINIMIZE
-                                           : VAL_NO_ZOOM;
-        } else {
-            v = p.zoom;
-        }
-        return 0;
-    case ATTR_BACKCOLOR:
-        v = p.backColor >= 0 ? p.backColor
-                             : (p.area ? FromQColor(p.area->palette().color(QPalette::Window)) : 0);
-        return 0;
     case ATTR_PANEL_MENU_BAR: v = p.menuBarHandle; return 0;
     default: return UIE_BAD_ATTRIBUTE;
     }

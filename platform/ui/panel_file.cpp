@@ -1,6 +1,6 @@
 // Panel files: reading them (kept parsed while unchanged on disk), checking
-// every control and callback name, then building the panel.
-#include "platform/ui/uicore.h"
+// every control, its keys and callback names, then building the panel.
+#include "platform/ui/control_kinds.h"
 #include "platform/userint_testing.h"
 
 #include <QDateTime>
@@ -39,7 +39,6 @@ int kindOf(const QString& kind)
         {QStringLiteral("led"), CTRL_LED},
         {QStringLiteral("text"), CTRL_TEXT_MSG},
         {QStringLiteral("string"), CTRL_STRING},
-        {QStringLiteral("password"), CTRL_PASSWORD},
         {QStringLiteral("ring"), CTRL_RING},
         {QStringLiteral("checkbox"), CTRL_CHECK_BOX},
         {QStringLiteral("listbox"), CTRL_LIST_BOX},
@@ -82,11 +81,16 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
               ToUtf8(kind) + "\"";
         return UIE_BAD_FILE;
     }
+    for (const QString& key : o.keys())
+        if (!KindTakesKey(s.style, key)) {
+            err = "control " + s.constant + " in " + ToUtf8(file) + " has \"" + ToUtf8(key) +
+                  "\", which a " + ToUtf8(kind) + " control does not have";
+            return UIE_BAD_FILE;
+        }
     s.top = o.value(QStringLiteral("top")).toInt();
     s.left = o.value(QStringLiteral("left")).toInt();
     s.width = o.value(QStringLiteral("width")).toInt(-1);
     s.height = o.value(QStringLiteral("height")).toInt(-1);
-    s.hasLabel = o.contains(QStringLiteral("label"));
     s.label = o.value(QStringLiteral("label")).toString();
     const QString cbName = o.value(QStringLiteral("callback")).toString();
     if (!cbName.isEmpty()) {
@@ -140,7 +144,6 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
         const QJsonObject io = iv.toObject();
         ControlSpec::Item item;
         item.label = io.value(QStringLiteral("label")).toString();
-        item.bytes = item.label.toUtf8();
         item.value = io.value(QStringLiteral("value")).toDouble();
         s.items.push_back(item);
     }
@@ -174,7 +177,6 @@ int parseControl(const QJsonObject& o, ControlSpec& s, const QString& file, std:
     s.gridColor = colorKey(o, "gridColor");
     for (const QJsonValue& pv : o.value(QStringLiteral("pictures")).toArray())
         s.pictures << pv.toString();
-    s.shape = o.value(QStringLiteral("shape")).toString();
     return 0;
 }
 

@@ -66,16 +66,11 @@ using CtrlValue = std::variant<double, std::string>;
 struct Control;
 struct ControlSpec;
 
-// What one kind of control does with its values and its own attributes.
-// controls.cpp keeps what every kind shares (place, visibility, dimming,
-// caption, colours, font) and asks the kind first, so a kind may also take
-// over a shared attribute whose meaning differs for it (a button's caption
-// is its text).
+// What one kind of control does with its widget and its value. Which
+// attributes a kind has, and what setting or reading one does, is the table
+// in ctrl_attrs.cpp.
 class ControlKind {
 public:
-    // An attribute the kind leaves to the shared handling; never a status.
-    static constexpr int kShared = 1;
-
     virtual ~ControlKind() = default;
     // The widget, made on area from the panel file's keys; nullptr for a
     // kind that shows nothing (timers).
@@ -93,14 +88,6 @@ public:
     {
         return UIE_BAD_VALUE_TYPE;
     }
-    virtual int setAttr(Control& /*c*/, int /*attribute*/, const AttrValue& /*v*/)
-    {
-        return kShared;
-    }
-    virtual int getAttr(const Control& /*c*/, int /*attribute*/, AttrValue& /*v*/) const
-    {
-        return kShared;
-    }
     // The kind's colours; the font and the caption are done by the caller.
     virtual void applyLook(Control& c);
     virtual void stop(Control& /*c*/) {}
@@ -110,7 +97,6 @@ struct Control {
     int id = 0;
     int style = 0;
     int dataType = VAL_DOUBLE;
-    std::string constant;
     std::unique_ptr<ControlKind> kind;
     CtrlCallbackPtr callback = nullptr;
     QPointer<QWidget> widget;  // null for timers
@@ -247,7 +233,6 @@ struct ControlSpec {
     std::string constant;
     int top = 0, left = 0, width = -1, height = -1;
     QString label;
-    bool hasLabel = false;
     CtrlCallbackPtr callback = nullptr;
     int dataType = 0;
     bool hasValue = false;
@@ -269,7 +254,6 @@ struct ControlSpec {
     QKeySequence shortcut;
     struct Item {
         QString label;
-        QByteArray bytes;
         double value = 0.0;
     };
     std::vector<Item> items;
@@ -286,7 +270,6 @@ struct ControlSpec {
     double yMin = 0.0, yMax = 100.0;
     int plotColor = -1, gridColor = -1;
     QStringList pictures;
-    QString shape;
 };
 
 }  // namespace rtui

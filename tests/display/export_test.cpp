@@ -262,10 +262,13 @@ TEST_F(ExportTest, OpenRunsFolderHandsTheFolderToTheDesktop)
     EXPECT_EQ(OpenedUrls()[0], "file://" + runsFolder);
     EXPECT_TRUE(SeenPopups().empty());
 
-    // A desktop that cannot open folders: the operator hears of it.
+    // A desktop that cannot open folders (no file manager, no opener): the
+    // operator hears why, and where the files are.
     SetOpenUrlHookForTest([](std::string_view) { return 0; });
     MenuOpenRunsFolder(0, 0, nullptr, panel);
     ASSERT_EQ(SeenPopups().size(), 1u);
+    EXPECT_EQ(SeenPopups()[0].message.rfind("No file manager found", 0), 0u)
+        << SeenPopups()[0].message;
     EXPECT_NE(SeenPopups()[0].message.find(runsFolder), std::string::npos)
         << SeenPopups()[0].message;
 }

@@ -17,10 +17,14 @@
 //       history) or write the settings store, alternating between two
 //       contents A and B without end. Each content is first saved once and
 //       copied to "<file>.A" / "<file>.B" beside it, then "READY" is printed.
+//   RX7300_SAVE_LOOP=runlog  no program: a run's data file in the runs
+//       folder, written reading after reading without end (the n-th with
+//       set value n, from 0), printing "LINE <n>" once reading n is written.
 // Popups are answered at once and written to standard error.
 #include "app/launchexe.h"
 #include "app/state.h"
 #include "history/Histbuf.h"
+#include "monitor/runlog.h"
 #include "platform/registry.h"
 #include "platform/userint.h"
 #include "platform/userint_testing.h"
@@ -31,11 +35,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -142,6 +148,18 @@ int SaveLoop(std::string_view what)
         Say("READY");
         for (unsigned n = 0;; ++n)
             RegWriteULong(REGKEY_HKLM, key, "CHRTT", n % 2 == 0 ? a : b, 0);
+    }
+    if (what == "runlog") {
+        if (StartRunLog("6200-A1", 1, "/dev/pts/0") != 0)
+            return 3;
+        Say("FILE " + RunLogPath());
+        for (int n = 0;; ++n) {
+            LogRunReading(static_cast<float>(n), 23.5f, 1);
+            Say("LINE " + std::to_string(n));
+            // About a thousand readings a second: many lines within the
+            // first sync interval, and a kill at any point of the loop.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     return 2;
 }

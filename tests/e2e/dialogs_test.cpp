@@ -177,7 +177,7 @@ TEST_P(Dialog, MainWindowTakesInputAfterwards)
                           std::string("the dialog closed and clicks on the preset \"") + c.preset +
                               "\" and GO"));
     Shot("go");
-    ASSERT_TRUE(QuitByClick());
+    ASSERT_TRUE(QuitByClick(true));
 }
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }

@@ -21,9 +21,8 @@ TEST_F(DisplayLoss, DuringARunTheHistoryIsSavedAndTheProgramEnds)
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     const std::string hist = HistDat();
     EXPECT_NE(hist.find("Program started!"), std::string::npos) << "hist.dat:\n" << hist;
-    EXPECT_NE(hist.find("Monitoring started, Set Value: 40.0"), std::string::npos)
-        << "hist.dat:\n"
-        << hist;
+    EXPECT_NE(hist.find("Monitoring started, Set Value: 40.0"), std::string::npos) << "hist.dat:\n"
+                                                                                   << hist;
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_P(ChartExport, FromTheFileMenuDuringARunAndTheWindowTakesKeysAgain)
     ASSERT_TRUE(WaitQuiet(3.0, 20.0))
         << "(after Ctrl+S, the shortcut of STOP, once the file dialog closed)";
     ASSERT_TRUE(GoFromPreset("20", "#01E01 020.0C", " once the file dialog closed"));
-    ASSERT_TRUE(QuitByClick());
+    ASSERT_TRUE(QuitByClick(true));
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, ChartExport, ::testing::ValuesIn(EXPORT_CASES),
@@ -147,7 +147,7 @@ TEST_F(ProgramUse, OpenRunsFolderHandsTheFolderOfTheRunFilesToTheDesktop)
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
     ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(after a click on STOP)";
     ASSERT_TRUE(GoFromPreset("20", "#01E01 020.0C", " after the folder was opened"));
-    ASSERT_TRUE(QuitByClick());
+    ASSERT_TRUE(QuitByClick(true));
 }
 
 TEST_F(ProgramUse, ADevicePickedFromTheSettingsListIsMappedAndUsed)
@@ -175,7 +175,7 @@ TEST_F(ProgramUse, ADevicePickedFromTheSettingsListIsMappedAndUsed)
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_GO"));
     ASSERT_TRUE(WaitFrame(mark, "#01E01 050.0C",
                           "COM2 mapped to the controller and clicks on \"50\" and GO"));
-    ASSERT_TRUE(QuitByClick());
+    ASSERT_TRUE(QuitByClick(true));
     EXPECT_NE(SettingsFile().find("\"COM\"=dword:00000002"), std::string::npos) << SettingsFile();
     EXPECT_NE(HistDat().find("Global COM port map change: COM2 is " + link), std::string::npos)
         << HistDat();

@@ -229,6 +229,23 @@ AssertionResult ProgramTest::Start(const Launch& launch)
                                            << "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
                                            << "\"COM1\"=\"" << link << "\"\n";
 
+    if (!launch.maintenancePassword.empty()) {
+        int toolStdin = -1;
+        const pid_t tool =
+            Spawn({RX_BUILD_DIR "/tools/rx7300-set-password"},
+                  ProgramEnvironment({"RX7300_SETTINGS_FILE=" + RunFile("settings.ini")}), dir_,
+                  RunFile("set-password.log"), &toolStdin, error);
+        if (tool < 0)
+            return AssertionFailure() << error;
+        const std::string line = launch.maintenancePassword + "\n";
+        (void)!::write(toolStdin, line.data(), line.size());
+        ::close(toolStdin);
+        int status = 0;
+        if (!Reap(tool, 30.0, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return AssertionFailure()
+                   << "rx7300-set-password failed: " << ReadAll(RunFile("set-password.log"));
+    }
+
     const std::string runtime = RunFile("runtime");
     ::mkdir(runtime.c_str(), 0700);
     // The desktop's opener (xdg-open) is a stand-in that only notes what it
@@ -372,12 +389,73 @@ AssertionResult ProgramTest::EndsWhenTheScreenIsKilled(double seconds, int* stat
     return AssertionSuccess();
 }
 
-AssertionResult ProgramTest::QuitByClick()
+bool ProgramTest::ProgramRunning()
+{
+    int status = 0;
+    if (app_ > 0 && ::waitpid(app_, &status, WNOHANG) == app_)
+        app_ = -1;
+    return app_ > 0;
+}
+
+AssertionResult ProgramTest::EndsOnSignal(int sig, double seconds)
+{
+    ::kill(app_, sig);
+    int status = 0;
+    bool asked = false;
+    const bool ended = Poll(
+        [&] {
+            asked = asked || x_->FindWindow(QUIT_QUESTION_TITLE).has_value();
+            return ::waitpid(app_, &status, WNOHANG) == app_;
+        },
+        seconds);
+    if (!ended)
+        return AssertionFailure() << "the program was still running " << seconds
+                                  << " s after signal " << sig;
+    app_ = -1;
+    if (asked)
+        return AssertionFailure() << "the program asked " << Quoted(QUIT_QUESTION_TITLE)
+                                  << " on signal " << sig;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return AssertionFailure() << "the program ended with status " << status << " on signal "
+                                  << sig << "\nprogram output:\n"
+                                  << ReadAll(RunFile("program.log"));
+    return AssertionSuccess();
+}
+
+AssertionResult ProgramTest::QuitByClick(bool duringRun)
 {
     if (AssertionResult clicked = ClickControl("MAIN", "MAIN_QUIT"); !clicked)
         return clicked;
     int status = 0;
-    if (!Reap(app_, 20.0, status))
+    bool asked = false;
+    double nextPress = 0.0;
+    const bool ended = Poll(
+        [&] {
+            if (::waitpid(app_, &status, WNOHANG) == app_)
+                return true;
+            // The question's Quit button, by its mnemonic; again while the
+            // question stays (a key may come before the window takes keys).
+            if (x_->FindWindow(QUIT_QUESTION_TITLE)) {
+                if (!asked && duringRun)
+                    Shot("quit-question");
+                asked = true;
+                if (duringRun && Now() >= nextPress) {
+                    Pause(200);
+                    x_->Key("alt+q");
+                    nextPress = Now() + 2.0;
+                }
+            }
+            return asked && !duringRun;
+        },
+        20.0);
+    if (asked != duringRun)
+        return AssertionFailure() << (duringRun ? "no question " : "the question ")
+                                  << Quoted(QUIT_QUESTION_TITLE)
+                                  << (duringRun ? " came after a click on Quit during a run"
+                                                : " came after a click on Quit that expected no "
+                                                  "run to be going (QuitByClick(true) quits "
+                                                  "during a run)");
+    if (!ended)
         return AssertionFailure() << "the program was still running 20 s after a click on Quit";
     app_ = -1;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -29,11 +29,16 @@ using ::testing::AssertionResult;
 // The help viewer is the run-time's own window, not a panel: its title is
 // the one place where a test names a window without a panel file.
 inline constexpr const char* HELP_TITLE = "RX7300 Programmer Help";
+// The program's own questions, popups of the run-time without a panel file.
+inline constexpr const char* QUIT_QUESTION_TITLE = "Quit during a run";
+inline constexpr const char* ERASE_QUESTION_TITLE = "Erase History";
 
 struct Launch {
     std::vector<std::string> simArgs;  // beyond a still process value (--tau 0 --noise 0)
     unsigned chartTime = 1;            // persisted time base, minutes per frame
     std::string locale = "C.UTF-8";    // the program's LANG and LC_ALL
+    // Set with rx7300-set-password before the start; empty: none.
+    std::string maintenancePassword = "";
 };
 
 class ProgramTest : public ::testing::Test {
@@ -98,8 +103,15 @@ protected:
 
     // ---- the end
     // A click on Quit: the program ends by itself with status 0 and leaves
-    // hist.dat behind.
-    AssertionResult QuitByClick();
+    // hist.dat behind. During a run the program first asks whether to end
+    // it: duringRun says that the question must come, and answers it with
+    // its Quit button; otherwise no question may come.
+    AssertionResult QuitByClick(bool duringRun = false);
+    // A signal to the program, as a logout, kill or Ctrl+C sends it: it
+    // must end by itself within `seconds` with status 0, asking nothing.
+    AssertionResult EndsOnSignal(int sig, double seconds);
+    // Whether the program is still running.
+    bool ProgramRunning();
     // Kills the X server under the running program; the program must end
     // by itself within `seconds` (its status goes to *status).
     AssertionResult EndsWhenTheScreenIsKilled(double seconds, int* status = nullptr);

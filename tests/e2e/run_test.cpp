@@ -90,7 +90,7 @@ TEST_P(TypedSetpoint, GoSendsTheTypedValue)
                               "\" and Enter into the setpoint field under " + c.locale +
                               " and a click on GO"));
     Shot("go");
-    ASSERT_TRUE(QuitByClick());
+    ASSERT_TRUE(QuitByClick(true));
 }
 
 void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }

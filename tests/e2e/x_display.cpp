@@ -389,6 +389,20 @@ void XSession::Type(std::string_view text)
         Key(std::string(1, c));
 }
 
+void XSession::CloseBox(unsigned long window)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(x_->dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_->dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_->dpy, window, False, NoEventMask, &e);
+    XSync(x_->dpy, False);
+    Pause(60);
+}
+
 Pixels XSession::Grab(Rect area) const
 {
     Pixels px;

@@ -97,6 +97,10 @@ public:
     // Printable ASCII text, key by key (with Shift where the keymap needs it).
     void Type(std::string_view text);
 
+    // What a window manager does on a click on a window's close box (this
+    // screen runs none): asks its client to close it (WM_DELETE_WINDOW).
+    void CloseBox(unsigned long window);
+
     Pixels Grab(Rect area) const;
     bool SavePng(const std::string& path) const;
     // Takes the primary selection for this session, so that a later read

@@ -71,6 +71,13 @@ inline void FillList(int n, const std::string& stem = "line ")
     histCount = static_cast<uint32_t>(ListCount());
 }
 
+// The operator's answer to the erase's question: Erase.
+inline int ConfirmErase(std::string_view /*title*/, std::string_view /*message*/,
+                        std::string* /*response*/)
+{
+    return VAL_GENERIC_POPUP_BTN1;
+}
+
 class HistoryPanelTest : public testing::Test {
 protected:
     void SetUp() override

@@ -122,6 +122,7 @@ TEST_F(Persist, SaveAfterEraseWritesTheNoticeAndTheNextLine)
 {
     FillList(30);
     EXPECT_EQ(InitHistoryViewer(1, 0), 0);
+    SetPopupHook(ConfirmErase);
     EraseHistory(histPanel, HIST_ERASE, EVENT_COMMIT, nullptr, 0, 0);
     SendStat(HIST_INFO, "Global sound ENABLED", 0, 0);
     const std::vector<std::string> labels = ListLabels();

@@ -157,6 +157,7 @@ TEST_F(Concurrent, AWorkerLineQueuedBeforeAnEraseLandsAfterIt)
     SendStat(HIST_STAT, "before", 0, 0);
     std::thread worker([] { rtthread::Post([] { SendStat(HIST_ERR, "serial error", 0, 0); }); });
     worker.join();
+    SetPopupHook(ConfirmErase);
     EraseHistory(histPanel, HIST_ERASE, EVENT_COMMIT, nullptr, 0, 0);
     testutil::PumpEvents(100);
     EXPECT_EQ(static_cast<uint32_t>(ListCount()), histCount);

@@ -9,6 +9,7 @@ using namespace histtest;
 // What the scripted popups answer and what they were asked.
 struct PopupScript {
     int button = VAL_GENERIC_POPUP_BTN1;
+    int plainButton = VAL_GENERIC_POPUP_BTN1;  // popups without a text field
     std::string response;
     std::vector<std::string> titles;
     std::vector<std::string> messages;
@@ -23,7 +24,7 @@ int ScriptedPopup(std::string_view title, std::string_view message, std::string*
         *response = script.response;
         return script.button;
     }
-    return VAL_GENERIC_POPUP_BTN1;
+    return script.plainButton;
 }
 
 int Commit(CtrlCallbackPtr fn, int control)
@@ -68,6 +69,31 @@ protected:
         SetCtrlIndex(histPanel, HIST_LIST, static_cast<int>(labels.size()) - 1);
     }
 };
+
+// One slip of the mouse would lose the whole history (hist.dat is written
+// from the list at quit): Erase asks, and only its Erase button erases.
+TEST_F(Viewer, EraseAsksFirstAndCancelKeepsEveryLine)
+{
+    FillList(40);
+    SendStat(HIST_ERR, "e", 0, 0);
+    const std::vector<std::string> before = ListLabels();
+    const std::vector<int> leds = Leds();
+    for (const int answer : {VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_NO_CTRL}) {
+        script.titles.clear();
+        script.messages.clear();
+        script.plainButton = answer;
+        EXPECT_EQ(Commit(EraseHistory, HIST_ERASE), 0);
+        ASSERT_EQ(script.titles.size(), 1u) << "the erase must ask first";
+        EXPECT_EQ(script.titles[0], "Erase History");
+        EXPECT_NE(script.messages[0].find("all 41 lines"), std::string::npos) << script.messages[0];
+        EXPECT_EQ(ListLabels(), before);
+        EXPECT_EQ(histCount, 41u);
+        EXPECT_EQ(Leds(), leds);
+    }
+    script.plainButton = VAL_GENERIC_POPUP_BTN1;
+    EXPECT_EQ(Commit(EraseHistory, HIST_ERASE), 0);
+    EXPECT_EQ(histCount, 1u);
+}
 
 TEST_F(Viewer, EraseLeavesOnlyTheNoticeWithAllLedsOff)
 {

@@ -3,7 +3,9 @@
 #include "tests/common/sim_fixture.h"
 
 #include "app/launchexe.h"
+#include "app/quit_question.h"
 #include "app/registry_settings.h"
+#include "link/linkstats.h"
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/registry.h"
@@ -271,6 +273,131 @@ TEST_F(MonitorTest, QuitDuringARunEndsItAndWaitsForTheWorker)
     testutil::PumpEvents(1300);
     EXPECT_EQ(sim->Frames().size(), frames);
     EndMonitoringRun();  // no run: returns at once
+}
+
+// The worker's readings reach the maintenance console's record while the
+// UI thread reads it; a silent controller's readings count as time-outs.
+TEST_F(MonitorTest, ARunsReadingsAreCountedForTheConsole)
+{
+    ResetLinkStatistics();
+    MakeReady();
+    PressGo();
+    int64_t seen = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            seen = GetLinkStatistics().readings;
+            return seen >= 2;
+        },
+        15.0));
+    sim->Command("fault silence 1");
+    ASSERT_TRUE(WaitFor([&] { return !MonitorWorkerAlive(); }, 20.0))
+        << "a silent controller ends the run";
+    const LinkStatistics s = GetLinkStatistics();
+    EXPECT_GE(s.readings, 3);
+    EXPECT_EQ(s.failed[READ_FAIL_TIMEOUT], 1);
+    for (const int kind : {READ_FAIL_GARBLED, READ_FAIL_UNUSABLE, READ_FAIL_GONE, READ_FAIL_OTHER})
+        EXPECT_EQ(s.failed[kind], 0) << ReadingFailureWord(kind);
+    // GO's setpoint reply and both replies of every complete reading, and
+    // the process value's reply of the failed one.
+    EXPECT_EQ(s.replies, 1 + 2 * (s.readings - 1) + 1);
+    EXPECT_LE(s.replyMinMs, s.replyMedianMs);
+    EXPECT_LE(s.replyMedianMs, s.replyMaxMs);
+    ResetLinkStatistics();
+}
+
+// The question's answers, in order; each popup takes the next (Cancel when
+// none is left).
+std::vector<int> quitAnswers;
+std::vector<std::string> quitQuestions;
+int AnswerQuitQuestion(std::string_view title, std::string_view message, std::string* /*response*/)
+{
+    quitQuestions.push_back(std::string(title) + " | " + std::string(message));
+    if (quitAnswers.empty())
+        return VAL_GENERIC_POPUP_BTN2;
+    const int answer = quitAnswers.front();
+    quitAnswers.erase(quitAnswers.begin());
+    return answer;
+}
+
+// The Quit button and File > Quit during a run ask first, naming the set
+// value the block is left at; Cancel, Escape or the question's close box
+// leave the run going as if nothing had been pressed.
+TEST_F(MonitorTest, QuitDuringARunAsksAndCancelKeepsTheRun)
+{
+    testutil::TempDir dir;
+    histFileName = dir.file("hist.dat");
+    InitHistoryViewer(1, 0);
+    MakeReady();
+    programState.decimalPoint = 1;
+    PressGo();
+    ASSERT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") >= 1; }, 10.0));
+    testutil::PumpEvents(100);
+    quitQuestions.clear();
+    quitAnswers = {VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_NO_CTRL};
+    SetPopupHook(AnswerQuitQuestion);
+
+    QuitCB(mainPanel, MAIN_QUIT, EVENT_COMMIT, nullptr, 0, 0);
+    MenuQuit(0, MAINMENU_FILE_QUIT, nullptr, mainPanel);
+
+    ASSERT_EQ(quitQuestions.size(), 2u);
+    for (const std::string& q : quitQuestions)
+        EXPECT_EQ(q, std::string(QUIT_QUESTION_TITLE) + " | " +
+                         QuitDuringRunText(30.0f, 1, programState.decimalPoint));
+    EXPECT_NE(quitQuestions[0].find("stays at 30.0 \u00b0C"), std::string::npos)
+        << quitQuestions[0];
+    EXPECT_EQ(programState.monitorState.load(), 2);
+    EXPECT_TRUE(MonitorWorkerAlive());
+    const int polled = sim->CountFrames("#01R00");
+    EXPECT_TRUE(WaitFor([&] { return sim->CountFrames("#01R00") > polled; }, 10.0))
+        << "the run stopped polling after Cancel";
+    EXPECT_EQ(HistoryLinesWith("Monitoring stopped!"), 0);
+
+    // Quit, this time.
+    quitAnswers = {VAL_GENERIC_POPUP_BTN1};
+    QuitCB(mainPanel, MAIN_QUIT, EVENT_COMMIT, nullptr, 0, 0);
+    SetPopupHook(RecordPopup);
+    ResetLaunchState();
+    histPanel = 0;  // quit discarded it
+    EXPECT_EQ(quitQuestions.size(), 3u);
+    EXPECT_FALSE(MonitorWorkerAlive());
+    EXPECT_NE(testutil::ReadFileBytes(histFileName).find("STAT: Monitoring stopped!"),
+              std::string::npos);
+}
+
+TEST(QuitQuestion, NoRunNoQuestion)
+{
+    ResetProgramState();
+    quitQuestions.clear();
+    SetPopupHook(AnswerQuitQuestion);
+    for (const int state : {0, 1}) {
+        programState.monitorState = state;
+        EXPECT_TRUE(OperatorQuitConfirmed());
+    }
+    programState.monitorState = 2;
+    EXPECT_FALSE(OperatorQuitConfirmed());
+    SetPopupHook(nullptr);
+    ResetProgramState();
+    EXPECT_EQ(quitQuestions.size(), 1u);
+}
+
+TEST(QuitQuestion, NamesTheSetValueInItsUnitAndPrecision)
+{
+    struct Case {
+        float setValue;
+        uint8_t celsius;
+        int32_t oneDecimal;
+        const char* named;
+    };
+    const Case cases[] = {
+        {30.0f, 1, 1, "stays at 30.0 \u00b0C "},
+        {-5.25f, 1, 1, "stays at -5.2 \u00b0C "},
+        {86.0f, 0, 0, "stays at 86 \u00b0F "},
+        {std::numeric_limits<float>::quiet_NaN(), 1, 1, "stays at its last set value "},
+    };
+    for (const Case& c : cases) {
+        const std::string text = QuitDuringRunText(c.setValue, c.celsius, c.oneDecimal);
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    }
 }
 
 // A controller that trickles its reply a byte at a time (each byte inside

@@ -76,7 +76,7 @@ TEST_F(UiTest, ListIndexInsertDeleteAndClear)
     GetCtrlIndex(panel, P_LIST, index);
     EXPECT_EQ(index, 5);
     int value = 0;
-    GetCtrlVal(panel, P_LIST, value);
+    GetValueFromIndex(panel, P_LIST, 5, value);
     EXPECT_EQ(value, 40);
     EXPECT_EQ(SetCtrlIndex(panel, P_LIST, 6), UIE_INDEX_OUT_OF_RANGE);
     // Deleting the oldest line, as the history's capacity rule does.
@@ -151,9 +151,6 @@ TEST_F(UiTest, StripChartKeepsOneScreenAndAxisItems)
     EXPECT_EQ(points, 10);
     const std::array<float, 1> one{1.0f};
     EXPECT_EQ(PlotStripChart(panel, P_CHART, one), UIE_BAD_VALUE_TYPE);
-    int traces = 0;
-    GetCtrlAttribute(panel, P_CHART, ATTR_NUM_TRACES, traces);
-    EXPECT_EQ(traces, 2);
     ClearStripChart(panel, P_CHART);
     GetCtrlAttribute(panel, P_CHART, ATTR_NUM_POINTS, points);
     EXPECT_EQ(points, 0);
@@ -247,13 +244,14 @@ TEST_F(UiTest, PasswordControlCutsToItsLength)
 
 TEST_F(UiTest, CenterCtrlCentresInTheArea)
 {
-    SetCtrlAttribute(panel, P_STEXT, ATTR_WIDTH, 100);
     CenterCtrl(panel, P_STEXT, 0, 0, 240, 380);
-    int left = 0, top = 0, height = 0;
+    int left = 0, top = 0, width = 0, height = 0;
     GetCtrlAttribute(panel, P_STEXT, ATTR_LEFT, left);
     GetCtrlAttribute(panel, P_STEXT, ATTR_TOP, top);
+    GetCtrlAttribute(panel, P_STEXT, ATTR_WIDTH, width);
     GetCtrlAttribute(panel, P_STEXT, ATTR_HEIGHT, height);
-    EXPECT_EQ(left, 140);
+    ASSERT_EQ(width, 300) << "the width the panel file gives";
+    EXPECT_EQ(left, 40);
     EXPECT_EQ(top, (240 - height) / 2);
 }
 

@@ -171,9 +171,7 @@ TEST_P(ModalRemoval, LeavesTheOtherWindowsTakingClicksAndKeys)
         SetActiveCtrl(mainPanel, M_EDIT);
         for (char ch : {'o', 'k'})
             QTest::keyClick(mainWindow->windowHandle(), ch);
-        std::string typed;
-        GetCtrlVal(mainPanel, M_EDIT, typed);
-        EXPECT_EQ(typed, "ok");
+        EXPECT_EQ(EditText(mainPanel, M_EDIT), "ok");
         SetCtrlVal(mainPanel, M_EDIT, "");
         // A shortcut presses the button visibly: the commit comes a moment
         // later.
@@ -241,8 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Removal{"DiscardPanel", 2, [](int p, QWidget*) { DiscardPanel(p); }, true},
         Removal{"HidePanel", 2, [](int p, QWidget*) { HidePanel(p); }, false},
-        Removal{"VisibleAttribute", 2,
-                [](int p, QWidget*) { SetPanelAttribute(p, ATTR_VISIBLE, 0); }, false},
         Removal{"OkClicked", 2, [](int, QWidget* w) { clickLabelled(w, "OK"); }, true},
         Removal{"CancelClicked", 2, [](int, QWidget* w) { clickLabelled(w, "Cancel"); }, true},
         Removal{"CloseBoxCommitsCancel", 2, [](int, QWidget* w) { w->close(); }, true},

@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QVariant>
 
 #include <array>
@@ -85,8 +86,6 @@ std::string AllKindsPanelFile()
         { "id": 5, "constant": "TESTP_TEXT", "kind": "text", "top": 100, "left": 10, "label": "Hello" },
         { "id": 6, "constant": "TESTP_STRING", "kind": "string", "top": 130, "left": 10, "width": 120, "height": 24,
           "dataType": "string", "value": "abc", "maxLength": 10, "callback": "TestCB" },
-        { "id": 7, "constant": "TESTP_PASSWORD", "kind": "password", "top": 160, "left": 10, "width": 120, "height": 24,
-          "maxLength": 6 },
         { "id": 8, "constant": "TESTP_RING", "kind": "ring", "top": 190, "left": 10, "width": 120, "height": 24,
           "dataType": "uchar", "value": 3, "items": [ {"label": "one", "value": 1}, {"label": "three", "value": 3},
           {"label": "ten", "value": 10} ], "callback": "TestCB" },
@@ -98,7 +97,7 @@ std::string AllKindsPanelFile()
         { "id": 12, "constant": "TESTP_PICTS", "kind": "picturering", "top": 10, "left": 300, "width": 40, "height": 40,
           "pictures": ["a.png", "b.png", "c.png"] },
         { "id": 13, "constant": "TESTP_DECOR", "kind": "decoration", "top": 400, "left": 10, "width": 200, "height": 50,
-          "shape": "box", "backColor": "#26303B" },
+          "backColor": "#26303B" },
         { "id": 14, "constant": "TESTP_GAUGE", "kind": "gauge", "top": 60, "left": 300, "width": 120, "height": 110,
           "dataType": "float", "min": -10, "max": 125, "precision": 0, "mode": "indicator",
           "colorRamp": [ {"value": 0, "color": "#00CCFF"}, {"value": 100, "color": "#C0C0C0"} ], "hiColor": "#FF0000" },
@@ -146,6 +145,12 @@ std::string ShownText(int panel, int control)
 {
     auto* box = qobject_cast<QAbstractSpinBox*>(WidgetOf(panel, control));
     return box != nullptr ? box->text().toStdString() : "<no entry>";
+}
+
+std::string EditText(int panel, int control)
+{
+    auto* edit = qobject_cast<QLineEdit*>(WidgetOf(panel, control));
+    return edit != nullptr ? edit->text().toStdString() : "<no edit>";
 }
 
 }  // namespace uitest

@@ -21,7 +21,6 @@ enum {
     P_IND = 4,
     P_TEXT = 5,
     P_STRING = 6,
-    P_PASSWORD = 7,
     P_RING = 8,
     P_CHECK = 9,
     P_LIST = 10,
@@ -74,5 +73,8 @@ QWidget* WidgetOf(int panel, int control);
 
 // What a numeric control's entry shows, or "<no entry>".
 std::string ShownText(int panel, int control);
+
+// What a string box holds, or "<no edit>".
+std::string EditText(int panel, int control);
 
 }  // namespace uitest

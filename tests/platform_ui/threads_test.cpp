@@ -61,15 +61,13 @@ TEST_F(ThreadTest, ChangesPostedByAWorkerArriveInOrder)
     worker.join();
     testutil::PumpEvents(20);
     int value = 0, count = 0, index = 0;
-    std::string s;
     GetCtrlVal(panel, P_IND, value);
     GetNumListItems(panel, P_LIST, count);
     GetCtrlIndex(panel, P_LIST, index);
-    GetCtrlVal(panel, P_STRING, s);
     EXPECT_EQ(value, 200);
     EXPECT_EQ(count, 50);
     EXPECT_EQ(index, 49);
-    EXPECT_EQ(s, "worker");
+    EXPECT_EQ(EditText(panel, P_STRING), "worker");
 }
 
 TEST_F(ThreadTest, AWaitedCallSeesWhatTheSameWorkerPostedBefore)

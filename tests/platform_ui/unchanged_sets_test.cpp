@@ -162,10 +162,12 @@ TEST_F(UnchangedSetTest, SharedAttributesFollowTheWidgetNotOnlyTheRecord)
     ASSERT_EQ(SetCtrlAttribute(panel, P_TEXT, ATTR_VISIBLE, 1), 0);
     EXPECT_FALSE(text->isHidden());
 
-    ASSERT_EQ(SetCtrlAttribute(panel, P_TEXT, ATTR_DIMMED, 0), 0);
-    text->setEnabled(false);
-    ASSERT_EQ(SetCtrlAttribute(panel, P_TEXT, ATTR_DIMMED, 0), 0);
-    EXPECT_TRUE(text->isEnabled());
+    QWidget* button = WidgetOf(panel, P_BUTTON);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(SetCtrlAttribute(panel, P_BUTTON, ATTR_DIMMED, 0), 0);
+    button->setEnabled(false);
+    ASSERT_EQ(SetCtrlAttribute(panel, P_BUTTON, ATTR_DIMMED, 0), 0);
+    EXPECT_TRUE(button->isEnabled());
 
     ASSERT_EQ(SetCtrlAttribute(panel, P_TEXT, ATTR_LEFT, 40), 0);
     text->move(90, text->y());

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QRect>
+#include <QWidget>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -36,7 +40,7 @@ protected:
     int panel = 0;
 };
 
-TEST_F(PanelTest, LoadsEveryKindWithItsStyleAndConstantName)
+TEST_F(PanelTest, LoadsEveryKindWithItsStyle)
 {
     const struct {
         int id;
@@ -47,7 +51,6 @@ TEST_F(PanelTest, LoadsEveryKindWithItsStyleAndConstantName)
         {P_NUM, CTRL_NUMERIC, "TESTP_NUM"},
         {P_TEXT, CTRL_TEXT_MSG, "TESTP_TEXT"},
         {P_STRING, CTRL_STRING, "TESTP_STRING"},
-        {P_PASSWORD, CTRL_PASSWORD, "TESTP_PASSWORD"},
         {P_RING, CTRL_RING, "TESTP_RING"},
         {P_CHECK, CTRL_CHECK_BOX, "TESTP_CHECK"},
         {P_LIST, CTRL_LIST_BOX, "TESTP_LIST"},
@@ -61,11 +64,8 @@ TEST_F(PanelTest, LoadsEveryKindWithItsStyleAndConstantName)
     };
     for (const auto& row : table) {
         int style = 0;
-        std::string name;
         EXPECT_EQ(GetCtrlAttribute(panel, row.id, ATTR_CTRL_STYLE, style), 0) << row.constant;
         EXPECT_EQ(style, row.style) << row.constant;
-        EXPECT_EQ(GetCtrlAttribute(panel, row.id, ATTR_CONSTANT_NAME, name), 0);
-        EXPECT_EQ(name, row.constant);
     }
     std::string constant;
     EXPECT_EQ(GetPanelAttribute(panel, ATTR_CONSTANT_NAME, constant), 0);
@@ -75,9 +75,8 @@ TEST_F(PanelTest, LoadsEveryKindWithItsStyleAndConstantName)
     GetPanelAttribute(panel, ATTR_HEIGHT, height);
     EXPECT_EQ(width, 700);
     EXPECT_EQ(height, 500);
-    int top = 0;
-    GetCtrlAttribute(panel, P_BUTTON, ATTR_TOP, top);
-    EXPECT_EQ(top, 10);
+    ASSERT_NE(WidgetOf(panel, P_BUTTON), nullptr);
+    EXPECT_EQ(WidgetOf(panel, P_BUTTON)->geometry(), QRect(10, 10, 80, 30));
 }
 
 TEST_F(PanelTest, DefaultValuesComeFromTheFile)
@@ -94,8 +93,7 @@ TEST_F(PanelTest, DefaultValuesComeFromTheFile)
     EXPECT_EQ(b, 3);
     EXPECT_EQ(GetCtrlVal(panel, P_CHECK, i), 0);
     EXPECT_EQ(i, 1);
-    EXPECT_EQ(GetCtrlVal(panel, P_STRING, s), 0);
-    EXPECT_EQ(s, "abc");
+    EXPECT_EQ(EditText(panel, P_STRING), "abc");
     EXPECT_EQ(GetCtrlVal(panel, P_TEXT, s), 0);
     EXPECT_EQ(s, "Hello");
     EXPECT_EQ(GetCtrlVal(panel, P_KNOB, f), 0);
@@ -174,21 +172,27 @@ TEST_F(PanelTest, ValuesAreHeldInTheControlsOwnType)
 
 TEST_F(PanelTest, RingsSelectByValue)
 {
+    auto* ring = qobject_cast<QComboBox*>(WidgetOf(panel, P_RING));
+    ASSERT_NE(ring, nullptr);
     SetCtrlVal(panel, P_RING, 10);
-    int index = -1, value = 0;
-    GetCtrlIndex(panel, P_RING, index);
-    EXPECT_EQ(index, 2);
+    EXPECT_EQ(ring->currentIndex(), 2);
     EXPECT_EQ(SetCtrlVal(panel, P_RING, 4), UIE_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(ring->currentIndex(), 2);
+    int value = 0;
     GetValueFromIndex(panel, P_RING, 1, value);
     EXPECT_EQ(value, 3);
     ReplaceListItem(panel, P_RING, 1, "three!", 33);
     std::string label;
     GetLabelFromIndex(panel, P_RING, 1, label);
     EXPECT_EQ(label, "three!");
-    SetCtrlIndex(panel, P_RING, 1);
+    SetCtrlVal(panel, P_RING, 33);
+    EXPECT_EQ(ring->currentIndex(), 1);
     unsigned char b = 0;
     GetCtrlVal(panel, P_RING, b);
     EXPECT_EQ(b, 33);
+    // Choosing by index is for list boxes.
+    EXPECT_EQ(SetCtrlIndex(panel, P_RING, 0), UIE_BAD_CONTROL);
+    EXPECT_EQ(ReplaceListItem(panel, P_LIST, 0, "x", 1), UIE_BAD_CONTROL);
 }
 
 TEST_F(PanelTest, TextMessagesWithoutWidthFollowTheirText)
@@ -207,63 +211,6 @@ TEST_F(PanelTest, TextMessagesWithoutWidthFollowTheirText)
     GetTextDisplaySize("A much longer text than before", "NIAppMetaFont", h, w);
     EXPECT_GT(h, 0);
     EXPECT_NEAR(w2, w, 4);
-}
-
-TEST_F(PanelTest, AttributesRoundTrip)
-{
-    const struct {
-        int control;
-        int attribute;
-        int value;
-    } ints[] = {
-        {P_BUTTON, ATTR_DIMMED, 1},
-        {P_BUTTON, ATTR_VISIBLE, 0},
-        {P_BUTTON, ATTR_LABEL_COLOR, 0xFF0000},
-        {P_BUTTON, ATTR_CMD_BUTTON_COLOR, 0x008000},
-        {P_BUTTON, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER | 'S'},
-        {P_BUTTON, ATTR_LEFT, 77},
-        {P_NUM, ATTR_PRECISION, 3},
-        {P_TEXT, ATTR_TEXT_COLOR, 0xFFFFFF},
-        {P_TEXT, ATTR_TEXT_BGCOLOR, 0x000000},
-        {P_TIMER, ATTR_ENABLED, 1},
-        {P_CHART, ATTR_XDIVISIONS, 10},
-        {P_CHART, ATTR_POINTS_PER_SCREEN, 3601},
-    };
-    for (const auto& row : ints) {
-        EXPECT_EQ(SetCtrlAttribute(panel, row.control, row.attribute, row.value), 0)
-            << row.control << "/" << row.attribute;
-        int back = -12345;
-        EXPECT_EQ(GetCtrlAttribute(panel, row.control, row.attribute, back), 0);
-        EXPECT_EQ(back, row.value) << row.control << "/" << row.attribute;
-    }
-    SetCtrlAttribute(panel, P_TIMER, ATTR_ENABLED, 0);
-
-    SetCtrlAttribute(panel, P_BUTTON, ATTR_LABEL_TEXT, "STOP");
-    std::string label;
-    GetCtrlAttribute(panel, P_BUTTON, ATTR_LABEL_TEXT, label);
-    EXPECT_EQ(label, "STOP");
-    SetCtrlAttribute(panel, P_CHART, ATTR_XNAME, "1 Minute/Div");
-    GetCtrlAttribute(panel, P_CHART, ATTR_XNAME, label);
-    EXPECT_EQ(label, "1 Minute/Div");
-
-    double interval = 0;
-    SetCtrlAttribute(panel, P_TIMER, ATTR_INTERVAL, 0.25);
-    GetCtrlAttribute(panel, P_TIMER, ATTR_INTERVAL, interval);
-    EXPECT_DOUBLE_EQ(interval, 0.25);
-
-    // A new range clamps the value held.
-    SetCtrlVal(panel, P_NUM, 100.0f);
-    SetCtrlAttribute(panel, P_NUM, ATTR_MAX_VALUE, 50.0);
-    float f = 0;
-    GetCtrlVal(panel, P_NUM, f);
-    EXPECT_EQ(f, 50.0f);
-    double max = 0;
-    GetCtrlAttribute(panel, P_NUM, ATTR_MAX_VALUE, max);
-    EXPECT_EQ(max, 50.0);
-
-    EXPECT_EQ(SetCtrlAttribute(panel, P_TEXT, ATTR_SHORTCUT_KEY, 1), UIE_BAD_ATTRIBUTE);
-    EXPECT_EQ(SetCtrlAttribute(panel, P_BUTTON, ATTR_LABEL_TEXT, 3), UIE_BAD_VALUE_TYPE);
-    EXPECT_EQ(SetCtrlAttribute(panel, P_BUTTON, ATTR_CONSTANT_NAME, "X"), UIE_BAD_ATTRIBUTE);
 }
 
 TEST_F(PanelTest, PanelAttributes)
@@ -350,9 +297,7 @@ TEST_F(PanelTest, KeyPressesReachTheCallbackFirst)
         if (r.event == EVENT_KEYPRESS)
             keys.push_back(r.data1);
     EXPECT_EQ(keys, (std::vector<int>{'x', VAL_MENUKEY_MODIFIER | 'Q'}));
-    std::string s;
-    GetCtrlVal(panel, P_STRING, s);
-    EXPECT_EQ(s, "abcx");
+    EXPECT_EQ(EditText(panel, P_STRING), "abcx");
 }
 
 TEST_F(PanelTest, DiscardFromOwnCallbackIsSafe)
@@ -416,17 +361,13 @@ TEST_F(PanelTest, InputModeOffIgnoresInputButKeepsTheLook)
     DisplayPanel(panel);
     SetInputMode(panel, VAL_ALL_OBJECTS, 0);
     FakeCtrlEvent(panel, P_STRING, EVENT_KEYPRESS, 'x', 0);
-    std::string s;
-    GetCtrlVal(panel, P_STRING, s);
-    EXPECT_EQ(s, "abc");
+    EXPECT_EQ(EditText(panel, P_STRING), "abc");
     EXPECT_TRUE(Events().empty());
-    int dimmed = -1;
-    GetCtrlAttribute(panel, P_STRING, ATTR_DIMMED, dimmed);
-    EXPECT_EQ(dimmed, 0);
+    ASSERT_NE(WidgetOf(panel, P_STRING), nullptr);
+    EXPECT_TRUE(WidgetOf(panel, P_STRING)->isEnabled());
     SetInputMode(panel, VAL_ALL_OBJECTS, 1);
     FakeCtrlEvent(panel, P_STRING, EVENT_KEYPRESS, 'x', 0);
-    GetCtrlVal(panel, P_STRING, s);
-    EXPECT_EQ(s, "abcx");
+    EXPECT_EQ(EditText(panel, P_STRING), "abcx");
 }
 
 TEST_F(PanelTest, ShortcutKeyPressesTheButton)

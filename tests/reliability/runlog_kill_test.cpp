@@ -1,6 +1,8 @@
 // The program killed with SIGKILL in the middle of a monitoring run against
 // the simulated controller: the run's data file keeps its header and every
-// reading line whole, but possibly the last.
+// reading line whole, but possibly the last. And a run file killed while it
+// is written a thousand lines a second, long before its first sync: every
+// line written before the kill is there.
 #include "tests/common/fixtures.h"
 #include "tests/common/sim_fixture.h"
 #include "tests/reliability/driver_paths.h"
@@ -12,6 +14,7 @@
 #include <QProcessEnvironment>
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -114,6 +117,75 @@ TEST(RunLogKill, EveryLineButTheLastSurvives)
         const size_t whole = lastComplete ? lines.size() : lines.size() - 1;
         for (size_t i = 2; i < whole; ++i)
             EXPECT_TRUE(WholeReading(lines[i])) << "line " << i << ": " << lines[i];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The set value of a reading line, -1 when there is none.
+double SetValueOf(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');)
+        f.push_back(field);
+    double v = -1.0;
+    if (f.size() == 5)
+        std::from_chars(f[2].data(), f[2].data() + f[2].size(), v);
+    return v;
+}
+
+TEST(RunLogKill, EveryLineWrittenBeforeTheKillIsInTheFile)
+{
+    std::mt19937 random{std::random_device{}()};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        testutil::TempDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("RX7300_SAVE_LOOP", "runlog");
+        env.insert("RX7300_RUNS_DIR", QString::fromStdString(dir.file("runs")));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(dir.path()));
+        p.start(killDriver, {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+
+        // Killed well within the first sync interval, at a moment of chance.
+        std::string out;
+        QElapsedTimer clock;
+        clock.start();
+        const int killAt = std::uniform_int_distribution<int>(200, 1500)(random);
+        while (clock.elapsed() < 30000 && p.state() == QProcess::Running &&
+               (out.find("LINE ") == std::string::npos || clock.elapsed() < killAt)) {
+            p.waitForReadyRead(10);
+            out += p.readAllStandardOutput().toStdString();
+        }
+        p.kill();  // SIGKILL
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        out += p.readAllStandardOutput().toStdString();
+
+        std::string file;
+        int last = -1;
+        for (const std::string& line : testutil::SplitLines(out)) {
+            if (line.rfind("FILE ", 0) == 0)
+                file = line.substr(5);
+            else if (line.rfind("LINE ", 0) == 0)
+                last = std::atoi(line.c_str() + 5);
+        }
+        ASSERT_FALSE(file.empty()) << out;
+        ASSERT_GE(last, 0) << out;
+        const std::vector<std::string> lines = testutil::SplitLines(testutil::ReadFileBytes(file));
+        ASSERT_GE(static_cast<int>(lines.size()), 2 + last + 1)
+            << "readings 0 to " << last << " were written before the kill";
+        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit,step");
+        for (int n = 0; n <= last; ++n) {
+            const std::string& line = lines[static_cast<size_t>(2 + n)];
+            ASSERT_TRUE(WholeReading(line)) << "reading " << n << ": " << line;
+            ASSERT_EQ(SetValueOf(line), n) << line;
+        }
     }
 }
 

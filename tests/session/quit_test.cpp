@@ -41,6 +41,12 @@ TEST(QuitDuringARun, ATricklingControllerDoesNotHoldTheQuit)
     EXPECT_LT(clock.elapsed(), QUIT_WITHIN_MS);
     EXPECT_EQ(child.ExitCode(), 0) << child.Errors().toStdString();
     EXPECT_FALSE(child.Popups().contains("POPUP ERROR")) << child.Popups().toStdString();
+    // The driver's Quit is the operator's: it asked first (and its answer
+    // was Quit), naming where the block is left.
+    EXPECT_TRUE(child.Popups().contains("POPUP Quit during a run | A run is going. Quitting ends "
+                                        "it: the program stops reading the controller, and the "
+                                        "block stays at 25.0 "))
+        << child.Popups().toStdString();
     const QByteArray hist = FileBytes(dir.file("hist.dat"));
     EXPECT_TRUE(hist.contains("Monitoring started")) << hist.toStdString();
     EXPECT_TRUE(hist.contains("Monitoring stopped!")) << hist.toStdString();

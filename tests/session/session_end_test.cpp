@@ -40,27 +40,44 @@ TEST(Signals, EachRunsTheOrderlyQuitAndSavesEverything)
     }
 }
 
+// An end from outside never asks whether to end the run (nobody may be
+// there to answer); a quit by the operator does.
 TEST(Signals, DuringARunTheRunEndsFirstAndItsLinesAreSaved)
 {
-    linktest::SimController sim({"--tau", "0", "--noise", "0"});
-    ASSERT_TRUE(sim.started());
-    testutil::TempDir dir;
-    WriteStore(dir, sim.stablePath());
-    QProcessEnvironment env = BaseEnvironment(dir);
-    env.insert("RX7300_GO_WHEN_READY", "1");
-    Child child(quitDriver, dir, env);
-    ASSERT_TRUE(child.WaitForLine("RUNNING", START_MS)) << child.Errors().toStdString();
-    child.Signal(SIGTERM);
-    ASSERT_TRUE(child.WaitForEnd(END_MS));
-    EXPECT_EQ(child.ExitCode(), 0) << child.Errors().toStdString();
-    const QByteArray hist = FileBytes(dir.file("hist.dat"));
-    const qsizetype started = hist.indexOf("Monitoring started");
-    const qsizetype stopped = hist.indexOf("Monitoring stopped!");
-    EXPECT_GE(started, 0) << hist.toStdString();
-    EXPECT_GT(stopped, started) << hist.toStdString();
-    EXPECT_FALSE(hist.contains("Could not retrieve")) << "ending the run is no failure";
-    EXPECT_TRUE(HoldsSixValues(FileBytes(dir.file("settings.ini"))));
-    EXPECT_FALSE(child.Popups().contains("POPUP ERROR")) << child.Popups().toStdString();
+    struct EndCase {
+        const char* name;
+        int sig;  // 0: the line below to the driver
+        const char* line;
+    };
+    for (const EndCase c :
+         {EndCase{"SIGTERM", SIGTERM, ""}, EndCase{"SIGHUP", SIGHUP, ""},
+          EndCase{"SIGINT", SIGINT, ""}, EndCase{"the session manager", 0, "sessiondie"}}) {
+        SCOPED_TRACE(c.name);
+        linktest::SimController sim({"--tau", "0", "--noise", "0"});
+        ASSERT_TRUE(sim.started());
+        testutil::TempDir dir;
+        WriteStore(dir, sim.stablePath());
+        QProcessEnvironment env = BaseEnvironment(dir);
+        env.insert("RX7300_GO_WHEN_READY", "1");
+        Child child(quitDriver, dir, env);
+        ASSERT_TRUE(child.WaitForLine("RUNNING", START_MS)) << child.Errors().toStdString();
+        if (c.sig != 0)
+            child.Signal(c.sig);
+        else
+            child.Send(c.line);
+        ASSERT_TRUE(child.WaitForEnd(END_MS));
+        EXPECT_EQ(child.ExitCode(), 0) << child.Errors().toStdString();
+        const QByteArray hist = FileBytes(dir.file("hist.dat"));
+        const qsizetype started = hist.indexOf("Monitoring started");
+        const qsizetype stopped = hist.indexOf("Monitoring stopped!");
+        EXPECT_GE(started, 0) << hist.toStdString();
+        EXPECT_GT(stopped, started) << hist.toStdString();
+        EXPECT_FALSE(hist.contains("Could not retrieve")) << "ending the run is no failure";
+        EXPECT_TRUE(HoldsSixValues(FileBytes(dir.file("settings.ini"))));
+        EXPECT_FALSE(child.Popups().contains("POPUP ERROR")) << child.Popups().toStdString();
+        EXPECT_FALSE(child.Popups().contains("POPUP Quit during a run"))
+            << child.Popups().toStdString();
+    }
 }
 
 // Popups that nobody will answer (the operator has left) do not hold the

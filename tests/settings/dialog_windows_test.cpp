@@ -200,6 +200,15 @@ void TypePasswordAndOk(int panel, QWidget* dialog)
     ClickControl(dialog, PASS_OK);
 }
 
+// Enter in the password field is OK.
+void TypePasswordAndEnter(int panel, QWidget* dialog)
+{
+    SetActiveCtrl(panel, PASS_PASSWORD);
+    for (char ch : std::string("abcdef"))
+        QTest::keyClick(dialog->windowHandle(), ch);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, EveryDialog,
     ::testing::Values(
@@ -214,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"MaintenanceCancel", OpenMaintenance,
                    [](int, QWidget* d) { ClickOn(d, PASS_CANCEL); }},
         DialogCase{"MaintenanceOk", OpenMaintenance, TypePasswordAndOk},
+        DialogCase{"MaintenanceEnter", OpenMaintenance, TypePasswordAndEnter},
         DialogCase{"MaintenanceCloseBox", OpenMaintenance, [](int, QWidget* d) { d->close(); }},
         DialogCase{"AboutOk", OpenAbout, [](int, QWidget* d) { ClickOn(d, ABOUT_OK); }}),
     [](const ::testing::TestParamInfo<DialogCase>& p) { return std::string(p.param.name); });

@@ -115,6 +115,33 @@ TEST_F(MaintenanceTest, NothingProvisionedNeverUnlocks)
     }
 }
 
+// Nothing typed can unlock before a password is provisioned: the dialog
+// says so and names the tool that sets one.
+TEST_F(MaintenanceTest, WithoutAPasswordTheDialogSaysHowOneIsSet)
+{
+    const auto note = [] {
+        MenuEnableDebug(0, MAINMENU_MAINTENANCE, nullptr, mainPanel);
+        EXPECT_GT(passPanel, 0);
+        std::string text;
+        GetCtrlVal(passPanel, PASS_NOTE, text);
+        FakeCtrlEvent(passPanel, PASS_CANCEL, EVENT_COMMIT, 0, 0);
+        return text;
+    };
+    for (const std::string& stored : {std::string("<none>"), std::string("")}) {
+        SCOPED_TRACE(stored);
+        if (stored != "<none>")
+            Provision(stored);
+        const std::string text = note();
+        EXPECT_NE(text.find("No maintenance password is set"), std::string::npos) << text;
+        EXPECT_NE(text.find("rx7300-set-password"), std::string::npos) << text;
+    }
+    Provision(FastPasswordHash("qwerty"));
+    const std::string text = note();
+    EXPECT_EQ(text.find("rx7300-set-password"), std::string::npos) << text;
+    EXPECT_NE(text.find("Six lower-case letters"), std::string::npos) << text;
+    EXPECT_TRUE(Popups().empty());
+}
+
 TEST_F(MaintenanceTest, NeitherPasswordNorHashAppearsInTheHistoryOrAPopup)
 {
     const std::string hash = FastPasswordHash("qwerty");
