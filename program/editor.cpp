@@ -119,11 +119,15 @@ void FillFields()
 void FillList()
 {
     Editor& e = State();
+    // Refilling moves the list's selection; that is no choice of the
+    // operator's.
+    e.filling = true;
     ClearListCtrl(e.panel, PROGRAM_STEPS);
     for (int i = 0; i < static_cast<int>(e.program.steps.size()); ++i)
         InsertListItem(e.panel, PROGRAM_STEPS, -1, RowText(e.program, i), i);
     if (e.selected >= 0)
         SetCtrlIndex(e.panel, PROGRAM_STEPS, e.selected);
+    e.filling = false;
 }
 
 // The planned setpoint at time t of a plan's corner points.
@@ -348,7 +352,7 @@ int ProgramUnitCB(int panel, int, int event, void*, int, int)
 
 int ProgramStepsCB(int panel, int, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED)
+    if ((event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) || State().filling)
         return 0;
     int index = -1;
     GetCtrlIndex(panel, PROGRAM_STEPS, index);
