@@ -99,6 +99,9 @@ void Apply(const ProgramOutput& out)
     }
     if (out.ended) {
         going.finishing = true;
+        // Nothing is ridden out any more: a reading that fails while the
+        // last setpoint waits to go out ends the run as in a GO run.
+        SetRideOutFailedReadings(false);
         if (!RunSetpointQueued())
             EndMonitoring();
     }
