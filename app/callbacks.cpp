@@ -8,6 +8,7 @@
 #include "monitor/monitor.h"
 #include "platform/userint.h"
 #include "program/editor.h"
+#include "remote/remote.h"
 #include "settings/dialog.h"
 #include "settings/maintenance.h"
 #include "settings/maintenance_console.h"
@@ -35,6 +36,9 @@ constexpr std::array callbackTable{
     menu("MenuExportChartPdf", MenuExportChartPdf),
     menu("MenuExportChartCsv", MenuExportChartCsv),
     menu("MenuOpenRunsFolder", MenuOpenRunsFolder),
+    menu("MenuRemoteControl", MenuRemoteControl),
+    ctrl("RemoteOkCB", RemoteOkCB),
+    ctrl("RemoteCancelCB", RemoteCancelCB),
     ctrl("ChangeKnob", ChangeKnob),
     ctrl("UpArrowFineTune", UpArrowFineTune),
     ctrl("DnArrowFineTune", DnArrowFineTune),

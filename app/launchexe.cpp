@@ -16,6 +16,7 @@
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "program/run.h"
+#include "remote/remote.h"
 #include "settings/maintenance.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
@@ -113,6 +114,7 @@ bool PortFree()
 // the quit would have saved, without waiting for events.
 void SaveAtSessionEnd()
 {
+    StopRemoteServices();
     EndMonitoringRunWithoutEvents(SESSION_END_WORKER_WAIT_S);
     if (!settingsSaved) {
         settingsSaved = true;
@@ -267,6 +269,7 @@ void BuildMainWindow()
     InitProgramRuns();
     OpenComPort(programState.comPort);
     RetrieveParameters();
+    StartRemoteServices();
 
     SetActiveCtrl(mainPanel, MAIN_GO);
 }
@@ -324,6 +327,8 @@ void QuitProgram()
         return;
     quitting = true;
 
+    // No client may start anything while the program ends.
+    StopRemoteServices();
     // A running worker still polls the port and may log: end the run and
     // wait for it (events keep turning) before anything is saved or closed.
     EndMonitoringRun();

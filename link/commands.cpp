@@ -4,10 +4,19 @@
 #include "link/serial.h"
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+
+namespace {
+
+// Every setpoint frame written whole, from GO and from remote clients
+// (the metrics count them). Any thread.
+std::atomic<uint64_t> setpointFrames{0};
+
+}  // namespace
 
 namespace {
 
@@ -107,5 +116,22 @@ int SendControllerCommand(int commandIndex, int value)
         return 0;
     const int written = WriteComBytes(std::span<const unsigned char>(
         reinterpret_cast<const unsigned char*>(frame.data()), static_cast<size_t>(count)));
+    if (written == count && commandIndex == CMD_WRITE_SETPOINT)
+        ++setpointFrames;
     return written == count ? 1 : 0;
 }
+
+int SendSetpointFrame(float v, uint8_t celsius)
+{
+    std::array<char, MAX_FRAME> frame{};
+    const int count = BuildControllerFrame(CMD_WRITE_SETPOINT, 0, v, celsius, frame);
+    if (count == 0)
+        return 0;
+    const int written = WriteComBytes(std::span<const unsigned char>(
+        reinterpret_cast<const unsigned char*>(frame.data()), static_cast<size_t>(count)));
+    if (written == count)
+        ++setpointFrames;
+    return written == count ? 1 : 0;
+}
+
+uint64_t SetpointFramesWritten() { return setpointFrames.load(); }

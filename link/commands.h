@@ -35,3 +35,11 @@ int BuildControllerFrame(int commandIndex, int value, float v, uint8_t tempUnit,
 // controllerSetValue converted, never setValue, which may hold a choice the
 // operator has not sent.
 int SendControllerCommand(int commandIndex, int value);
+// The setpoint frame of CMD_WRITE_SETPOINT with a value of the caller's own
+// (a remote client's, during a run, when setValue is the worker's to
+// refresh): v in the unit `celsius` (1 Celsius, 0 Fahrenheit). 1 when the
+// whole frame was written. The caller holds the exchange lock and reads
+// the reply.
+int SendSetpointFrame(float v, uint8_t celsius);
+// Setpoint frames written whole since the start (both functions above).
+uint64_t SetpointFramesWritten();

@@ -15,6 +15,7 @@ namespace {
 
 int linkState = LINK_NOT_OPEN;
 int linkPort = 0;
+std::string statusNote;
 
 constexpr int STATE_COLORS[] = {
     0x8B98A5,  // not open
@@ -89,10 +90,25 @@ void ShowLinkStatus()
     const char* type = programState.controllerType;
     const char* typeEnd = std::find(type, type + sizeof programState.controllerType, '\0');
     const std::string_view typeText(type, static_cast<size_t>(typeEnd - type));
-    SetCtrlVal(mainPanel, MAIN_LINK_STATUS,
-               LinkStatusText(port, ComPortDevice(port), typeText, state));
+    // A note takes room from the device path, whose end is what names it.
+    std::string device = ComPortDevice(port);
+    constexpr size_t DEVICE_ROOM_WITH_NOTE = 18;
+    if (!statusNote.empty() && device.size() > DEVICE_ROOM_WITH_NOTE)
+        device = "\u2026" + device.substr(device.size() - (DEVICE_ROOM_WITH_NOTE - 1));
+    std::string text = LinkStatusText(port, device, typeText, state);
+    if (!statusNote.empty())
+        text += "  \u00b7  " + statusNote;
+    SetCtrlVal(mainPanel, MAIN_LINK_STATUS, text);
     SetCtrlAttribute(mainPanel, MAIN_LINK_STATUS, ATTR_TEXT_COLOR,
                      STATE_COLORS[state >= 0 && state <= LINK_GONE ? state : 0]);
+}
+
+void SetLinkStatusNote(std::string_view note)
+{
+    if (note == statusNote)
+        return;
+    statusNote = note;
+    ShowLinkStatus();
 }
 
 void SetLinkState(int state)

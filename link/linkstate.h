@@ -42,3 +42,7 @@ void SetLinkPort(int port);
 // Shows the status line again (after the port or the controller type
 // changed).
 void ShowLinkStatus();
+// A note that other modules add at the end of the status line (remote
+// control: "remote: 127.0.0.1:50214 in control"); empty for none. Shown at
+// once.
+void SetLinkStatusNote(std::string_view note);

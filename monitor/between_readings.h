@@ -1,9 +1,10 @@
 // What a monitoring run does between two readings beyond the cycle of the
-// GO run: a setpoint queued from the UI thread goes out as the
-// CMD_WRITE_SETPOINT frame, under the exchange lock, never inside a reading
-// exchange; each reading (failed ones too) is handed to a listener on the UI
-// thread with its time; and a run that is told to ride out failed readings
-// keeps reading, a pause after each failure, instead of ending at the first.
+// GO run: each reading (failed ones too) is handed to a listener on the UI
+// thread with its time; the remote side's per-reading call runs (it counts
+// the reading and, after a complete one, writes the setpoint queued in
+// remote/between_readings.h, a client's or a temperature program's); and a
+// run that is told to ride out failed readings keeps reading, a pause after
+// each failure, instead of ending at the first.
 //
 // A GO run with nothing queued and nothing to ride out makes no frame and no
 // history line here: its exchanges, lines and popups stay exactly those of
@@ -11,13 +12,11 @@
 //
 // Threads: BetweenReadings runs on the monitoring worker (once a cycle,
 // after the reading); everything else on the UI thread, where the listener's
-// calls are posted. The queue has a lock of its own, held only to copy the
-// value in or out.
+// calls are posted.
 #pragma once
 
 #include "link/values.h"
 
-#include <cstdint>
 #include <functional>
 
 // Seconds between a failed reading and the next try while riding it out.
@@ -27,8 +26,6 @@ struct RunListener {
     // Every reading of a run and its time (Timer()), right after the
     // reading was shown.
     std::function<void(const Reading& reading, double t)> reading;
-    // How a queued setpoint went: written and answered (ok 1) or not.
-    std::function<void(float setpoint, int ok)> written;
     // The run's worker has ended (value: its result, 1 stopped, 0 a failed
     // reading), before the end is logged.
     std::function<void(int value)> ended;
@@ -36,13 +33,6 @@ struct RunListener {
 // Replaces the listener (an empty one listens to nothing).
 void SetRunListener(RunListener listener);
 
-// Queues v, in the unit `celsius` (1 Celsius, 0 Fahrenheit), in place of
-// whatever was queued before; it goes out after the next complete reading.
-// A value that the controller's unit, changed meanwhile, cannot take is not
-// sent (reported as not written).
-void QueueRunSetpoint(float v, uint8_t celsius);
-void DropQueuedRunSetpoint();
-bool RunSetpointQueued();
 // While on, a failed reading does not end the run: the worker pauses
 // RIDE_OUT_PAUSE_S and reads again until a reading comes, the run is
 // stopped or this is turned off. Off by default.

@@ -15,6 +15,7 @@
 #include "platform/threadpool.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "remote/between_readings.h"
 #include "ui/launchexe.h"
 
 #include <atomic>
@@ -121,6 +122,7 @@ int GoCB(int panel, int /*control*/, int event, void* /*callbackData*/, int /*ev
         // The worker sees the new state at the top of its next cycle; the
         // button keeps its STOP look until the end notification.
         Stop(panel);
+        NoteOperatorStop();
         break;
     case 0: RetrieveParameters(); break;
     default: Go(panel); break;
@@ -134,9 +136,12 @@ int MonitorThread(void* data)
     const auto* state = static_cast<const ProgramState*>(data);
     while (state->monitorState.load() == 2) {
         Reading reading;
+        // Between readings: a queued setpoint (a remote client's, a
+        // program's) goes out here, and a program rides out failed readings.
+        const int count = BetweenReadings(ReadControllerValues(&reading, FeedAtSetpoint), &reading,
+                                          FeedAtSetpoint);
         // A reading cut short by the quit ends the run as a stop does.
-        if (BetweenReadings(ReadControllerValues(&reading, FeedAtSetpoint), &reading,
-                            FeedAtSetpoint) < 2)
+        if (count < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
         // Each line goes to the system at once; the disk's sync runs on the
         // run file's own thread.

@@ -12,6 +12,7 @@
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "program/program_settings.h"
+#include "remote/between_readings.h"
 #include "ui/launchexe.h"
 
 #include <cmath>
@@ -86,7 +87,7 @@ void Apply(const ProgramOutput& out)
     for (const ProgramLine& line : out.lines)
         SendStat(line.kind, line.text, 0, 0);
     if (out.write)
-        QueueRunSetpoint(out.setpoint, going.engine.program.celsius);
+        QueueSetpoint(out.setpoint, going.engine.program.celsius, "", ProgramOnWritten);
     const int step = ProgramRunActive(going.engine) ? going.engine.step + 1 : 0;
     if (step != going.loggedStep) {
         going.loggedStep = step;
@@ -102,7 +103,7 @@ void Apply(const ProgramOutput& out)
         // Nothing is ridden out any more: a reading that fails while the
         // last setpoint waits to go out ends the run as in a GO run.
         SetRideOutFailedReadings(false);
-        if (!RunSetpointQueued())
+        if (!RemoteSetpointQueued())
             EndMonitoring();
     }
     ShowStatus();
@@ -158,7 +159,6 @@ void InitProgramRuns()
     LoadProgramSettings();
     RunListener l;
     l.reading = ProgramOnReading;
-    l.written = ProgramOnWritten;
     l.ended = ProgramOnRunEnded;
     SetRunListener(std::move(l));
     ShowAlarms();
@@ -273,7 +273,7 @@ void EndProgramForQuit(const std::string& how)
     // The quit ends the run itself; nothing more goes out.
     out.write = false;
     out.ended = false;
-    DropQueuedRunSetpoint();
+    DropQueuedRemoteSetpoint();
     Apply(out);
 }
 
@@ -300,7 +300,7 @@ void ProgramOnWritten(float setpoint, int ok)
     if (!going.on)
         return;
     ProgramWriteDone(going.engine, setpoint, ok != 0);
-    if (going.finishing && !RunSetpointQueued())
+    if (going.finishing && !RemoteSetpointQueued())
         EndMonitoring();
     ShowStatus();
 }
@@ -325,7 +325,7 @@ void ProgramOnRunEnded(int value)
     }
     going.on = false;
     going.finishing = false;
-    DropQueuedRunSetpoint();
+    DropQueuedRemoteSetpoint();
     SetRideOutFailedReadings(false);
     SetComErrorsQuiet(false);
     SetRunLogStep(0);

@@ -2,8 +2,9 @@
 // is started as GO starts one (the worker, the run file, the chart, the
 // at-setpoint indicator, the STOP look with the setpoint controls dimmed);
 // the program's engine is fed every reading of it on the UI thread, and
-// each setpoint it asks for is queued for the worker, which writes it
-// between two readings (monitor/between_readings.h).
+// each setpoint it asks for is queued for the worker (the queue a remote
+// client's setpoints take, remote/between_readings.h), which writes it
+// between two readings.
 //
 // While a program runs, the run rides out failed readings (the block holds
 // its setpoint by itself): serial errors are quiet (link status only), the
@@ -53,8 +54,8 @@ std::string ProgramQuitQuestion();
 // operator's Quit, or a quit request from outside: SIGTERM, logout).
 void EndProgramForQuit(const std::string& how);
 
-// The listener's three calls, public for the tests that drive a run on a
-// clock of their own.
+// The listener's calls and the queue's answer, public for the tests that
+// drive a run on a clock of their own.
 void ProgramOnReading(const Reading& reading, double t);
 void ProgramOnWritten(float setpoint, int ok);
 void ProgramOnRunEnded(int value);

@@ -197,6 +197,8 @@ def main_menu_bar():
                       callback="MenuExportChartCsv", doc="chart's points as CSV"),
             menu_item(13, "MAINMENU_FILE_RUNS_FOLDER", "Open &Runs Folder", callback="MenuOpenRunsFolder",
                       doc="folder of the run data files"),
+            menu_item(14, "MAINMENU_FILE_REMOTE", "Remo&te Control...", callback="MenuRemoteControl",
+                      doc="remote control and metrics settings"),
             MENU_SEPARATOR,
             menu_item(4, "MAINMENU_FILE_QUIT", "&Quit", callback="MenuQuit", shortcut="Ctrl+Q"),
         ]),
@@ -393,7 +395,8 @@ def console_panel():
         stats_line(4, "CONSOLE_FAILURES", 60, doc="failed readings by kind"),
         stats_line(5, "CONSOLE_REPLY_TIMES", 82, doc="reply times: min, median, max"),
         control(6, "CONSOLE_RAW_CAPTION", "text", 116, 20, 400, 18, label="Raw command line", bold=True),
-        control(7, "CONSOLE_FRAME", "string", 162, 20, 560, 28, label="Frame to send", dataType="string",
+        control(14, "CONSOLE_FRAME_CAPTION", "text", 142, 20, 400, 18, label="Frame to send"),
+        control(7, "CONSOLE_FRAME", "string", 162, 20, 560, 28, dataType="string",
                 value="", maxLength=60, font="Monospace", callback="ConsoleSendCB",
                 doc="typed frame; Enter sends it"),
         control(8, "CONSOLE_SEND", "command", 162, 600, 100, 28, label="Send", callback="ConsoleSendCB"),
@@ -407,7 +410,7 @@ def console_panel():
         control(10, "CONSOLE_STATE", "text", 412, 20, 570, 18, label="", textColor=DIALOG_NOTE,
                 doc="where frames go, or why they are refused"),
         control(11, "CONSOLE_CLOSE", "command", 420, 610, 90, 30, label="Close", callback="ConsoleCloseCB"),
-        control(12, "CONSOLE_TIMER", "timer", 0, 0, callback="ConsoleTimerCB", interval=1.0, enabled=True,
+        timer(12, "CONSOLE_TIMER", callback="ConsoleTimerCB", interval=1.0, enabled=True,
                 doc="brings the statistics up to date"),
     ])
 
@@ -535,12 +538,53 @@ def alarms_panel():
 
 
 
+def remote_panel():
+    def caption(id, constant, top, label, doc):
+        return control(id, constant, "text", top, 20, 420, 18, label=label, bold=True, doc=doc)
+
+    def note(id, constant, top, label, doc):
+        return control(id, constant, "text", top, 20, 430, 18, label=label, textColor=DIALOG_NOTE, doc=doc)
+
+    mode_choices = [{"label": "Off", "value": 0}, {"label": "Read-only", "value": 1},
+                    {"label": "Full control", "value": 2}]
+    return panel(1, "REMOTE", "Remote Control", AUTO_CENTER, AUTO_CENTER, 470, 400,
+                 doc="Remote control (SCPI socket) and metrics settings.",
+                 backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=False, canMaximize=False,
+                 titleBar=True, closeControl=3, controls=[
+        caption(4, "REMOTE_GROUP_SCPI", 8, "Remote control (SCPI over TCP)", doc='"Remote control" caption'),
+        control(5, "REMOTE_MODE", "ring", 52, 20, 180, 26, label="Mode", dataType="int", value=0,
+                items=mode_choices, doc="off / read-only / full control"),
+        control(6, "REMOTE_ADDRESS", "string", 52, 214, 150, 26, label="Listen address", dataType="string",
+                value="127.0.0.1", maxLength=64),
+        control(7, "REMOTE_PORT", "numeric", 52, 376, 74, 26, label="Port", dataType="int", value=5025,
+                min=1, max=65535, mode="hot"),
+        control(8, "REMOTE_PASSWORD", "string", 110, 20, 180, 26, label="New password (empty: keep)",
+                dataType="string", value="", maxLength=64, doc="typed password; only its hash is kept"),
+        control(9, "REMOTE_CLEAR_PASSWORD", "checkbox", 112, 214, 236, 22, label="Remove the password",
+                dataType="int", value=0),
+        note(10, "REMOTE_PASSWORD_NOTE", 142, "", doc="whether a password is set"),
+        note(11, "REMOTE_RULE_NOTE", 162,
+             "Full control on an address other than loopback needs a password.", doc="the password rule"),
+        caption(12, "REMOTE_GROUP_METRICS", 196, "Metrics (Prometheus text format)", doc='"Metrics" caption'),
+        control(13, "REMOTE_METRICS", "checkbox", 220, 20, 300, 22, label="Serve GET /metrics (read-only)",
+                dataType="int", value=0),
+        control(14, "REMOTE_METRICS_ADDRESS", "string", 270, 20, 180, 26, label="Listen address",
+                dataType="string", value="127.0.0.1", maxLength=64),
+        control(15, "REMOTE_METRICS_PORT", "numeric", 270, 214, 90, 26, label="Port", dataType="int",
+                value=9725, min=1, max=65535, mode="hot"),
+        note(16, "REMOTE_STATE", 312, "", doc="what listens now, who holds control"),
+        control(2, "REMOTE_OK", "command", 354, 270, 86, 28, label="OK", callback="RemoteOkCB"),
+        control(3, "REMOTE_CANCEL", "command", 354, 366, 86, 28, label="Cancel", callback="RemoteCancelCB"),
+    ])
+
+
 # Each panel file with the summary at the top of its header.
 PANEL_FILES = [
     ("launchexe", "the main window and its dialogs", [about_panel(), intro_panel(), status_panel(),
                                                      settings_panel(), main_panel(), password_panel()]),
     ("history", "the history viewer", [history_panel()]),
     ("maintenance", "the maintenance console", [console_panel()]),
+    ("remote", "the remote-control settings", [remote_panel()]),
     ("program", "the temperature program editor and the alarm settings", [program_panel(), alarms_panel()]),
 ]
 HEADER_ONLY_KEYS = ("doc", "menuBarDoc")

@@ -127,6 +127,7 @@ constexpr int MAINMENU_FILE_EXPORT_PNG = 10;   // chart as a PNG picture
 constexpr int MAINMENU_FILE_EXPORT_PDF = 11;   // chart as a PDF page
 constexpr int MAINMENU_FILE_EXPORT_CSV = 12;   // chart's points as CSV
 constexpr int MAINMENU_FILE_RUNS_FOLDER = 13;  // folder of the run data files
+constexpr int MAINMENU_FILE_REMOTE = 14;       // remote control and metrics settings
 constexpr int MAINMENU_PROGRAM = 20;
 constexpr int MAINMENU_PROGRAM_EDITOR = 21;  // opens the temperature program editor
 constexpr int MAINMENU_PROGRAM_ALARMS = 22;  // alarm limits and the grace time of a lost link

@@ -20,3 +20,4 @@ constexpr int CONSOLE_STATE = 10;     // where frames go, or why they are refuse
 constexpr int CONSOLE_CLOSE = 11;
 constexpr int CONSOLE_TIMER = 12;  // brings the statistics up to date
 constexpr int CONSOLE_FRAME_NOTE = 13;
+constexpr int CONSOLE_FRAME_CAPTION = 14;

@@ -165,7 +165,7 @@ constexpr AttrRow attrTable[] = {
     {kText, ATTR_TEXT_BGCOLOR, nullptr, Int, setColour<&Control::textBgColor>, nullptr},
     {kNumeric | kListBox | kDecoration, ATTR_BACKCOLOR, "backColor", Int, nullptr, nullptr},
     {kText, ATTR_TEXT_FONT, nullptr, Text, setFont, nullptr},
-    {kListBox, ATTR_TEXT_FONT, "font", Text, nullptr, nullptr},
+    {kListBox | kString, ATTR_TEXT_FONT, "font", Text, nullptr, nullptr},
     {kButton | kNumeric | kListBox | kText, 0, "pointSize", None, nullptr, nullptr},
     {kButton | kNumeric | kText, 0, "bold", None, nullptr, nullptr},
     {kNumeric | kText, 0, "align", None, nullptr, nullptr},

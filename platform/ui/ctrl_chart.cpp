@@ -47,8 +47,7 @@ public:
 
 // Runs fn on the strip chart, on the UI thread (UiCall, named for the caller).
 template <typename F>
-int withChart(int panel, int control, F&& fn,
-              const std::source_location where = std::source_location::current())
+int withChart(int panel, int control, F&& fn, const char* where = __builtin_FUNCTION())
 {
     return UiCall(
         [&]() -> int {

@@ -111,8 +111,7 @@ public:
 // fn gets the one the control is. Runs on the UI thread (UiCall, named for
 // the caller).
 template <typename F>
-int withList(int panel, int control, F&& fn,
-             const std::source_location where = std::source_location::current())
+int withList(int panel, int control, F&& fn, const char* where = __builtin_FUNCTION())
 {
     return UiCall(
         [&]() -> int {
@@ -140,8 +139,7 @@ int countOf(QListWidget* list, QComboBox* ring)
 
 // The rest take list boxes only, or rings only.
 template <typename K, typename F>
-int withOne(int panel, int control, F&& fn,
-            const std::source_location where = std::source_location::current())
+int withOne(int panel, int control, F&& fn, const char* where = __builtin_FUNCTION())
 {
     return UiCall(
         [&]() -> int {

@@ -78,9 +78,9 @@ private:
     bool sizeToText = false;
 };
 
-// The program sets a string box's text and reads what the operator typed
-// (the program editor's name); a password is read as the password it is
-// turned into (toolbox_ui.cpp). Its label, like an entry's, sits above it.
+// A line of text the operator types (the maintenance console's frame, the
+// program editor's name), also the field the password control is made from
+// (toolbox_ui.cpp).
 class StringBoxKind : public ControlKind {
 public:
     int defaultDataType() const override { return VAL_STRING; }

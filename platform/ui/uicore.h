@@ -20,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -162,10 +161,12 @@ struct MenuBarRec {
 // Every public UI function runs its body through this: on the UI thread it
 // runs at once and nothing queued by another thread runs inside it. A call
 // from another thread is a programming error (see rtthread::UiThreadOnly).
+// (The caller's name comes from the compiler's builtin: clang 14's library,
+// which the fuzzers build with, has no std::source_location.)
 template <typename F>
-int UiCall(F&& fn, const std::source_location where = std::source_location::current())
+int UiCall(F&& fn, const char* caller = __builtin_FUNCTION())
 {
-    if (!rtthread::UiThreadOnly(where.function_name()))
+    if (!rtthread::UiThreadOnly(caller))
         return UIE_NOT_INITIALIZED;
     return std::forward<F>(fn)();
 }

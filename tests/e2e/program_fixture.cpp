@@ -227,7 +227,8 @@ AssertionResult ProgramTest::Start(const Launch& launch)
                                            << "\"INTRO\"=dword:00000000\n"
                                            << "\"MAXIMIZE\"=dword:00000000\n\n"
                                            << "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n"
-                                           << "\"COM1\"=\"" << link << "\"\n";
+                                           << "\"COM1\"=\"" << link << "\"\n"
+                                           << launch.moreSettings;
 
     if (!launch.maintenancePassword.empty()) {
         int toolStdin = -1;

@@ -39,6 +39,7 @@ struct Launch {
     std::string locale = "C.UTF-8";    // the program's LANG and LC_ALL
     // Set with rx7300-set-password before the start; empty: none.
     std::string maintenancePassword = "";
+    std::string moreSettings = "";     // further lines of the settings file (keys of their own)
 };
 
 class ProgramTest : public ::testing::Test {

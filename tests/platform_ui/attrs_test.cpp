@@ -139,7 +139,7 @@ const KindCase kindCases[] = {
          ASSERT_EQ(GetCtrlVal(p, kCtrl, typed), 0);
          EXPECT_EQ(typed, "abcd");
      },
-     "font", R"("Monospace")", ATTR_LABEL_TEXT},
+     "items", R"([])", ATTR_LABEL_TEXT},
     {"Ring",
      R"("kind": "ring", "dataType": "int", "value": 2,
         "items": [{"label": "one", "value": 1}, {"label": "two", "value": 2}])",

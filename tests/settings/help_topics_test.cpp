@@ -21,9 +21,9 @@ namespace {
 
 // Which topic tells of which panel (by the panel's constant name).
 const std::map<std::string, std::string> TOPIC_OF_PANEL{
-    {"ABOUT", "topic1"},     {"MAIN", "topic3"}, {"MSPPANEL", "topic5"},
-    {"HISTPANEL", "topic6"}, {"PASS", "topic7"}, {"CONSOLE", "topic7"},
-    {"PROGRAM", "topic10"},  {"ALARMS", "topic10"},
+    {"ABOUT", "topic1"}, {"MAIN", "topic3"},    {"MSPPANEL", "topic5"}, {"HISTPANEL", "topic6"},
+    {"PASS", "topic7"},  {"CONSOLE", "topic7"}, {"REMOTE", "topic10"},
+    {"PROGRAM", "topic11"}, {"ALARMS", "topic11"},
 };
 
 // Controls an operator acts on; what only shows something (texts, LEDs,
