@@ -98,18 +98,6 @@ bool TakeWorkingFolder()
     return false;
 }
 
-// Two instances on one port would both poll the controller. Looked at
-// before the intro, so that the second one ends before it shows anything.
-bool PortFree()
-{
-    if (ComPortInUse(programState.comPort) != 1)
-        return true;
-    RefuseToStart("COM" + std::to_string(programState.comPort) + " (" +
-                  ComPortDevice(programState.comPort) +
-                  ") is in use by another program. This copy ends now.");
-    return false;
-}
-
 // The display went away under the program (Qt ends it at once): save what
 // the quit would have saved, without waiting for events.
 void SaveAtSessionEnd()
@@ -124,17 +112,6 @@ void SaveAtSessionEnd()
         historyClosed = true;
         CloseHistory();
     }
-}
-
-// Start-up given up after the panels were loaded: the run-time takes them
-// with it.
-void EndStartUp()
-{
-    CloseRunTime();
-    mainPanel = 0;
-    histPanel = 0;
-    statusPanel = 0;
-    introPanel = 0;
 }
 
 // A quit asked for from outside (SIGTERM, logout) asks nobody: the program
@@ -190,11 +167,10 @@ int LaunchMain(int argc, char** argv)
     }
     setupPanel = 0;
 
+    // A port another program holds (another copy on the same controller,
+    // say) is not a reason to end: opening it fails as for any port that
+    // cannot be opened, and the operator may pick another in the settings.
     GetRegistrySettings();
-    if (!PortFree()) {
-        EndStartUp();
-        return -1;
-    }
 
     SetSessionEndSave(SaveAtSessionEnd);
     SetCtrlAttribute(mainPanel, MAIN_TIMER, ATTR_ENABLED, 1);

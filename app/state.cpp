@@ -21,7 +21,7 @@ void ResetProgramState()
     ProgramState& s = programState;
     s.elapsedTicks = 0;
     s.axisLabelCounter = 0;
-    s.processValue = 0.0f;
+    s.processValue = std::numeric_limits<float>::quiet_NaN();
     s.setValue = 0.0f;
     s.controllerSetValue = std::numeric_limits<float>::quiet_NaN();
     s.chartLower = 0.0f;

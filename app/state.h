@@ -23,12 +23,16 @@ constexpr float FAHRENHEIT_MAX = 257.0f;
 struct ProgramState {
     int32_t elapsedTicks = 0;
     int32_t axisLabelCounter = 0;
-    float processValue = 0.0f;
+    // NaN until a process value was read.
+    float processValue = std::numeric_limits<float>::quiet_NaN();
+    // The setpoint GO sends: chosen by the operator, or the controller's set
+    // value as read when that lies within the unit's range. NaN when there
+    // is none (a set value read outside the range is never made one).
     std::atomic<float> setValue{0.0f};
     // The controller's own set value as last read from it (in tempUnit), NaN
-    // before the first reading. setValue may hold a knob or preset choice
-    // that was never sent; a unit change must convert what the block is
-    // really heading for, so it converts this one.
+    // before the first reading; what the displays and the chart show. setValue
+    // may hold a knob or preset choice that was never sent; a unit change must
+    // convert what the block is really heading for, so it converts this one.
     std::atomic<float> controllerSetValue{std::numeric_limits<float>::quiet_NaN()};
     float chartLower = 0.0f;
     float chartUpper = 0.0f;

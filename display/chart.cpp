@@ -7,6 +7,7 @@
 #include "ui/launchexe.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -35,6 +36,21 @@ const TimeBase* FindTimeBase(uint16_t chartTime)
 
 bool chartSampling = true;
 
+// The two values the range is set around: the controller's set value as
+// read (which may lie outside the range a setpoint can be chosen in) and
+// the process value; one not read yet takes the other's place. False when
+// neither was read.
+bool RangeValues(float& sv, float& pv)
+{
+    sv = programState.controllerSetValue;
+    pv = programState.processValue;
+    if (std::isnan(sv))
+        sv = pv;
+    if (std::isnan(pv))
+        pv = sv;
+    return !std::isnan(sv);
+}
+
 constexpr int GO_BLINK_LIGHT = 0xE0E0E0;
 constexpr int GO_BLINK_DARK = 0xC0C0C0;
 
@@ -53,6 +69,16 @@ void Rebuild()
         InsertAxisItem(mainPanel, MAIN_CHART, VAL_XAXIS, -1, label.text, label.position);
 }
 
+// The pair last said to be wrong. A field is committed again when the
+// keyboard leaves it, and the other field when it moves on through it:
+// the same pair is the same mistake, said once.
+struct ReportedLimits {
+    bool held = false;
+    float lower = 0.0f;
+    float upper = 0.0f;
+};
+ReportedLimits reportedLimits;
+
 int CheckLimits(int panel, const char* problemText)
 {
     float lower = 0.0f;
@@ -61,10 +87,14 @@ int CheckLimits(int panel, const char* problemText)
     GetCtrlVal(panel, SETUP_UPPER, upper);
     if (upper > lower) {
         programState.limitsInvalid = 0;
-    } else {
-        NotifyUser("PROBLEM", problemText, 0, HIST_WARN);
-        programState.limitsInvalid = 1;
+        reportedLimits.held = false;
+        return 0;
     }
+    programState.limitsInvalid = 1;
+    if (reportedLimits.held && reportedLimits.lower == lower && reportedLimits.upper == upper)
+        return 0;
+    reportedLimits = {true, lower, upper};
+    NotifyUser("PROBLEM", problemText, 0, HIST_WARN);
     return 0;
 }
 
@@ -131,6 +161,8 @@ void ApplyChartTime()
 
 void RebuildTimeAxis() { Rebuild(); }
 
+void ForgetReportedLimits() { reportedLimits.held = false; }
+
 void SetChartSampling(bool on) { chartSampling = on; }
 
 void ChartTimerTick()
@@ -149,7 +181,10 @@ void ChartTimerTick()
     plotDivider = 2;
 
     const int32_t ticks = ++programState.elapsedTicks;
-    const std::array<float, 2> sample{programState.processValue, programState.setValue};
+    // The set value as the controller holds it, also outside the range a
+    // setpoint can be chosen in.
+    const std::array<float, 2> sample{programState.processValue,
+                                      programState.controllerSetValue.load()};
 
     const float lower = programState.chartLower;
     const float upper = programState.chartUpper;
@@ -172,8 +207,10 @@ void InitAutoScale(uint8_t celsius)
     if (programState.autoScale == 0)
         return;
     const float margin = celsius != 0 ? 25.0f : 50.0f;
-    const float sv = programState.setValue;
-    const float pv = programState.processValue;
+    float sv = 0.0f;
+    float pv = 0.0f;
+    if (!RangeValues(sv, pv))
+        return;
     const float high = sv > pv ? sv : pv;
     const float low = sv > pv ? pv : sv;
     float lower = low - margin;
@@ -189,8 +226,10 @@ void TrackAutoScale()
 {
     if (programState.autoScale == 0)
         return;
-    const float sv = programState.setValue;
-    const float pv = programState.processValue;
+    float sv = 0.0f;
+    float pv = 0.0f;
+    if (!RangeValues(sv, pv))
+        return;
     const float high = sv > pv ? sv : pv;
     const float low = sv > pv ? pv : sv;
     float lower = programState.chartLower;

@@ -33,6 +33,9 @@ int ChartLowerVal(int panel, int control, int event, void* callbackData, int eve
                   int eventData2);
 int ChartUpperVal(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);
+// A newly opened settings dialog says again what is wrong with its limits
+// (the two limit callbacks say it once per wrong pair).
+void ForgetReportedLimits();
 
 // One text label of the time axis at its position in plotted points.
 struct AxisLabel {

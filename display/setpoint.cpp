@@ -16,8 +16,7 @@ namespace {
 void StoreSetpoint(int panel, float v)
 {
     programState.setValue = v;
-    SetCtrlVal(panel, MAIN_SETPOINT, v);
-    SetCtrlVal(panel, MAIN_KNOB, v);
+    ShowSetpoint(panel, v);
 }
 
 }  // namespace
@@ -33,6 +32,15 @@ int ChangeKnob(int panel, int control, int event, void* /*callbackData*/, int /*
         return 0;
     float v = 0.0f;
     GetCtrlVal(panel, control, v);
+    if (std::isnan(v))
+        return 0;
+    // Leaving the field commits it even when nobody typed: the setpoint it
+    // shows stays as it is (a set value of 37.6 read in whole degrees is not
+    // floored to 37 by a click into the field and out again).
+    if (v == programState.setValue.load()) {
+        ShowSetpoint(panel, v);
+        return 0;
+    }
     if (programState.decimalPoint == 0)
         v = std::floor(v);
     const bool celsius = programState.tempUnit != 0;
@@ -51,6 +59,9 @@ int UpArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*
         return 0;
     float v = 0.0f;
     GetCtrlVal(panel, MAIN_SETPOINT, v);
+    // An empty field (no setpoint) has nothing to step from.
+    if (std::isnan(v))
+        return 0;
     if (programState.decimalPoint != 0)
         v = static_cast<float>(static_cast<double>(v) + 0.1);
     else
@@ -69,6 +80,9 @@ int DnArrowFineTune(int panel, int /*control*/, int event, void* /*callbackData*
         return 0;
     float v = 0.0f;
     GetCtrlVal(panel, MAIN_SETPOINT, v);
+    // An empty field (no setpoint) has nothing to step from.
+    if (std::isnan(v))
+        return 0;
     if (programState.decimalPoint != 0)
         v = static_cast<float>(static_cast<double>(v) - 0.1);
     else
@@ -90,9 +104,7 @@ int Presets(int panel, int control, int event, void* /*callbackData*/, int /*eve
     GetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, label);
     for (const PresetEntry& preset : PresetTable(programState.tempUnit)) {
         if (label == preset.label) {
-            SetCtrlVal(panel, MAIN_SETPOINT, preset.value);
-            SetCtrlVal(panel, MAIN_KNOB, preset.value);
-            programState.setValue = preset.value;
+            StoreSetpoint(panel, preset.value);
             return 0;
         }
     }

@@ -4,6 +4,8 @@
 #include "platform/userint.h"
 #include "ui/launchexe.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -57,6 +59,22 @@ const UnitPresentation fahrenheitLook{
 
 constexpr int RAMP_HI_COLOR = 0xFF0000;
 
+bool setValueOutside = false;
+
+// The scale note under the gauges, or in its place the note that the set
+// value read lies outside the program's range.
+void ShowGaugeNotes(uint8_t celsius)
+{
+    const bool c = celsius != 0;
+    SetCtrlAttribute(mainPanel, MAIN_CELSIUS_DECOR, ATTR_VISIBLE, c && !setValueOutside ? 1 : 0);
+    SetCtrlAttribute(mainPanel, MAIN_FAHRENHEIT_DECOR, ATTR_VISIBLE,
+                     !c && !setValueOutside ? 1 : 0);
+    if (setValueOutside)
+        SetCtrlVal(mainPanel, MAIN_SV_OUTSIDE,
+                   "Set value outside the range this program sets, " + UnitRangeText(celsius));
+    SetCtrlAttribute(mainPanel, MAIN_SV_OUTSIDE, ATTR_VISIBLE, setValueOutside ? 1 : 0);
+}
+
 // Steps in one-decimal mode, as the main window's layout gives them.
 constexpr double SETPOINT_STEP_TENTHS = 0.1;
 constexpr double KNOB_STEP_TENTHS = 0.5;
@@ -76,7 +94,62 @@ void SetRamp(int control, const UnitPresentation& look)
     SetNumericColorRamp(mainPanel, control, ramp, RAMP_HI_COLOR, 2, 0);
 }
 
+// In whole degrees the operator's entries are whole, but a set value read
+// from the controller or carried over by a unit change may have tenths
+// (37.6): the field and the knob then show them, since rounded to "38" they
+// would show a number GO does not send.
+void ShowSetpointIn(int panel, float v, bool oneDecimal)
+{
+    const bool tenths = oneDecimal || (std::isfinite(v) && v != std::floor(v));
+    SetCtrlAttribute(panel, MAIN_SETPOINT, ATTR_PRECISION, tenths ? 1 : 0);
+    SetCtrlAttribute(panel, MAIN_KNOB, ATTR_PRECISION, tenths ? 1 : 0);
+    SetCtrlVal(panel, MAIN_SETPOINT, v);
+    SetCtrlVal(panel, MAIN_KNOB, v);
+}
+
 }  // namespace
+
+bool InUnitRange(float v, uint8_t celsius)
+{
+    return celsius != 0 ? v >= CELSIUS_MIN && v <= CELSIUS_MAX
+                        : v >= FAHRENHEIT_MIN && v <= FAHRENHEIT_MAX;
+}
+
+double ConvertTemperature(double v, uint8_t fromCelsius, uint8_t toCelsius)
+{
+    const bool toC = toCelsius != 0;
+    if ((fromCelsius != 0) == toC)
+        return v;
+    return toC ? (v - 32.0) / 1.8 : v * 1.8 + 32.0;
+}
+
+std::string DegreesText(float v, uint8_t celsius)
+{
+    char buf[64];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 1);
+    return (ec == std::errc() ? std::string(buf, end) : std::string("?")) +
+           (celsius != 0 ? " C" : " F");
+}
+
+std::string UnitRangeText(uint8_t celsius)
+{
+    const float lower = celsius != 0 ? CELSIUS_MIN : FAHRENHEIT_MIN;
+    const float upper = celsius != 0 ? CELSIUS_MAX : FAHRENHEIT_MAX;
+    std::string text = DegreesText(lower, celsius);
+    text.resize(text.size() - 2);  // the unit letter once, at the end
+    return text + " to " + DegreesText(upper, celsius);
+}
+
+void MarkSetValueOutside(bool outside, uint8_t celsius)
+{
+    setValueOutside = outside;
+    ShowGaugeNotes(celsius);
+}
+
+bool SetValueMarkedOutside() { return setValueOutside; }
+
+void ShowSetpoint(int panel, float v) { ShowSetpointIn(panel, v, programState.decimalPoint != 0); }
 
 const std::array<PresetEntry, 10>& PresetTable(uint8_t celsius)
 {
@@ -110,8 +183,7 @@ void ApplyTemperatureUnit(uint8_t celsius)
     SetRange(MAIN_KNOB, look);
     SetRamp(MAIN_KNOB, look);
 
-    SetCtrlAttribute(mainPanel, MAIN_CELSIUS_DECOR, ATTR_VISIBLE, showC);
-    SetCtrlAttribute(mainPanel, MAIN_FAHRENHEIT_DECOR, ATTR_VISIBLE, showF);
+    ShowGaugeNotes(celsius);
 
     SetRange(MAIN_PV_GAUGE, look);
     SetRamp(MAIN_PV_GAUGE, look);
@@ -120,12 +192,13 @@ void ApplyTemperatureUnit(uint8_t celsius)
     for (const PresetEntry& preset : PresetTable(celsius))
         SetCtrlAttribute(mainPanel, preset.button, ATTR_LABEL_TEXT, preset.label);
 
-    const float sv = programState.setValue;
+    // The displays show the controller's set value as read; the setpoint
+    // field and the knob what GO would send.
+    const float sv = programState.controllerSetValue;
     const float pv = programState.processValue;
     SetCtrlVal(mainPanel, MAIN_SV_GAUGE, sv);
     SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, sv);
-    SetCtrlVal(mainPanel, MAIN_SETPOINT, sv);
-    SetCtrlVal(mainPanel, MAIN_KNOB, sv);
+    ShowSetpoint(mainPanel, programState.setValue);
     SetCtrlVal(mainPanel, MAIN_PV_GAUGE, pv);
     SetCtrlVal(mainPanel, MAIN_PV_DISPLAY, pv);
 }
@@ -143,4 +216,5 @@ void ApplyDecimalPoint(uint8_t oneDecimal)
     SetCtrlAttribute(mainPanel, MAIN_SETPOINT, ATTR_INCREMENT, tenths ? SETPOINT_STEP_TENTHS : 1.0);
     SetCtrlAttribute(mainPanel, MAIN_KNOB, ATTR_PRECISION, precision);
     SetCtrlAttribute(mainPanel, MAIN_KNOB, ATTR_INCREMENT, tenths ? KNOB_STEP_TENTHS : 1.0);
+    ShowSetpointIn(mainPanel, programState.setValue, tenths);
 }

@@ -1,6 +1,7 @@
 #include "link/commands.h"
 
 #include "app/state.h"
+#include "display/unit.h"
 #include "link/serial.h"
 
 #include <array>
@@ -61,10 +62,7 @@ bool AppendField(std::span<char, MAX_FRAME> out, int& pos, double v)
 float UnitChangeSetValue(float v, uint8_t fromCelsius, uint8_t toCelsius)
 {
     const bool toC = toCelsius != 0;
-    double converted = v;
-    if ((fromCelsius != 0) != toC)
-        converted =
-            toC ? (static_cast<double>(v) - 32.0) / 1.8 : static_cast<double>(v) * 1.8 + 32.0;
+    double converted = ConvertTemperature(v, fromCelsius, toCelsius);
     const double lower = toC ? CELSIUS_MIN : FAHRENHEIT_MIN;
     const double upper = toC ? CELSIUS_MAX : FAHRENHEIT_MAX;
     if (converted > upper)

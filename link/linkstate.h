@@ -1,7 +1,8 @@
 // What the main window says about the link to the controller: the status
 // line (port, device, controller type, state), the "panel on" LED, and the
-// set and process displays, which show no number unless the last reading
-// succeeded.
+// look of the set and process displays and gauges: no number and no needle
+// before the first reading; after a failed one the last good values stay,
+// dimmed, and the status line says since when no reading succeeded.
 //
 // The state is set by the serial layer (open, errors) and by the readings
 // (ShowReading). Threads: UI thread only (a worker's serial error is
@@ -22,19 +23,21 @@ enum {
 // The state that an error of the RS-232 run-time means.
 int LinkStateForError(int rs232Error);
 // "COM1  /dev/ttyUSB0  TC-7300  connected"; parts that are not known are
-// left out (no device, no type yet).
+// left out (no device, no type yet). `since` ("16:20:04", the time of the
+// last good reading) follows a state in which the values shown are stale.
 std::string LinkStatusText(int port, std::string_view device, std::string_view controllerType,
-                           int state);
+                           int state, std::string_view since = {});
 const char* LinkStateWord(int state);
 
 int GetLinkState();
 // Sets the state; a change shows on screen. Any state but LINK_CONNECTED
-// blanks the set and process displays, puts the LED out, clears the
-// at-setpoint indicator and stops the chart's plotting; LINK_CONNECTED
-// lights the LED and lets the chart plot again.
+// marks the values shown stale (dimmed; they stay), puts the LED out,
+// clears the at-setpoint indicator and stops the chart's plotting;
+// LINK_CONNECTED, which each good reading sets, shows them fresh, lights
+// the LED and lets the chart plot again.
 void SetLinkState(int state);
-// Start of the main window: nothing read, port not open (displays blank,
-// LED out, chart still).
+// Start of the main window: nothing read, port not open (displays and
+// gauges without a number or a needle, LED out, chart still).
 void InitLinkStatus();
 // The port the status line names: set where the port is opened, read
 // wherever the state changes.
@@ -46,3 +49,7 @@ void ShowLinkStatus();
 // control: "remote: 127.0.0.1:50214 in control"); empty for none. Shown at
 // once.
 void SetLinkStatusNote(std::string_view note);
+// Gives the set and process displays their look for what they show now: a
+// set value outside the program's range in the warning colour, otherwise
+// the colours of the panel file; either dimmed while the values are stale.
+void ShowValueLook();

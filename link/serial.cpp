@@ -17,9 +17,6 @@ unsigned char replyBuffer[REPLY_BUFFER_SIZE]{};
 
 namespace {
 
-// The ShowBeforeComError held by this thread, innermost first.
-thread_local ShowBeforeComError* pendingShow = nullptr;
-
 // UI thread (errors are shown there).
 bool comErrorsQuiet = false;
 
@@ -42,15 +39,7 @@ void ShowComError(std::string_view title, int errorCode, int log)
 // One call on the UI thread that the caller waits for: the line and the
 // popup land in the order they are made, and a worker goes on only once the
 // operator has closed the popup.
-void ReportOnUiThread(const std::function<void()>& report)
-{
-    ShowBeforeComError* pending = pendingShow;
-    rtthread::RunAndWait([pending, &report] {
-        if (pending != nullptr)
-            pending->ShowNow();
-        report();
-    });
-}
+void ReportOnUiThread(const std::function<void()>& report) { rtthread::RunAndWait(report); }
 
 constexpr double WRITE_TIMEOUT_S = 0.05;
 constexpr double READ_TIMEOUT_S = 3.0;
@@ -183,20 +172,4 @@ void ReportComError(std::string_view title, int errorCode, int log)
 {
     NoteSerialError(errorCode);
     ReportOnUiThread([title, errorCode, log] { ShowComError(title, errorCode, log); });
-}
-
-ShowBeforeComError::ShowBeforeComError(std::function<void()> show)
-    : show_(std::move(show)), outer_(pendingShow)
-{
-    pendingShow = this;
-}
-
-ShowBeforeComError::~ShowBeforeComError() { pendingShow = outer_; }
-
-void ShowBeforeComError::ShowNow()
-{
-    if (shown_ || !show_)
-        return;
-    shown_ = true;
-    show_();
 }

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -44,29 +43,6 @@ void CancelControllerExchanges();
 // Whether exchanges are cancelled that way (a failed reading is then the
 // quit's doing, not the controller's).
 bool ControllerExchangesCancelled();
-
-// Held around an exchange of a reading whose earlier part is not on screen
-// yet (it is shown with the whole reading). A serial error reported during
-// this exchange first shows that part, in the error's own call on the UI
-// thread, so the screen changes in the order the exchanges were made: the
-// earlier value, then what the error does to the link status, then the
-// popup. Only the thread that holds it sees it.
-class ShowBeforeComError {
-public:
-    explicit ShowBeforeComError(std::function<void()> show);
-    ~ShowBeforeComError();
-    ShowBeforeComError(const ShowBeforeComError&) = delete;
-    ShowBeforeComError& operator=(const ShowBeforeComError&) = delete;
-    // Runs show, once (UI thread).
-    void ShowNow();
-    // Whether a serial error made it show (read after the exchange).
-    bool Shown() const { return shown_; }
-
-private:
-    std::function<void()> show_;
-    bool shown_ = false;
-    ShowBeforeComError* outer_;
-};
 
 // The controller-exchange lock.
 std::recursive_mutex& ControllerExchangeMutex();

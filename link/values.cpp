@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -93,16 +94,6 @@ double ReadNumber(std::string_view text)
     return negative ? -v : v;
 }
 
-void ClampToUnit(float& v, uint8_t celsius)
-{
-    const float lower = celsius != 0 ? CELSIUS_MIN : FAHRENHEIT_MIN;
-    const float upper = celsius != 0 ? CELSIUS_MAX : FAHRENHEIT_MAX;
-    if (v > upper)
-        v = upper;
-    if (v < lower)
-        v = lower;
-}
-
 // One exchange under the exchange lock; the reply is copied out so that it
 // is parsed after the lock is given back.
 // Returns -1 when the command could not be written, else what
@@ -147,16 +138,41 @@ bool ParseValueReply(std::span<const unsigned char> buf, std::string_view echo, 
 
 namespace {
 
+// The set value last said to lie outside the range (NaN: none), so that a
+// run reading the same value every second logs it once.
+float loggedOutside = std::numeric_limits<float>::quiet_NaN();
+
+// The set value is shown as read, wherever it lies. Within the program's
+// range it also becomes the setpoint, as a reading always made it; outside
+// it there is no setpoint until the operator chooses one, since any number
+// in its place (the nearest limit, say) would send the block somewhere
+// nobody chose.
 void ShowSetValue(const Reading& r)
 {
+    const bool inRange = InUnitRange(r.setValue, r.celsius);
+    // The controller switched its unit itself (its own panel): the chart's
+    // traces start again in the new one.
+    const bool unitChanged = (programState.tempUnit.load() != 0) != (r.celsius != 0);
     programState.tempUnit = r.celsius;
-    ApplyTemperatureUnit(r.celsius);
     programState.controllerSetValue = r.setValue;
-    programState.setValue = r.setValue;
+    programState.setValue = inRange ? r.setValue : std::numeric_limits<float>::quiet_NaN();
+    MarkSetValueOutside(!inRange, r.celsius);
+    ApplyTemperatureUnit(r.celsius);
     SetCtrlVal(mainPanel, MAIN_SV_GAUGE, r.setValue);
     SetCtrlVal(mainPanel, MAIN_SV_DISPLAY, r.setValue);
-    SetCtrlVal(mainPanel, MAIN_SETPOINT, r.setValue);
-    SetCtrlVal(mainPanel, MAIN_KNOB, r.setValue);
+    ShowSetpoint(mainPanel, programState.setValue);
+    ShowValueLook();
+    if (unitChanged)
+        RebuildTimeAxis();
+    if (inRange) {
+        loggedOutside = std::numeric_limits<float>::quiet_NaN();
+    } else if (r.setValue != loggedOutside) {
+        loggedOutside = r.setValue;
+        SendStat(HIST_WARN,
+                 "Set value read from the controller: " + DegreesText(r.setValue, r.celsius) +
+                     ", outside the range this program sets (" + UnitRangeText(r.celsius) + ")",
+                 0, 0);
+    }
 }
 
 }  // namespace
@@ -174,19 +190,17 @@ Reading ReadBothValues()
     if (got == 1) {
         if (!ParseValueReply(reply, "01R01=", r.setValue, r.celsius))
             return r;
-        ClampToUnit(r.setValue, r.celsius);
         r.hasSetValue = true;
         r.count = 1;
+        // On screen before the process value is asked for: a slow or failing
+        // PV reply must not keep the old set value there for seconds. Calls
+        // land in the order they were made, so a serial error of the PV
+        // exchange comes after it.
+        const Reading setValue = r;
+        rtthread::Post([setValue] { ShowSetValue(setValue); });
     }
 
-    {
-        // A serial error on the PV exchange blanks the displays and raises
-        // its popup; the set value read before it reaches the screen first.
-        ShowBeforeComError first(r.hasSetValue ? std::function<void()>([&r] { ShowSetValue(r); })
-                                               : std::function<void()>());
-        got = Exchange(CMD_READ_PV, reply);
-        r.setValueShown = first.Shown();
-    }
+    got = Exchange(CMD_READ_PV, reply);
     if (got < 0)
         return r;
     if (got == 1) {
@@ -212,8 +226,6 @@ Reading ReadValues()
 
 void ShowReading(const Reading& r)
 {
-    if (r.hasSetValue && !r.setValueShown)
-        ShowSetValue(r);
     if (r.hasProcessValue) {
         programState.processValue = r.processValue;
         SetCtrlVal(mainPanel, MAIN_PV_GAUGE, r.processValue);

@@ -2,7 +2,8 @@
 // controller, and the start-up retrieval.
 //
 // A reading is made in two steps: ReadValues does the exchanges and parses
-// the replies, touching nothing but the port; ShowReading puts the result
+// the replies, touching nothing but the port, except that it hands the set
+// value to the UI thread as soon as it is parsed; ShowReading puts the rest
 // on screen and into the program state.
 //
 // Threads: ReadValues runs on the UI thread (start-up retrieval, unit
@@ -39,13 +40,10 @@ struct Reading {
     // Values read: 0, 1 (either one) or 2.
     int count = 0;
     bool hasSetValue = false;
-    // Brought into the unit's range.
+    // As read, also outside the unit's range.
     float setValue = 0.0f;
     // The set value's unit: 1 Celsius, 0 Fahrenheit.
     uint8_t celsius = 0;
-    // The set value is already on screen: a serial error of the PV
-    // exchange showed it before its own report (ShowBeforeComError).
-    bool setValueShown = false;
     bool hasProcessValue = false;
     float processValue = 0.0f;
     // Both exchanges were made and no reply was unusable: the chart's range
@@ -54,12 +52,13 @@ struct Reading {
 };
 
 // The read step: SV then PV, each one exchange under the exchange lock.
-// It touches nothing on screen, except that a serial error is reported (and
-// waited for) on the way, as ReportComError does, with the set value read
-// before it shown first.
+// The set value goes to the UI thread (the unit presentation, the set value
+// displays, the setpoint) as soon as it is parsed, before the PV exchange;
+// a serial error is reported (and waited for) on the way, as
+// ReportComError does. Nothing else of it touches the screen.
 Reading ReadValues();
-// The show step, on the UI thread: the unit presentation, the displays,
-// the chart's range and the link status.
+// The show step, on the UI thread: the process value, the chart's range
+// and the link status.
 void ShowReading(const Reading& reading);
 // Both steps: reads here, then shows the reading on the UI thread (at once
 // there; from another thread posted, without waiting), followed by

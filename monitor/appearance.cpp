@@ -20,6 +20,8 @@ constexpr std::array entryControls{
     MAIN_SETTINGS,       MAIN_HISTORY,           MAIN_ABOUT,
 };
 
+bool gaugesStale = false;
+
 constexpr int GO_CAPTION_COLOR = 0x008000;
 constexpr int STOP_CAPTION_COLOR = 0xFF0000;
 
@@ -56,7 +58,14 @@ void SetGoAppearance()
 {
     SetButtonLook("GO", GO_CAPTION_COLOR, 'G');
     DimEntryControls(0);
-    SetCtrlAttribute(mainPanel, MAIN_SV_GAUGE, ATTR_DIMMED, 0);
-    SetCtrlAttribute(mainPanel, MAIN_PV_GAUGE, ATTR_DIMMED, 0);
+    SetCtrlAttribute(mainPanel, MAIN_SV_GAUGE, ATTR_DIMMED, gaugesStale ? 1 : 0);
+    SetCtrlAttribute(mainPanel, MAIN_PV_GAUGE, ATTR_DIMMED, gaugesStale ? 1 : 0);
     SetCtrlAttribute(mainPanel, MAIN_GO, ATTR_DIMMED, 0);
+}
+
+void SetGaugesStale(bool stale)
+{
+    gaugesStale = stale;
+    SetCtrlAttribute(mainPanel, MAIN_SV_GAUGE, ATTR_DIMMED, stale ? 1 : 0);
+    SetCtrlAttribute(mainPanel, MAIN_PV_GAUGE, ATTR_DIMMED, stale ? 1 : 0);
 }

@@ -4,8 +4,10 @@
 #include "app/state.h"
 #include "display/atsetpoint.h"
 #include "display/chart.h"
+#include "display/unit.h"
 #include "history/Histbuf.h"
 #include "link/commands.h"
+#include "link/linkstate.h"
 #include "link/serial.h"
 #include "link/values.h"
 #include "monitor/appearance.h"
@@ -20,6 +22,9 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace {
 
@@ -67,6 +72,14 @@ void Go(int panel)
     // could put two workers on the port.
     if (MonitorWorkerAlive())
         return;
+    // Only a setpoint chosen within the unit's range goes out; after a set
+    // value read outside it there is none until the operator picks one.
+    const uint8_t celsius = programState.tempUnit.load() != 0 ? 1 : 0;
+    if (!InUnitRange(programState.setValue.load(), celsius)) {
+        NotifyUser("WARNING", NoSetpointText(programState.controllerSetValue.load(), celsius), 1,
+                   HIST_WARN);
+        return;
+    }
     {
         const auto lock = LockControllerExchange();
         if (SendControllerCommand(CMD_WRITE_SETPOINT, 0) == 0)
@@ -75,8 +88,12 @@ void Go(int panel)
             return;
     }
     const float sv = programState.setValue.load();
+    // The controller holds it now.
+    programState.controllerSetValue = sv;
+    MarkSetValueOutside(false, celsius);
     SetCtrlVal(panel, MAIN_SV_DISPLAY, sv);
     SetCtrlVal(panel, MAIN_SV_GAUGE, sv);
+    ShowValueLook();
     programState.monitorState = 2;
     SetStopAppearance();
     InitAutoScale(programState.tempUnit.load());
@@ -104,6 +121,16 @@ void Go(int panel)
 }
 
 }  // namespace
+
+std::string NoSetpointText(float controllerSetValue, uint8_t celsius)
+{
+    std::string text = "There is no setpoint to send";
+    if (!std::isnan(controllerSetValue) && !InUnitRange(controllerSetValue, celsius))
+        text += ": the controller's set value, " + DegreesText(controllerSetValue, celsius) +
+                ", lies outside the range this program sets";
+    return text + ". Choose a setpoint from " + UnitRangeText(celsius) +
+           " with the knob, the setpoint field or a preset, then press GO.";
+}
 
 std::string MonitoringStartedText(float setValue, float processValue)
 {

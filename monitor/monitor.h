@@ -8,6 +8,7 @@
 // and waits for its worker.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 int GoCB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
@@ -31,3 +32,6 @@ bool MonitorWorkerAlive();
 // "Monitoring started, Set Value: 25.0 Process Value: 23.4 celsius", with a
 // point for the decimals whatever the user's locale.
 std::string MonitoringStartedText(float setValue, float processValue);
+// What a GO press without a setpoint to send says (none chosen since a set
+// value outside the range was read).
+std::string NoSetpointText(float controllerSetValue, uint8_t celsius);

@@ -5,10 +5,12 @@
 // RX7300_SETTINGS_FILE names another file (tests, portable installs).
 // Every write replaces the file atomically (temporary file, flush, rename),
 // keeps the lines it does not change as they were, and keeps the file's
-// permission bits; a new file is readable by its owner only (it holds the
-// maintenance password's hash). A file that is not text at all reads as
-// REG_ERR_CORRUPT; the first write copies it to "<file>.bad" beside it and
-// then starts the store afresh.
+// permission bits; a new file is readable by its owner only, and so is one
+// that holds the maintenance password's hash (its Maintenance subkey) after
+// any write, whoever made it readable by others. A file that is not text at all, or is far
+// too big to be a settings file (over 16 MiB), reads as REG_ERR_CORRUPT,
+// never as a missing store; the first write copies it to "<file>.bad"
+// beside it and then starts the store afresh.
 #pragma once
 
 #include <string>

@@ -227,10 +227,12 @@ def main_panel():
         return control(id, constant, "text", top, left, width, 18, label=label, textColor=DIM_TEXT, bold=True,
                        **attributes)
 
+    # The gauges and displays show a value as it was read, also beyond the
+    # scale (a gauge's needle then stops at the end, its readout does not).
     def gauge(id, constant, left, label):
         return control(id, constant, "gauge", 60, left, 220, 190, dataType="float", value=0.0, min=CELSIUS_MIN,
-                       max=CELSIUS_MAX, precision=0, mode="indicator", colorRamp=COLD_TO_NEUTRAL_RAMP,
-                       hiColor="#FF0000", textColor=TEXT, label=label)
+                       max=CELSIUS_MAX, precision=0, mode="indicator", rangeCheck=False,
+                       colorRamp=COLD_TO_NEUTRAL_RAMP, hiColor="#FF0000", textColor=TEXT, label=label)
 
     def value_display(id, constant, left, color, **attributes):
         return control(id, constant, "numeric", 252, left, 130, 36, dataType="float", value=0.0,
@@ -257,12 +259,15 @@ def main_panel():
         caption(31, "MAIN_PV_LABEL", 40, 280, 240, "PROCESS VALUE", align="center"),
         gauge(16, "MAIN_SV_GAUGE", 30, "SV"),
         gauge(17, "MAIN_PV_GAUGE", 290, "PV"),
-        value_display(21, "MAIN_SV_DISPLAY", 70, "#7FDBFF"),
+        value_display(21, "MAIN_SV_DISPLAY", 70, "#7FDBFF", rangeCheck=False),
         unit_letter(38, "MAIN_UNIT_TEXT_1", 258, 206, 30, 16),
         value_display(19, "MAIN_PV_DISPLAY", 330, "#FFB86C", rangeCheck=False),
         unit_letter(40, "MAIN_UNIT_TEXT_2", 258, 466, 30, 16),
         scale_note(27, "MAIN_CELSIUS_DECOR", "Scale -10 " + DEGREE + "C to 125 " + DEGREE + "C"),
         scale_note(28, "MAIN_FAHRENHEIT_DECOR", "Scale 14 " + DEGREE + "F to 257 " + DEGREE + "F", visible=False),
+        control(62, "MAIN_SV_OUTSIDE", "text", 292, 20, 500, 18, label="", textColor="#FF5C5C", bold=True,
+                align="center", visible=False,
+                doc="in place of the scale note: the set value read lies outside the range"),
         # Setpoint box: knob, fine-tune arrows around the entry, room temperature preset.
         caption(33, "MAIN_SETPOINT_LABEL", 40, 550, 240, "SETPOINT", align="center"),
         control(29, "MAIN_KNOB", "knob", 60, 580, 180, 165, dataType="float", value=25.0, min=CELSIUS_MIN,

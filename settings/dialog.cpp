@@ -9,6 +9,7 @@
 #include "link/commands.h"
 #include "link/serial.h"
 #include "link/values.h"
+#include "monitor/monitor.h"
 #include "platform/rs232.h"
 #include "platform/toolbox.h"
 #include "platform/userint.h"
@@ -183,6 +184,7 @@ int LoadSettingsPanel()
 {
     chosenDevices.clear();
     listedDevices.clear();
+    ForgetReportedLimits();
     setupPanel = LoadPanel(0, UIR_FILE, MSPPANEL);
     return setupPanel;
 }
@@ -269,6 +271,34 @@ bool FixedLimitsValid(int panel)
     return upper > lower;
 }
 
+std::string UnitNotChangedText(float known, uint8_t celsius)
+{
+    std::string text = "The temperature unit was not changed: ";
+    if (std::isnan(known))
+        return text + "the controller's set value is not known yet, and a unit change writes "
+                      "it anew in the new unit. Press GO to read the controller, then change "
+                      "the unit.";
+    return text + "the controller's set value, " + DegreesText(known, celsius) +
+           ", lies outside the range this program sets (" + UnitRangeText(celsius) +
+           "), and a unit change would write it anew within that range. Choose a setpoint in "
+           "range and press GO first.";
+}
+
+// Whether OK would have the program talk to another controller: another
+// port number, or another device for the one in use.
+bool LeadsElsewhere(int panel)
+{
+    unsigned char port = 0;
+    GetCtrlVal(panel, SETUP_COM_PORT, port);
+    const int inUse = programState.comPort;
+    return port != inUse || DeviceFor(inUse) != ComPortDevice(inUse);
+}
+
+// A run is about one controller from its GO to its end: its file's header,
+// its chart and its at-setpoint indicator name that one. Until the worker
+// has ended, the port stays where the run began.
+bool RunGoing() { return programState.monitorState.load() == 2 || MonitorWorkerAlive(); }
+
 // Shows the dialog after the port ring has been set, so the device line
 // describes the port that is selected.
 void PresentSettingsPanel(int panel)
@@ -310,6 +340,15 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
 
     if (s.limitsInvalid != 0 || !FixedLimitsValid(panel)) {
         NotifyUser("Settings", "Please review settings and correct if necessary!", 0, HIST_INFO);
+        return 0;
+    }
+    // The dialog stays open, as for the limits: the operator puts the port
+    // back or cancels, and nothing of the rest is applied meanwhile.
+    if (RunGoing() && LeadsElsewhere(panel)) {
+        NotifyUser("Settings",
+                   "The serial port cannot be changed during a monitoring run: the run would go "
+                   "on with another controller. Press STOP first, then choose the port.",
+                   1, HIST_WARN);
         return 0;
     }
 
@@ -371,7 +410,13 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         ApplyDecimalPoint(s.decimalPoint != 0 ? 1 : 0);
     }
 
-    if (newUnit != s.tempUnit.load()) {
+    // A unit change writes the controller's own set value anew in the new
+    // unit; without one known, or with one outside the range (it would go
+    // out clamped), it would send the block elsewhere or nothing at all.
+    const float known = s.controllerSetValue.load();
+    if (newUnit != s.tempUnit.load() && !InUnitRange(known, shownCelsius)) {
+        NotifyUser("WARNING", UnitNotChangedText(known, shownCelsius), 1, HIST_WARN);
+    } else if (newUnit != s.tempUnit.load()) {
         int replied = 0;
         float written = 0.0f;
         {
@@ -381,19 +426,26 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
             SendControllerCommand(CMD_SET_UNIT, newUnit);
             replied = ReadControllerReply();
         }
-        // Without a set value ever read nothing was sent; a reply then
-        // belongs to nothing of ours.
-        if (replied != 0 && !std::isnan(written)) {
+        if (replied != 0) {
+            const uint8_t oldUnit = s.tempUnit.load() != 0 ? 1 : 0;
             s.tempUnit = newUnit;
             // The controller now holds this; a GO before the next reading
             // must not send an old-unit number under the new letter.
             s.controllerSetValue = written;
             s.setValue = written;
+            const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
+            // The block's process value is the same temperature in the new
+            // unit: until the next reading brings it, the screen and the
+            // chart hold no old-unit number under the new letter.
+            s.processValue =
+                static_cast<float>(ConvertTemperature(s.processValue, oldUnit, celsius));
             LogInfo(std::string("Global temperature unit change to: ") +
                     (newUnit != 0 ? "Celsius" : "Fahrenheit"));
-            const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
             ApplyTemperatureUnit(celsius);
             InitAutoScale(celsius);
+            // The chart's traces start again in the new unit, so what it
+            // shows and exports is in one unit, the one its header names.
+            RebuildTimeAxis();
             // The process value on screen is still an old-unit number. A run
             // brings the new ones with its next cycle; otherwise read now.
             if (s.monitorState.load() != 2)

@@ -102,6 +102,7 @@ constexpr int MAIN_DECOR_SETPOINT = 47;
 constexpr int MAIN_DECOR_CHART = 48;
 constexpr int MAIN_AT_SETPOINT = 60;     // approaching / stable at setpoint
 constexpr int MAIN_LINK_STATUS = 61;     // port, device, controller type, link state
+constexpr int MAIN_SV_OUTSIDE = 62;      // in place of the scale note: the set value read lies outside the range
 constexpr int MAIN_PROGRAM_STATUS = 70;  // a temperature program's name, step, time left, loop and end
 constexpr int MAIN_ALARM = 71;           // standing alarms (non-modal)
 

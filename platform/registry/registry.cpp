@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,6 +30,17 @@ using rtsvc::SettingsModel;
 
 // A settings file has a few dozen lines; anything far bigger is not ours.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+
+// The key of the maintenance password's hash: a store that holds it is
+// readable by its owner only, however it came to be (a script, an editor,
+// a copy).
+constexpr const char* kSecretKey = "SOFTWARE\\Vantor\\RX7300 Programmer\\Maintenance";
+
+bool HoldsSecret(const SettingsModel& model)
+{
+    const rtsvc::SettingKey* key = rtsvc::FindKey(model, kSecretKey);
+    return key != nullptr && !key->values.empty();
+}
 
 std::mutex storeMutex;
 
@@ -66,11 +78,13 @@ std::string HomeDir()
     return ".";
 }
 
-// Damaged: there is a file, but it is not text (binary data, another
-// program's format); it reads as no store at all.
+// Damaged: there is a file, but it is not a settings file: not text
+// (binary data, another program's format) or far too big to be one. It
+// reads as a damaged store, never as a missing one, and is kept as
+// "<file>.bad" before the first write starts the store afresh.
 enum class Loaded { Ok, Missing, Unreadable, Damaged };
 
-Loaded ReadStore(const std::string& path, SettingsModel& model, std::string* bytes = nullptr)
+Loaded ReadStore(const std::string& path, SettingsModel& model)
 {
     // Non-blocking, so that a FIFO in the store's place cannot hold the
     // open; only a regular file is read.
@@ -78,8 +92,10 @@ Loaded ReadStore(const std::string& path, SettingsModel& model, std::string* byt
     if (fd.get() < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? Loaded::Missing : Loaded::Unreadable;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return Loaded::Unreadable;
+    if (st.st_size > kMaxFileSize)
+        return Loaded::Damaged;
     std::string text;
     char chunk[16384];
     for (;;) {
@@ -92,13 +108,10 @@ Loaded ReadStore(const std::string& path, SettingsModel& model, std::string* byt
             break;
         text.append(chunk, static_cast<std::size_t>(n));
         if (text.size() > static_cast<std::size_t>(kMaxFileSize))
-            return Loaded::Unreadable;
+            return Loaded::Damaged;
     }
-    if (!rtsvc::IsSettingsText(text)) {
-        if (bytes != nullptr)
-            *bytes = std::move(text);
+    if (!rtsvc::IsSettingsText(text))
         return Loaded::Damaged;
-    }
     model = rtsvc::ParseSettings(text);
     return Loaded::Ok;
 }
@@ -116,12 +129,15 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Replaces a file by `text`: a temporary file in the same directory, flushed
-// to disk, then renamed over it, so readers see the old file or the new one,
-// never a mix. The file keeps its permission bits; a new one is readable by
-// its owner only (the store holds the maintenance password's hash), as is
-// the temporary file from the start.
-int ReplaceFile(const std::string& configuredPath, std::string_view text)
+// Replaces a file by what `fill` writes into the descriptor it is given: a
+// temporary file in the same directory, flushed to disk, then renamed over
+// it, so readers see the old file or the new one, never a mix. The file
+// keeps its permission bits, less those of group and others when it is
+// `secret`; a new one is readable by its owner only (the store may come to
+// hold the maintenance password's hash), as is the temporary file from the
+// start.
+int ReplaceFileWith(const std::string& configuredPath, bool secret,
+                    const std::function<bool(int)>& fill)
 {
     namespace fs = std::filesystem;
     // A store that is a symbolic link (dotfiles kept elsewhere) is written
@@ -146,6 +162,8 @@ int ReplaceFile(const std::string& configuredPath, std::string_view text)
             ::access(path.c_str(), W_OK) != 0)
             return REG_ERR_WRITE_FAILED;
         mode = st.st_mode & 07777;
+        if (secret)
+            mode &= ~static_cast<mode_t>(S_IRWXG | S_IRWXO);
     }
 
     // mkostemp creates the file exclusively (never through a link planted
@@ -154,7 +172,7 @@ int ReplaceFile(const std::string& configuredPath, std::string_view text)
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return REG_ERR_WRITE_FAILED;
-    const bool written = WriteAll(fd.get(), text) && ::fchmod(fd.get(), mode) == 0 &&
+    const bool written = fill(fd.get()) && ::fchmod(fd.get(), mode) == 0 &&
                          ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
     if (written)
         rtsvc::BeforeFileReplace(path.string());
@@ -167,6 +185,37 @@ int ReplaceFile(const std::string& configuredPath, std::string_view text)
     if (dirFd.get() >= 0)
         (void)::fsync(dirFd.get());
     return 0;
+}
+
+int ReplaceFile(const std::string& path, const SettingsModel& model)
+{
+    const std::string text = rtsvc::FormatSettings(model);
+    return ReplaceFileWith(path, HoldsSecret(model),
+                           [&text](int fd) { return WriteAll(fd, text); });
+}
+
+// A damaged store as it stands on disk, copied piece by piece: a file too
+// big to be a store is not read into memory whole.
+int KeepDamagedCopy(const std::string& path)
+{
+    Fd from(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (from.get() < 0)
+        return REG_ERR_READ_FAILED;
+    // Whatever it holds may include the hash.
+    return ReplaceFileWith(path + ".bad", true, [&from](int to) {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(from.get(), chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if (!WriteAll(to, std::string_view(chunk, static_cast<std::size_t>(n))))
+                return false;
+        }
+    });
 }
 
 bool ValidName(std::string_view name)
@@ -183,8 +232,7 @@ int WriteValue(std::string_view key, rtsvc::SettingValue value)
     const std::lock_guard lock(storeMutex);
     const std::string path = RegistryFilePath();
     SettingsModel model;
-    std::string damaged;
-    switch (ReadStore(path, model, &damaged)) {
+    switch (ReadStore(path, model)) {
     case Loaded::Unreadable:
         // A store that exists but cannot be read is not overwritten: its
         // contents would be lost.
@@ -192,14 +240,14 @@ int WriteValue(std::string_view key, rtsvc::SettingValue value)
     case Loaded::Damaged:
         // Written afresh, but only once the damaged file is kept beside it
         // for whoever wants to see what became of it.
-        if (ReplaceFile(path + ".bad", damaged) != 0)
+        if (KeepDamagedCopy(path) != 0)
             return REG_ERR_WRITE_FAILED;
         break;
     case Loaded::Ok:
     case Loaded::Missing: break;
     }
     rtsvc::SetValue(model, key, std::move(value));
-    return ReplaceFile(path, rtsvc::FormatSettings(model));
+    return ReplaceFile(path, model);
 }
 
 // Looks a value up; a missing store, key or value gives the status to return.

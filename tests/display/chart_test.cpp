@@ -194,7 +194,7 @@ TEST_F(ChartTest, RangeWarningFollowsEachPlottedPoint)
     programState.monitorState = 2;
     for (const RangeCase& c : rangeCases) {
         programState.processValue = c.processValue;
-        programState.setValue = c.setValue;
+        programState.controllerSetValue = c.setValue;
         Tick();  // no point yet: the warning keeps the last point's state
         PlotOnePoint();
         EXPECT_EQ(IntAttr(MAIN_RANGE_WARNING, ATTR_VISIBLE), c.warning)
@@ -308,7 +308,7 @@ TEST_F(ChartTest, InitAutoScaleSetsRangeAroundValues)
         programState.chartLower = -7.0f;
         programState.chartUpper = 99.0f;
         SetAxisScalingMode(panel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, -7.0, 99.0);
-        programState.setValue = c.setValue;
+        programState.controllerSetValue = c.setValue;
         programState.processValue = c.processValue;
         InitAutoScale(c.celsius);
         EXPECT_EQ(programState.chartLower, c.lower) << c.setValue << "/" << c.processValue;
@@ -345,7 +345,7 @@ TEST_F(ChartTest, TrackAutoScaleWidensByOneStepAndRestartsChart)
         programState.chartUpper = 48.0f;
         SetAxisScalingMode(panel, MAIN_CHART, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 48.0);
         programState.monitorState = 2;
-        programState.setValue = 20.0f;
+        programState.controllerSetValue = 20.0f;
         programState.processValue = 20.0f;
         PlotOnePoint();
         PlotOnePoint();
@@ -353,7 +353,7 @@ TEST_F(ChartTest, TrackAutoScaleWidensByOneStepAndRestartsChart)
         const int pointsBefore = NumPoints();
         ASSERT_GT(pointsBefore, 0);
 
-        programState.setValue = c.high;
+        programState.controllerSetValue = c.high;
         programState.processValue = c.low;
         TrackAutoScale();
         EXPECT_EQ(programState.chartLower, c.lower) << c.high << "/" << c.low;
@@ -375,7 +375,7 @@ TEST_F(ChartTest, AutoScaleOffLeavesFixedLimits)
     programState.autoScale = 0;
     programState.chartLower = 10.0f;
     programState.chartUpper = 20.0f;
-    programState.setValue = 100.0f;
+    programState.controllerSetValue = 100.0f;
     programState.processValue = -5.0f;
     TrackAutoScale();
     InitAutoScale(1);
@@ -417,6 +417,8 @@ const LimitCase limitCases[] = {
 TEST_F(LimitsTest, LowerMustStayBelowUpper)
 {
     for (const LimitCase& c : limitCases) {
+        // Each case as in a dialog of its own.
+        ForgetReportedLimits();
         programState.limitsInvalid = c.problem ? 0 : 1;
         SeenPopups().clear();
         SetCtrlVal(setup, SETUP_LOWER, c.lower);
@@ -439,6 +441,43 @@ TEST_F(LimitsTest, LowerMustStayBelowUpper)
             EXPECT_TRUE(SeenPopups().empty());
         }
     }
+}
+
+// Leaving a field commits it again, and so may the field the keyboard moves
+// on to: one wrong pair is one mistake and gets one message, whichever
+// field is committed how often. Another wrong pair, or the same one after
+// it was put right or in a newly opened dialog, is said again.
+TEST_F(LimitsTest, OneMessagePerWrongPair)
+{
+    struct Step {
+        float lower;
+        float upper;
+        bool fromLower;
+        int messages;  // popups this commit gives
+    };
+    const Step steps[] = {
+        {80.0f, 50.0f, true, 1},  {80.0f, 50.0f, true, 0},  {80.0f, 50.0f, false, 0},
+        {90.0f, 50.0f, true, 1},  {90.0f, 50.0f, false, 0}, {10.0f, 50.0f, true, 0},
+        {80.0f, 50.0f, false, 1}, {80.0f, 50.0f, true, 0},
+    };
+    ForgetReportedLimits();
+    int step = 0;
+    for (const Step& c : steps) {
+        SeenPopups().clear();
+        SetCtrlVal(setup, SETUP_LOWER, c.lower);
+        SetCtrlVal(setup, SETUP_UPPER, c.upper);
+        if (c.fromLower)
+            ChartLowerVal(setup, SETUP_LOWER, EVENT_COMMIT, nullptr, 0, 0);
+        else
+            ChartUpperVal(setup, SETUP_UPPER, EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_EQ(static_cast<int>(SeenPopups().size()), c.messages) << "step " << step;
+        EXPECT_EQ(programState.limitsInvalid, c.upper > c.lower ? 0 : 1) << "step " << step;
+        ++step;
+    }
+    ForgetReportedLimits();
+    SeenPopups().clear();
+    ChartLowerVal(setup, SETUP_LOWER, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(SeenPopups().size(), 1u) << "a newly opened dialog says it again";
 }
 
 TEST_F(LimitsTest, OnlyCommitChecks)

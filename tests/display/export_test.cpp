@@ -113,7 +113,7 @@ protected:
     {
         programState.monitorState = 2;
         for (const auto& [sv, pv] : points) {
-            programState.setValue = sv;
+            programState.controllerSetValue = sv;
             programState.processValue = pv;
             PlotOnePoint();
         }

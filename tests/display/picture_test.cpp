@@ -44,12 +44,15 @@ TEST_F(PictureTest, MainWindowInEachUnit)
     ApplyChartTime();
     SetGoAppearance();
     programState.setValue = 37.0f;
+    programState.controllerSetValue = 37.0f;
     programState.processValue = 24.6f;
     ApplyTemperatureUnit(1);
     ApplyDecimalPoint(1);
     ExpectPicture("main_celsius.png");
 
     programState.setValue = 98.6f;
+
+    programState.controllerSetValue = 98.6f;
     programState.processValue = 76.3f;
     ApplyTemperatureUnit(0);
     ApplyDecimalPoint(0);
@@ -62,6 +65,7 @@ TEST_F(PictureTest, ChartWithSeveralHundredPoints)
     ApplyChartTime();
     programState.autoScale = 1;
     programState.setValue = 60.0f;
+    programState.controllerSetValue = 60.0f;
     programState.processValue = 22.0f;
     InitAutoScale(1);
     ApplyTemperatureUnit(1);

@@ -111,6 +111,7 @@ TEST_F(PresentationTest, ValuesAreShownUnconverted)
 {
     for (const UnitLook& look : looks) {
         programState.setValue = 23.0f;
+        programState.controllerSetValue = 23.0f;
         programState.processValue = 21.5f;
         ApplyTemperatureUnit(look.celsius);
         // Both values lie in both ranges; a value outside a control's range
@@ -124,6 +125,7 @@ TEST_F(PresentationTest, ValuesAreShownUnconverted)
     // are shown whole only when the new ranges are in place before them.
     ApplyTemperatureUnit(1);
     programState.setValue = 200.0f;
+    programState.controllerSetValue = 200.0f;
     programState.processValue = 190.0f;
     ApplyTemperatureUnit(0);
     for (int control : {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})

@@ -202,6 +202,8 @@ AssertionResult ProgramTest::Start(const Launch& launch)
                                         "--state",
                                         RunFile("state"),
                                         "--stdin-exit",
+                                        "--control",
+                                        RunFile("control"),
                                         "--tau",
                                         "0",
                                         "--noise",
@@ -211,7 +213,12 @@ AssertionResult ProgramTest::Start(const Launch& launch)
     sim_ = Spawn(simArgs, ProgramEnvironment({}), dir_, RunFile("sim.log"), &simStdin_, error);
     if (sim_ < 0)
         return AssertionFailure() << error;
-    if (!Poll([&] { return fs::exists(link) && fs::exists(RunFile("state")); }, 15.0))
+    if (!Poll(
+            [&] {
+                return fs::exists(link) && fs::exists(RunFile("state")) &&
+                       fs::exists(RunFile("control"));
+            },
+            15.0))
         return AssertionFailure() << "the simulator made no device link within 15 s: "
                                   << ReadAll(RunFile("sim.log"));
 
@@ -271,6 +278,8 @@ AssertionResult ProgramTest::Start(const Launch& launch)
 
     if (AssertionResult shown = WaitShown("MAIN", START_SECONDS); !shown)
         return shown << "\nprogram output:\n" << ReadAll(RunFile("program.log"));
+    if (!launch.waitForReading)
+        return AssertionSuccess();
     if (AssertionResult usable = WaitUsable("MAIN", "MAIN_PRESET_12", START_SECONDS); !usable)
         return usable << "\nframes received:\n" << FramesText(0);
     Shot("ready");
@@ -295,6 +304,21 @@ std::vector<std::string> ProgramTest::Frames() const
         frames.push_back(line);
     }
     return frames;
+}
+
+AssertionResult ProgramTest::SimCommand(const std::string& line)
+{
+    // The simulator keeps the FIFO open for writing itself, so this open
+    // never waits for a reader.
+    const int fd = ::open(RunFile("control").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return AssertionFailure() << "the simulator's control FIFO: " << std::strerror(errno);
+    const std::string text = line + "\n";
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!whole)
+        return AssertionFailure() << "could not hand the simulator " << Quoted(line);
+    return AssertionSuccess();
 }
 
 std::string ProgramTest::SimState() const

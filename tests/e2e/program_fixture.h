@@ -40,6 +40,9 @@ struct Launch {
     // Set with rx7300-set-password before the start; empty: none.
     std::string maintenancePassword = "";
     std::string moreSettings = "";     // further lines of the settings file (keys of their own)
+    // Start returns once the main window is shown, without waiting for a
+    // reading to make it usable (a controller that does not answer).
+    bool waitForReading = true;
 };
 
 class ProgramTest : public ::testing::Test {
@@ -81,6 +84,9 @@ protected:
     // Both numeric displays of the main window show these texts (read back
     // by triple clicks), within a few seconds.
     AssertionResult DisplaysShow(const std::string& sv, const std::string& pv);
+    // A popup of the program's, by its title: waits for it and closes it
+    // with Enter, as an operator who has read it does.
+    AssertionResult DismissPopup(const std::string& title, double seconds = 15.0);
     // Waits until a control's caption is drawn in dark (enabled) text.
     AssertionResult WaitUsable(const std::string& panel, const std::string& control,
                                double seconds);
@@ -91,6 +97,9 @@ protected:
     // ---- wire and files
     std::vector<std::string> Frames() const;  // every frame received, without its CR
     std::string SimState() const;             // "sv= 025.0C"
+    // One command line to the simulator's control FIFO ("set sv 140",
+    // "fault silence 3"; see sim/README.md).
+    AssertionResult SimCommand(const std::string& line);
     // Waits for exactly this frame among those received from index `from` on.
     AssertionResult WaitFrame(size_t from, const std::string& frame, const std::string& after,
                               double seconds = 10.0);

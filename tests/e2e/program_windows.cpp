@@ -214,6 +214,33 @@ AssertionResult ProgramTest::DisplaysShow(const std::string& sv, const std::stri
                               << Quoted(shownSv) << " and " << Quoted(shownPv);
 }
 
+AssertionResult ProgramTest::DismissPopup(const std::string& title, double seconds)
+{
+    if (AssertionResult shown = WaitTitleShown(title, seconds); !shown)
+        return shown;
+    const std::optional<ShownWindow> shown = x_->FindWindow(title);
+    if (!shown)
+        return AssertionSuccess();  // gone by itself meanwhile
+    const unsigned long popup = shown->id;
+    Shot("popup-" + title);
+    // The next popup may carry the same title: this one is gone when no
+    // window of that title is this window any more. A popup only just
+    // mapped may not have the keyboard yet: Enter again after a while.
+    for (int press = 0; press < 3; ++press) {
+        x_->Key("Return");
+        if (Poll(
+                [&] {
+                    const std::optional<ShownWindow> w = x_->FindWindow(title);
+                    return !w || w->id != popup;
+                },
+                4.0))
+            return AssertionSuccess();
+    }
+    return AssertionFailure() << "the popup " << Quoted(title)
+                              << " did not close on Enter; windows shown:"
+                              << WindowList(x_->Windows());
+}
+
 AssertionResult ProgramTest::WaitUsable(const std::string& panel, const std::string& control,
                                         double seconds)
 {

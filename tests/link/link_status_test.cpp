@@ -1,6 +1,6 @@
 // What the main window says about the link, against the simulated
 // controller: the status line, the blank displays before the first reading
-// and after a hang-up, the LED, the chart that stands still, and the
+// and the stale ones after a hang-up, the LED, the chart that stands still, and the
 // at-setpoint indicator through a run that reaches its set value.
 #include "tests/common/sim_fixture.h"
 
@@ -43,6 +43,31 @@ int HoldPopup(std::string_view title, std::string_view message, std::string* res
     return RecordPopup(title, message, response);
 }
 
+int TextColor(int control)
+{
+    int v = -1;
+    GetCtrlAttribute(mainPanel, control, ATTR_TEXT_COLOR, v);
+    return v;
+}
+
+int DimmedAttr(int control)
+{
+    int v = -1;
+    GetCtrlAttribute(mainPanel, control, ATTR_DIMMED, v);
+    return v;
+}
+
+// "16:20:04"
+bool IsTimeOfDay(const std::string& text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return false;
+    for (const size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
 class LinkStatusTest : public LinkTest {
 protected:
     void SetUp() override { LinkTest::SetUp(); }
@@ -56,12 +81,15 @@ protected:
     testutil::ScopedEnv runsEnv{"RX7300_RUNS_DIR", runs.path()};
 };
 
-TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
+TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndTheLastGoodOnesStaleAfterAHangUp)
 {
     InitLinkStatus();
     testutil::PumpEvents(20);
-    EXPECT_TRUE(std::isnan(MainFloat(MAIN_SV_DISPLAY)));
-    EXPECT_TRUE(std::isnan(MainFloat(MAIN_PV_DISPLAY)));
+    // No number and no needle: a gauge at 0 would say the block is at 0.
+    for (const int control : {MAIN_SV_DISPLAY, MAIN_PV_DISPLAY, MAIN_SV_GAUGE, MAIN_PV_GAUGE})
+        EXPECT_TRUE(std::isnan(MainFloat(control))) << control;
+    const int svColor = TextColor(MAIN_SV_DISPLAY);
+    const int pvColor = TextColor(MAIN_PV_DISPLAY);
     EXPECT_EQ(Led(), 0);
     EXPECT_EQ(MainText(MAIN_LINK_STATUS), "COM1  " + sim->device() + "  \u2014  not open");
 
@@ -88,12 +116,25 @@ TEST_F(LinkStatusTest, NoNumbersUntilAReadingAndAfterAHangUp)
         << (Popups().empty() ? "" : Popups().back().message);
     testutil::PumpEvents(20);
     const int points = ChartPoints();
-    EXPECT_TRUE(std::isnan(MainFloat(MAIN_SV_DISPLAY)));
-    EXPECT_TRUE(std::isnan(MainFloat(MAIN_PV_DISPLAY)));
+    // The last good values stay, dimmed, and the line says since when.
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_SV_DISPLAY), 30.0f);
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_PV_DISPLAY), 23.4f);
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_SV_GAUGE), 30.0f);
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_PV_GAUGE), 23.4f);
+    EXPECT_NE(TextColor(MAIN_SV_DISPLAY), svColor);
+    EXPECT_NE(TextColor(MAIN_PV_DISPLAY), pvColor);
+    EXPECT_EQ(DimmedAttr(MAIN_SV_GAUGE), 1);
+    EXPECT_EQ(DimmedAttr(MAIN_PV_GAUGE), 1);
     EXPECT_EQ(Led(), 0);
-    EXPECT_EQ(MainText(MAIN_LINK_STATUS),
-              "COM1  " + sim->device() + "  6200-A1  \u2014  device gone");
+    const std::string gone = "COM1  " + sim->device() + "  6200-A1  \u2014  device gone since ";
+    const std::string status = MainText(MAIN_LINK_STATUS);
+    EXPECT_EQ(status.substr(0, gone.size()), gone) << status;
+    EXPECT_TRUE(IsTimeOfDay(status.substr(std::min(gone.size(), status.size())))) << status;
     ASSERT_TRUE(WaitFor([] { return !MonitorWorkerAlive(); }, 15.0));
+    // The run's end restores the go look; the values are still stale.
+    testutil::PumpEvents(20);
+    EXPECT_EQ(DimmedAttr(MAIN_SV_GAUGE), 1);
+    EXPECT_EQ(DimmedAttr(MAIN_PV_GAUGE), 1);
     EXPECT_EQ(monitorStateAtPopup, 2);
     EXPECT_GE(pointsAtPopup, 2);
     EXPECT_EQ(pointsAfterPopup, pointsAtPopup);
@@ -123,8 +164,8 @@ TEST_F(LinkStatusTest, SilenceSaysNoReply)
     EXPECT_LT(ReadControllerValues(), 2);
     testutil::PumpEvents(20);
     EXPECT_EQ(GetLinkState(), LINK_NO_REPLY);
-    EXPECT_NE(MainText(MAIN_LINK_STATUS).find("no reply"), std::string::npos);
-    EXPECT_TRUE(std::isnan(MainFloat(MAIN_PV_DISPLAY)));
+    EXPECT_NE(MainText(MAIN_LINK_STATUS).find("no reply since "), std::string::npos);
+    EXPECT_FLOAT_EQ(MainFloat(MAIN_PV_DISPLAY), 23.4f) << "the value as it was";
     EXPECT_EQ(Led(), 0);
 }
 
@@ -208,6 +249,8 @@ TEST(LinkStatusLine, ALongDevicePathKeepsItsEndAndTheState)
                   "  6200-A1  \u2014  connected");
     EXPECT_EQ(LinkStatusText(1, "/dev/ttyUSB0", "", LINK_NOT_OPEN),
               "COM1  /dev/ttyUSB0  \u2014  not open");
+    EXPECT_EQ(LinkStatusText(1, "/dev/ttyUSB0", "", LINK_NO_REPLY, "16:20:04"),
+              "COM1  /dev/ttyUSB0  \u2014  no reply since 16:20:04");
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include "display/setpoint.h"
 #include "link/values.h"
+#include "platform/rs232.h"
 #include "platform/userint_testing.h"
+#include "platform/utility.h"
 #include "settings/dialog.h"
 #include "ui/launchexe.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,12 +59,8 @@ const UnitCase unitCases[] = {
     {"F to C", "F", "122", "68", 0, 1, "#01E01 050.0C\r", 50.0f, 20.0f},
     {"F to C, 212 chosen", "F", "122", "68", MAIN_PRESET_7, 1, "#01E01 050.0C\r", 50.0f, 20.0f},
     {"C to F at the top", "C", "125", "20", 0, 0, "#01E01 257.0F\r", 257.0f, 68.0f},
-    {"C to F over the top", "C", "130", "20", MAIN_PRESET_14, 0, "#01E01 257.0F\r", 257.0f, 68.0f},
     {"C to F at the bottom", "C", "-10", "20", MAIN_PRESET_6, 0, "#01E01 014.0F\r", 14.0f, 68.0f},
     {"F to C at the bottom", "F", "14", "68", 0, 1, "#01E01-010.0C\r", -10.0f, 20.0f},
-    {"F to C under the bottom", "F", "10", "68", MAIN_PRESET_6, 1, "#01E01-010.0C\r", -10.0f,
-     20.0f},
-    {"F to C over the top", "F", "300", "68", 0, 1, "#01E01 125.0C\r", 125.0f, 20.0f},
 };
 
 TEST_F(UnitChangeTest, WritesTheControllersSetValueConvertedAndShowsTheNewNumbers)
@@ -129,19 +128,67 @@ TEST_F(UnitChangeTest, RoundTripKeepsThePhysicalTargetAndGoSendsIt)
     EXPECT_TRUE(Popups().empty());
 }
 
-// With no set value ever read there is nothing known to convert: nothing is
-// written, the change is not taken over, and the serial error says why.
-TEST_F(UnitChangeTest, WithoutAReadingNothingIsWritten)
+// A unit change writes the controller's set value anew in the new unit.
+// With none read yet there is nothing to write, and one read outside the
+// range would go out clamped, sending the block where nobody sent it: the
+// change is not made and says so plainly, without a word to the controller
+// (and so without a time-out that never was).
+TEST_F(UnitChangeTest, AnUnknownOrOutOfRangeSetValueIsNotWrittenAndSaysWhy)
 {
+    struct Case {
+        const char* name;
+        const char* fromLetter;
+        const char* sv;  // nullptr: none read
+        int preset;      // a setpoint chosen and not sent, or 0
+        uint8_t toCelsius;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"never read", "C", nullptr, MAIN_PRESET_10, 0,
+         "the controller's set value is not known yet"},
+        {"C over the top", "C", "130", MAIN_PRESET_14, 0,
+         "the controller's set value, 130.0 C, lies outside the range this program sets"},
+        {"F under the bottom", "F", "10", MAIN_PRESET_6, 1,
+         "the controller's set value, 10.0 F, lies outside the range this program sets"},
+        {"F over the top", "F", "300", 0, 1,
+         "the controller's set value, 300.0 F, lies outside the range this program sets"},
+    };
     UsualSettings();
-    programState.tempUnit = 1;
-    programState.setValue = 50.0f;
-    ChangeUnitInTheDialog(0);
-    EXPECT_EQ(sim->CountFrames("#01E01"), 0);
-    EXPECT_EQ(programState.tempUnit.load(), 1);
-    EXPECT_FLOAT_EQ(programState.setValue.load(), 50.0f);
-    ASSERT_EQ(Popups().size(), 1u);
-    EXPECT_EQ(Popups()[0].title, "ERROR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->Command(std::string("set unit ") + c.fromLetter);
+        programState.tempUnit = std::string(c.fromLetter) == "C" ? 1 : 0;
+        programState.controllerSetValue = std::numeric_limits<float>::quiet_NaN();
+        if (c.sv != nullptr) {
+            sim->Command(std::string("set sv ") + c.sv);
+            ASSERT_EQ(ReadControllerValues(), 2);
+        }
+        programState.monitorState = 1;
+        if (c.preset != 0)
+            Presets(mainPanel, c.preset, EVENT_COMMIT, nullptr, 0, 0);
+        const float chosen = programState.setValue.load();
+        const size_t before = sim->Frames().size();
+        const int errors = HistoryLinesWith(GetRS232ErrorString(RS232_ERR_TIMEOUT));
+        const int said = HistoryLinesWith("The temperature unit was not changed");
+        Popups().clear();
+        const double start = Timer();
+
+        ChangeUnitInTheDialog(c.toCelsius);
+
+        EXPECT_LT(Timer() - start, 2.0) << "a reply was waited for";
+        EXPECT_EQ(sim->Frames().size(), before) << "the controller was written to";
+        EXPECT_EQ(programState.tempUnit.load(), c.toCelsius != 0 ? 0 : 1);
+        EXPECT_TRUE(programState.setValue.load() == chosen ||
+                    (std::isnan(chosen) && std::isnan(programState.setValue.load())));
+        ASSERT_EQ(Popups().size(), 1u);
+        EXPECT_EQ(Popups()[0].title, "WARNING");
+        EXPECT_EQ(Popups()[0].message.rfind("The temperature unit was not changed: ", 0), 0u)
+            << Popups()[0].message;
+        EXPECT_NE(Popups()[0].message.find(c.said), std::string::npos) << Popups()[0].message;
+        EXPECT_EQ(HistoryLinesWith("The temperature unit was not changed"), said + 1);
+        EXPECT_EQ(HistoryLinesWith(GetRS232ErrorString(RS232_ERR_TIMEOUT)), errors);
+        EXPECT_EQ(HistoryLinesWith("Global temperature unit change"), 0);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <thread>
 #include <tuple>
@@ -42,11 +43,17 @@ struct ValuesCase {
     std::string sv;  // scripted replies; empty: the simulator's own
     std::string pv;
     int count;
-    float setValue;
+    float setValue;  // the setpoint GO would send; NaN: none
     uint8_t tempUnit;
     float processValue;
     int frames;  // requests the controller received
+    // The set value as read and shown; NaN: the same as setValue.
+    float readSv = std::numeric_limits<float>::quiet_NaN();
 };
+
+bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+constexpr float NONE = std::numeric_limits<float>::quiet_NaN();
 
 TEST_F(ValuesTest, ParsingTable)
 {
@@ -54,14 +61,21 @@ TEST_F(ValuesTest, ParsingTable)
         {"celsius", "#01R01= 025.0C\\r", "#01R00= 023.4C\\r", 2, 25.0f, 1, 23.4f, 2},
         {"fahrenheit", "#01R01= 077.0F\\r", "#01R00= 074.1F\\r", 2, 77.0f, 0, 74.1f, 2},
         {"lower case", "#01r01= 025.0c\\r", "#01r00= 023.4c\\r", 2, 25.0f, 1, 23.4f, 2},
-        {"SV above the Celsius limit", "#01R01= 130.0C\\r", "#01R00= 130.0C\\r", 2, 125.0f, 1,
-         130.0f, 2},
-        {"SV below the Celsius limit", "#01R01=-012.0C\\r", "#01R00=-012.0C\\r", 2, -10.0f, 1,
-         -12.0f, 2},
-        {"SV above the Fahrenheit limit", "#01R01= 260.0F\\r", "#01R00= 260.0F\\r", 2, 257.0f, 0,
-         260.0f, 2},
-        {"SV below the Fahrenheit limit", "#01R01= 010.0F\\r", "#01R00= 010.0F\\r", 2, 14.0f, 0,
-         10.0f, 2},
+        // Outside the unit's range a set value is shown as read and no
+        // setpoint is left to send (never the nearest limit).
+        {"SV above the Celsius limit", "#01R01= 130.0C\\r", "#01R00= 130.0C\\r", 2, NONE, 1,
+         130.0f, 2, 130.0f},
+        {"SV below the Celsius limit", "#01R01=-012.0C\\r", "#01R00=-012.0C\\r", 2, NONE, 1,
+         -12.0f, 2, -12.0f},
+        {"SV above the Fahrenheit limit", "#01R01= 260.0F\\r", "#01R00= 260.0F\\r", 2, NONE, 0,
+         260.0f, 2, 260.0f},
+        {"SV below the Fahrenheit limit", "#01R01= 010.0F\\r", "#01R00= 010.0F\\r", 2, NONE, 0,
+         10.0f, 2, 10.0f},
+        {"a garbled SV", "#01R01= 999.9C\\r", "#01R00= 023.4C\\r", 2, NONE, 1, 23.4f, 2, 999.9f},
+        {"SV on the Celsius limits", "#01R01= 125.0C\\r", "#01R00= 023.4C\\r", 2, 125.0f, 1, 23.4f,
+         2},
+        {"SV on the Fahrenheit limits", "#01R01= 014.0F\\r", "#01R00= 074.1F\\r", 2, 14.0f, 0,
+         74.1f, 2},
         {"SV without echo", "#01R09= 025.0C\\r", "", 0, -1.0f, 7, -1.0f, 1},
         {"SV without letter", "#01R01= 025.0\\r", "", 0, -1.0f, 7, -1.0f, 1},
         {"PV without echo", "#01R01= 030.0C\\r", "#01R09= 023.4C\\r", 1, 30.0f, 1, -1.0f, 2},
@@ -79,7 +93,8 @@ TEST_F(ValuesTest, ParsingTable)
         if (!c.pv.empty())
             sim->Command("reply " + c.pv);
         EXPECT_EQ(ReadControllerValues(), c.count) << c.name;
-        EXPECT_FLOAT_EQ(programState.setValue.load(), c.setValue) << c.name;
+        EXPECT_TRUE(SameFloat(programState.setValue.load(), c.setValue))
+            << c.name << ": " << programState.setValue.load();
         EXPECT_EQ(programState.tempUnit.load(), c.tempUnit) << c.name;
         EXPECT_FLOAT_EQ(programState.processValue, c.processValue) << c.name;
         const int frames = static_cast<int>(sim->Frames().size());
@@ -89,8 +104,19 @@ TEST_F(ValuesTest, ParsingTable)
         EXPECT_EQ(firstReading, c.frames == 1 || (c.count == 1 && c.pv != "#\\r")) << c.name;
         if (c.count >= 1) {
             testutil::PumpEvents(20);
-            for (const int control : {MAIN_SV_GAUGE, MAIN_SV_DISPLAY, MAIN_SETPOINT, MAIN_KNOB})
-                EXPECT_FLOAT_EQ(CtrlFloat(control), c.setValue) << c.name << " control " << control;
+            const float read = std::isnan(c.readSv) ? c.setValue : c.readSv;
+            EXPECT_FLOAT_EQ(programState.controllerSetValue.load(), read) << c.name;
+            EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_DISPLAY), read) << c.name;
+            // The needle stops at the end of the scale.
+            if (!std::isnan(c.setValue)) {
+                EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_GAUGE), read) << c.name;
+            }
+            for (const int control : {MAIN_SETPOINT, MAIN_KNOB})
+                EXPECT_TRUE(SameFloat(CtrlFloat(control), c.setValue))
+                    << c.name << " control " << control << " shows " << CtrlFloat(control);
+            int noteShown = -1;
+            GetCtrlAttribute(mainPanel, MAIN_SV_OUTSIDE, ATTR_VISIBLE, noteShown);
+            EXPECT_EQ(noteShown, std::isnan(c.setValue) ? 1 : 0) << c.name;
         }
         // The PV display shows the reading as read, also outside the unit's
         // range; the gauge's needle stops at the end of its scale.
@@ -228,13 +254,14 @@ TEST_F(ValuesTest, AReadingFromAWorkerShowsAsOneMadeOnTheUiThread)
 }
 
 // The set value is read, then the PV exchange fails with a serial error:
-// the set value reaches the screen before the error blanks the displays
-// and raises its popup, whichever thread reads.
+// the set value reaches the screen before the error marks the displays
+// stale and raises its popup, whichever thread reads.
 TEST_F(ValuesTest, ASerialErrorAfterTheSetValueLandsAfterItOnScreen)
 {
     for (const bool onWorker : {false, true}) {
         Popups().clear();
         programState.setValue = -1.0f;
+        InitLinkStatus();
         SetLinkState(LINK_CONNECTED);
         sim->Command("reply #01R01= 025.0C\\r");
         // No start byte among the first five: a framing error.
@@ -259,8 +286,8 @@ TEST_F(ValuesTest, ASerialErrorAfterTheSetValueLandsAfterItOnScreen)
         EXPECT_EQ(programState.setValue, 25.0f) << where;
         EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_GAUGE), 25.0f) << where;
         EXPECT_FLOAT_EQ(CtrlFloat(MAIN_KNOB), 25.0f) << where;
-        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_SV_DISPLAY))) << where;
-        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_PV_DISPLAY))) << where;
+        EXPECT_FLOAT_EQ(CtrlFloat(MAIN_SV_DISPLAY), 25.0f) << where;
+        EXPECT_TRUE(std::isnan(CtrlFloat(MAIN_PV_DISPLAY))) << where << ": never read";
         EXPECT_NE(GetLinkState(), LINK_CONNECTED) << where;
         ASSERT_EQ(Popups().size(), 1u) << where;
         EXPECT_EQ(Popups()[0].message, GetRS232ErrorString(RS232_ERR_FRAMING)) << where;

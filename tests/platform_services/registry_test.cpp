@@ -303,6 +303,33 @@ TEST_F(Registry, ADamagedStoreIsKeptBesideItBeforeItIsWrittenAfresh)
     EXPECT_EQ(values, 2u);
 }
 
+// A text file far bigger than any store (a log written over it, say) is as
+// damaged as binary noise: it reads as CORRUPT, never as a missing store
+// (whose defaults would quietly stand in for the port map), and the first
+// write keeps all of it as .bad before it starts the store afresh.
+TEST_F(Registry, AStoreTooBigToBeOneIsDamagedNotMissing)
+{
+    std::string big = std::string("[") + kKey + "\\Ports]\n\"COM1\"=\"/dev/ttyUSB0\"\n";
+    while (big.size() <= 17u * 1024 * 1024)
+        big += "# a line of a file that is no settings file at all\n";
+    testutil::WriteFileBytes(path_, big);
+    unsigned subkeys = 0, values = 0, value = 77;
+    EXPECT_EQ(Count(kKey, subkeys, values), REG_ERR_CORRUPT);
+    EXPECT_EQ(RegReadULong(REGKEY_HKLM, kKey, "COM", value, 0), REG_ERR_CORRUPT);
+    EXPECT_EQ(value, 77u);
+    std::string device = "untouched";
+    EXPECT_EQ(RegReadString(REGKEY_HKLM, std::string(kKey) + "\\Ports", "COM1", device),
+              REG_ERR_CORRUPT);
+    EXPECT_EQ(device, "untouched");
+
+    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 4, 0), 0);
+    EXPECT_TRUE(testutil::ReadFileBytes(path_ + ".bad") == big) << "the copy is not whole";
+    EXPECT_EQ(std::filesystem::status(path_ + ".bad").permissions(), std::filesystem::perms(0600));
+    ASSERT_EQ(Count(kKey, subkeys, values), 0);
+    EXPECT_EQ(values, 1u);
+    EXPECT_LT(std::filesystem::file_size(path_), 4096u);
+}
+
 TEST_F(Registry, FailedWriteLeavesTheOldFileIntact)
 {
     ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 1, 0), 0);
@@ -369,11 +396,44 @@ TEST_F(Registry, TheStoreAndItsTemporaryFileAreReadableByTheOwnerOnly)
     EXPECT_EQ(created, fs::perms(0600));
     EXPECT_EQ(fs::status(path_).permissions(), fs::perms(0600)) << "kept on a rewrite";
     EXPECT_EQ(tempModes, (std::vector<fs::perms>{fs::perms(0600), fs::perms(0600)}));
+}
 
-    // Bits its owner chose are kept as well.
-    fs::permissions(path_, fs::perms(0640));
-    ASSERT_EQ(RegWriteULong(REGKEY_HKLM, kKey, "COM", 3, 0), 0);
-    EXPECT_EQ(fs::status(path_).permissions(), fs::perms(0640));
+// Whoever made the store readable by others (a script's umask, an editor, a
+// copy), once it holds the hash the next write takes that away; bits chosen
+// for a store without it are kept. The hash written into such a store is
+// the write that does it.
+TEST_F(Registry, AStoreThatHoldsTheHashIsOwnerOnlyAfterTheNextWrite)
+{
+    namespace fs = std::filesystem;
+    const std::string ports = std::string("[") + kKey + "\\Ports]\n\"COM1\"=\"/dev/pts/3\"\n";
+    const std::string hash =
+        std::string("[") + kKey + "\\Maintenance]\n\"PasswordHash\"=\"$argon2id$x\"\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        fs::perms mode;
+        bool writeHash;  // the write is the hash's own (the password tool's)
+        fs::perms after;
+    };
+    const Case cases[] = {
+        {"no hash, readable by all", ports, fs::perms(0644), false, fs::perms(0644)},
+        {"no hash, group may write", ports, fs::perms(0660), false, fs::perms(0660)},
+        {"hash, readable by all", ports + hash, fs::perms(0644), false, fs::perms(0600)},
+        {"hash, group may read", ports + hash, fs::perms(0640), false, fs::perms(0600)},
+        {"hash, owner may run it", hash, fs::perms(0755), false, fs::perms(0700)},
+        {"the hash written into a store readable by all", ports, fs::perms(0644), true,
+         fs::perms(0600)},
+    };
+    for (const Case& c : cases) {
+        testutil::WriteFileBytes(path_, c.before);
+        fs::permissions(path_, c.mode);
+        const int status = c.writeHash
+                               ? RegWriteString(REGKEY_HKLM, std::string(kKey) + "\\Maintenance",
+                                                "PasswordHash", "$argon2id$y")
+                               : RegWriteULong(REGKEY_HKLM, kKey, "COM", 3, 0);
+        ASSERT_EQ(status, 0) << c.name;
+        EXPECT_EQ(fs::status(path_).permissions(), c.after) << c.name;
+    }
 }
 
 TEST_F(Registry, AStoreThatIsALinkIsWrittenWhereItLeads)

@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -292,5 +294,68 @@ std::string DialChangeName(const ::testing::TestParamInfo<DialChange>& change)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gauge, GaugeDial, ::testing::ValuesIn(dialChanges), DialChangeName);
+
+}  // namespace
+
+namespace {
+
+// The needle's red (0xE8452C), the only red the dial of a gauge in its
+// middle range has.
+bool HasNeedle(const QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 50 && c.green() < 90 && c.blue() > 25 && c.blue() < 65)
+                return true;
+        }
+    return false;
+}
+
+// A gauge reads the number it was given: beyond its scale the needle stops
+// at the end, but the readout does not say the end's number.
+TEST(GaugeReading, ANumberBeyondTheScaleIsReadWhileTheNeedleStopsAtTheEnd)
+{
+    GaugeWidget beyond;
+    GaugeWidget end;
+    Prepare(beyond);
+    Prepare(end);
+    beyond.setValue(140.0);
+    end.setValue(125.0);
+    EXPECT_DOUBLE_EQ(beyond.value(), 125.0);
+    EXPECT_FALSE(Painted(beyond) == Painted(end)) << "140 is drawn exactly as 125";
+}
+
+// NaN is no value: no needle (a gauge at 0 would point at 0 and read "0"),
+// and a knob without one has nothing for a key to step from.
+TEST(GaugeReading, NoValueShowsNoNeedleAndGivesNoStep)
+{
+    GaugeWidget none;
+    Prepare(none);
+    none.setValue(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(none.value()));
+    EXPECT_FALSE(HasNeedle(Painted(none)));
+    GaugeWidget zero;
+    Prepare(zero);
+    zero.setValue(0.0);
+    EXPECT_TRUE(HasNeedle(Painted(zero))) << "the test's needle colour is off";
+    none.setValue(12.0);
+    EXPECT_TRUE(HasNeedle(Painted(none))) << "a value after none";
+
+    GaugeWidget knob;
+    Prepare(knob);
+    knob.setKnobMode(true);
+    knob.setValue(std::numeric_limits<double>::quiet_NaN());
+    int commits = 0;
+    QObject::connect(&knob, &GaugeWidget::valueCommitted, [&](double) { ++commits; });
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(&knob, &up);
+    EXPECT_TRUE(std::isnan(knob.value()));
+    EXPECT_EQ(commits, 0);
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QCoreApplication::sendEvent(&knob, &home);
+    EXPECT_DOUBLE_EQ(knob.value(), -10.0);
+    EXPECT_EQ(commits, 1);
+}
 
 }  // namespace

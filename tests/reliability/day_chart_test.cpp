@@ -74,7 +74,7 @@ protected:
     void PlotPoint()
     {
         ++point_;
-        programState.setValue = 60.0f + static_cast<float>(point_ / 7200 % 5);
+        programState.controllerSetValue = 60.0f + static_cast<float>(point_ / 7200 % 5);
         programState.processValue = 20.0f + static_cast<float>(point_ % 600) / 15.0f;
         do {
             Tick();

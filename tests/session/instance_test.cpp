@@ -1,6 +1,6 @@
-// A second instance in the same folder (the same hist.dat) or on the same
-// port says so and ends before it touches anything; a killed instance
-// leaves nothing that keeps the next one out.
+// A second instance in the same folder (the same hist.dat) says so and ends
+// before it touches anything; one on the same port cannot open it and goes
+// on; a killed instance leaves nothing that keeps the next one out.
 #include "tests/session/child.h"
 
 #include "tests/common/sim_fixture.h"
@@ -39,7 +39,10 @@ TEST(SecondInstance, InTheSameFolderSaysSoAndEndsWithoutTouchingTheFiles)
     EXPECT_EQ(FileBytes(dir.file("hist.dat")).count("Program started!"), 1);
 }
 
-TEST(SecondInstance, OnTheSamePortSaysSoAndEnds)
+// A port another copy holds is a port that cannot be opened: the second
+// copy says so as for any such port and goes on (the operator may pick
+// another port), and never talks to the first one's controller.
+TEST(SecondInstance, OnTheSamePortCannotOpenItAndGoesOn)
 {
     linktest::SimController sim({"--tau", "0", "--noise", "0"});
     ASSERT_TRUE(sim.started());
@@ -52,14 +55,21 @@ TEST(SecondInstance, OnTheSamePortSaysSoAndEnds)
     Child first(quitDriver, dirA, envA);
     ASSERT_TRUE(first.WaitForLine("RUNNING", START_MS)) << first.Errors().toStdString();
 
+    const int identified = sim.CountFrames("#01?9");
     Child second(quitDriver, dirB, BaseEnvironment(dirB));
+    ASSERT_TRUE(second.WaitForLine("READY", START_MS)) << second.Errors().toStdString();
+    ASSERT_TRUE(linktest::WaitFor(
+        [&] { return second.Popups().contains("Could not retrieve some or all"); }, 30.0))
+        << second.Popups().toStdString();
+    EXPECT_TRUE(second.Running()) << "the second copy ended";
+    EXPECT_TRUE(second.Popups().contains("POPUP ERROR | Could not open the selected COM port."))
+        << second.Popups().toStdString();
+    EXPECT_FALSE(second.Errors().contains("in use by another program. This copy ends now."));
+    EXPECT_EQ(sim.CountFrames("#01?9"), identified) << "the second copy reached the controller";
+    second.Send("quit");
     ASSERT_TRUE(second.WaitForEnd(END_MS));
-    EXPECT_EQ(second.ExitCode(), 255);
-    const QString said =
-        "COM1 (" + QString::fromStdString(sim.stablePath()) + ") is in use by another program.";
-    EXPECT_TRUE(second.Errors().contains(said)) << second.Errors().toStdString();
-    EXPECT_TRUE(second.Popups().contains("POPUP ERROR | " + said)) << second.Popups().toStdString();
-    EXPECT_TRUE(FileBytes(dirB.file("hist.dat")).isEmpty()) << "it never got as far as its history";
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_TRUE(FileBytes(dirB.file("hist.dat")).contains("Could not open the selected COM port."));
 
     // The first one still has its port and polls its controller.
     EXPECT_TRUE(first.Running());

@@ -196,4 +196,67 @@ TEST_F(PortMapTest, PicksForTwoPortsAreKeptApartUntilOk)
     EXPECT_EQ(programState.comPort, 2);
 }
 
+// During a run the dialog may not move it to another controller, by number
+// or by device: OK says why and the dialog stays open with nothing applied.
+// A device picked for another port concerns no run and is mapped.
+TEST_F(PortMapTest, DuringARunThePortInUseStaysWhereItLeads)
+{
+    FakeController first("");
+    FakeController second("");
+    ASSERT_TRUE(first.ok() && second.ok());
+    const std::string stable = byId.file("usb-Acme_USB_Serial_A1B2C3-if00-port0");
+    ASSERT_EQ(symlink(second.device().c_str(), stable.c_str()), 0);
+    MapPort(1, first.device());
+    programState.comPort = 1;
+    ASSERT_EQ(OpenComPort(1), 0);
+    programState.monitorState = 2;
+
+    struct Case {
+        const char* name;
+        void (*change)(int panel, const std::string& stable);
+        bool refused;
+    };
+    const Case cases[] = {
+        {"another number", [](int panel, const std::string&) { ChooseRing(panel, 5); }, true},
+        {"another device for the port in use",
+         [](int panel, const std::string& device) { Pick(panel, ItemFor(panel, device)); }, true},
+        {"a device for another port",
+         [](int panel, const std::string& device) {
+             ChooseRing(panel, 5);
+             Pick(panel, ItemFor(panel, device));
+             ChooseRing(panel, 1);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Popups().clear();
+        const int panel = Open();
+        ASSERT_GT(panel, 0) << c.name;
+        c.change(panel, stable);
+        FakeCtrlEvent(panel, SETUP_OK, EVENT_COMMIT, 0, 0);
+        EXPECT_EQ(setupPanel == panel, c.refused) << c.name << ": the dialog's state after OK";
+        if (c.refused) {
+            ASSERT_EQ(Popups().size(), 1u) << c.name;
+            EXPECT_EQ(Popups()[0].title, "Settings") << c.name;
+            EXPECT_NE(Popups()[0].message.find("cannot be changed during a monitoring run"),
+                      std::string::npos)
+                << Popups()[0].message;
+            MSP430Cancel(panel, SETUP_CANCEL, EVENT_COMMIT, nullptr, 0, 0);
+        } else {
+            EXPECT_TRUE(Popups().empty()) << c.name;
+            EXPECT_EQ(ComPortMapping(5), stable) << c.name;
+        }
+        EXPECT_EQ(programState.comPort, 1) << c.name;
+        EXPECT_EQ(ComPortMapping(1), first.device()) << c.name;
+    }
+    EXPECT_EQ(CountLinesWithText("Global COM port change"), 0);
+    EXPECT_EQ(CountLinesWithText("Global COM port map change: COM1"), 0);
+
+    // The port still reaches the first controller.
+    ASSERT_EQ(SendControllerCommand(CMD_READ_SV, 0), 1);
+    testutil::PumpEvents(100);
+    EXPECT_NE(first.received().find("#01R01\r"), std::string::npos);
+    programState.monitorState = 1;
+}
+
 }  // namespace

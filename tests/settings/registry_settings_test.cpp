@@ -404,6 +404,32 @@ TEST_F(RegistrySettingsTest, AStoreThatIsNotTextIsKeptAsBadBeforeTheQuitWritesIt
     EXPECT_TRUE(Popups().empty()) << "the next run reads the new store";
 }
 
+// A store grown far beyond any settings file takes the same road as one
+// that is not text: warning and defaults at start-up, kept as .bad and
+// written afresh at the quit, with no complaint that it could not be saved.
+TEST_F(RegistrySettingsTest, AStoreTooBigToBeOneIsKeptAsBadBeforeTheQuitWritesItAfresh)
+{
+    const Persisted defaults = Current();
+    std::string big = "[SOFTWARE\\Vantor\\RX7300 Programmer\\Ports]\n\"COM1\"=\"/dev/pts/9\"\n";
+    while (big.size() <= 17u * 1024 * 1024)
+        big += "# not a settings file\n";
+    testutil::WriteFileBytes(storeFile(), big);
+
+    GetRegistrySettings();
+    ASSERT_EQ(Popups().size(), 1u);
+    EXPECT_EQ(Popups()[0].title, "WARNING");
+    EXPECT_EQ(Popups()[0].message, WARNING_TEXT);
+    EXPECT_EQ(Current(), defaults);
+
+    SaveRegistrySettings();
+    EXPECT_EQ(Popups().size(), 1u) << "saving must not complain: " << Popups().back().message;
+    EXPECT_TRUE(ReadStore(storeFile() + ".bad") == big);
+    EXPECT_EQ(ReadBack("COM"), defaults.comPort);
+    Popups().clear();
+    GetRegistrySettings();
+    EXPECT_TRUE(Popups().empty()) << "the next run reads the new store";
+}
+
 // Band and hold time of the at-setpoint indicator keep to their own subkey:
 // the program's key still holds six values, start-up takes them back
 // without the warning, and a store that never had them is left alone.

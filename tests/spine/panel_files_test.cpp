@@ -95,6 +95,7 @@ const std::map<std::string, std::vector<Id>> launchexeIds{
       ID(MAIN_DECOR_CHART),
       ID(MAIN_AT_SETPOINT),
       ID(MAIN_LINK_STATUS),
+      ID(MAIN_SV_OUTSIDE),
       ID(MAIN_PROGRAM_STATUS),
       ID(MAIN_ALARM)}},
     {"PASS", {ID(PASS_PASSWORD), ID(PASS_OK), ID(PASS_CANCEL), ID(PASS_PROMPT), ID(PASS_NOTE)}},

@@ -79,12 +79,18 @@ void GaugeWidget::setRange(double min, double max)
 
 void GaugeWidget::setValue(double value)
 {
-    if (std::isnan(value))
+    if (std::isnan(value)) {
+        if (std::isnan(value_))
+            return;
+        value_ = reading_ = value;
+        update();
         return;
+    }
     const double v = clamp(value);
-    if (v == value_)
+    if (v == value_ && value == reading_)
         return;
     value_ = v;
+    reading_ = value;
     update();
 }
 
@@ -155,7 +161,7 @@ double GaugeWidget::clamp(double value) const { return std::clamp(value, min_, m
 double GaugeWidget::fractionOf(double value) const
 {
     const double span = max_ - min_;
-    return span > 0.0 ? std::clamp((value - min_) / span, 0.0, 1.0) : 0.0;
+    return span > 0.0 && !std::isnan(value) ? std::clamp((value - min_) / span, 0.0, 1.0) : 0.0;
 }
 
 double GaugeWidget::snapped(double value) const
@@ -200,7 +206,7 @@ void GaugeWidget::turnTo(double value)
     const double v = snapped(value);
     if (v == value_)
         return;
-    value_ = v;
+    value_ = reading_ = v;
     update();
     emit valueChanging(value_);
 }
@@ -253,11 +259,15 @@ void GaugeWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void GaugeWidget::stepBy(double steps)
 {
+    // Without a value there is nowhere to step from; an end or a point on
+    // the scale gives one.
+    if (std::isnan(value_))
+        return;
     const double step = increment_ > 0.0 ? increment_ : (max_ - min_) / 100.0;
     const double v = clamp(Tidy(value_ + steps * step));
     if (v == value_)
         return;
-    value_ = v;
+    value_ = reading_ = v;
     update();
     emit valueChanging(value_);
     emit valueCommitted(value_);
@@ -292,7 +302,7 @@ void GaugeWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown: stepBy(-10); break;
     case Qt::Key_Home:
         if (value_ != min_) {
-            value_ = min_;
+            value_ = reading_ = min_;
             update();
             emit valueChanging(value_);
             emit valueCommitted(value_);
@@ -300,7 +310,7 @@ void GaugeWidget::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_End:
         if (value_ != max_) {
-            value_ = max_;
+            value_ = reading_ = max_;
             update();
             emit valueChanging(value_);
             emit valueCommitted(value_);

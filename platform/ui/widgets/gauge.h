@@ -27,6 +27,10 @@ public:
     double maximum() const { return max_; }
 
     // Clamped to the range; no signal (only the operator's turning signals).
+    // A gauge's readout still shows the number as given, while its needle
+    // stops at the end of the scale. NaN is no value at all: no needle, no
+    // pointer mark, an empty readout, nothing for the keys or the wheel to
+    // step from (a drag or Home/End still give one).
     void setValue(double value);
     double value() const { return value_; }
 
@@ -86,6 +90,8 @@ private:
     double min_ = 0.0;
     double max_ = 100.0;
     double value_ = 0.0;
+    // The number as last set, before the clamp; a gauge's readout shows it.
+    double reading_ = 0.0;
     int precision_ = 1;
     double increment_ = 1.0;
     QList<QPair<double, QColor>> ramp_;

@@ -157,6 +157,7 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     };
     // Colour band of the ramp along the scale; the part up to the value full,
     // the rest faint, so the band reads as a bar graph too.
+    const bool hasValue = !std::isnan(value_);
     const double valueFrac = fractionOf(value_);
     // One conical gradient carries the ramp around the arc (position 0 at
     // the maximum's end, going counter-clockwise to the minimum at 0.75).
@@ -199,12 +200,16 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     QFont readFont = font();
     readFont.setPixelSize(std::max(8, static_cast<int>(side * 0.10)));
     readFont.setBold(true);
-    const QString readout = locale().toString(value_, 'f', precision_);
+    // A gauge reads the number it was given, also beyond its scale.
+    const QString readout =
+        hasValue ? locale().toString(knob_ ? value_ : reading_, 'f', precision_) : QString();
     const QFontMetricsF rfm(readFont);
     const double rw = rfm.horizontalAdvance(readout) + side * 0.06;
     const double rh = rfm.height() + side * 0.015;
     const QRectF readRect(c.x() - rw / 2.0, c.y() + rf * (knob_ ? 0.56 : 0.50), rw, rh);
     auto drawReadout = [&] {
+        if (!hasValue)
+            return;
         p.setPen(QPen(darkFace ? QColor(0, 0, 0, 200) : QColor(0xa0, 0xa3, 0xa6), 1.0));
         p.setBrush(darkFace ? QColor(0x0e, 0x10, 0x13) : QColor(0xff, 0xff, 0xff));
         p.drawRoundedRect(readRect, rh * 0.2, rh * 0.2);
@@ -265,7 +270,8 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     }
 
     if (!knob_) {
-        // Needle: a tapered pointer with a short tail, over a hub.
+        // Needle: a tapered pointer with a short tail, over a hub; without
+        // a value the hub alone.
         const double len = tickOuter - rf * 0.02;
         const double tail = rf * 0.16;
         const double halfW = std::max(1.5, rf * 0.035);
@@ -276,12 +282,14 @@ void GaugeWidget::paintEvent(QPaintEvent*)
         needle.lineTo(OnCircle(c, tail, valueAngle + 180.0 - 8.0));
         needle.lineTo(OnCircle(c, halfW, valueAngle - 90.0));
         needle.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 70));
-        p.drawPath(needle.translated(side * 0.008, side * 0.012));
-        p.setPen(QPen(tone(QColor(0x8a, 0x1c, 0x10)), 0.8));
-        p.setBrush(tone(QColor(0xe8, 0x45, 0x2c)));
-        p.drawPath(needle);
+        if (hasValue) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 70));
+            p.drawPath(needle.translated(side * 0.008, side * 0.012));
+            p.setPen(QPen(tone(QColor(0x8a, 0x1c, 0x10)), 0.8));
+            p.setBrush(tone(QColor(0xe8, 0x45, 0x2c)));
+            p.drawPath(needle);
+        }
         QRadialGradient hub(c.x() - rf * 0.03, c.y() - rf * 0.03, rf * 0.09);
         hub.setColorAt(0.0, QColor(0x9a, 0xa0, 0xa8));
         hub.setColorAt(1.0, QColor(0x2a, 0x2d, 0x32));
@@ -310,17 +318,20 @@ void GaugeWidget::paintEvent(QPaintEvent*)
         p.setPen(QPen(QColor(0, 0, 0, 120), 0.8));
         p.setBrush(cap);
         p.drawEllipse(c, kr * 0.80, kr * 0.80);
-        p.setPen(QPen(valueColor, std::max(2.0, kr * 0.10), Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(OnCircle(c, kr * 0.30, valueAngle), OnCircle(c, kr * 0.72, valueAngle));
-        // Marker on the band where the knob points.
-        QPainterPath mark;
-        mark.moveTo(OnCircle(c, bandInner - rf * 0.01, valueAngle));
-        mark.lineTo(OnCircle(c, bandInner - rf * 0.10, valueAngle + 4.5));
-        mark.lineTo(OnCircle(c, bandInner - rf * 0.10, valueAngle - 4.5));
-        mark.closeSubpath();
-        p.setPen(QPen(darkFace ? QColor(0, 0, 0) : QColor(0x30, 0x30, 0x30), 0.8));
-        p.setBrush(darkFace ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x20, 0x22, 0x26));
-        p.drawPath(mark);
+        // Without a value the cap points nowhere.
+        if (hasValue) {
+            p.setPen(QPen(valueColor, std::max(2.0, kr * 0.10), Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(OnCircle(c, kr * 0.30, valueAngle), OnCircle(c, kr * 0.72, valueAngle));
+            // Marker on the band where the knob points.
+            QPainterPath mark;
+            mark.moveTo(OnCircle(c, bandInner - rf * 0.01, valueAngle));
+            mark.lineTo(OnCircle(c, bandInner - rf * 0.10, valueAngle + 4.5));
+            mark.lineTo(OnCircle(c, bandInner - rf * 0.10, valueAngle - 4.5));
+            mark.closeSubpath();
+            p.setPen(QPen(darkFace ? QColor(0, 0, 0) : QColor(0x30, 0x30, 0x30), 0.8));
+            p.setBrush(darkFace ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x20, 0x22, 0x26));
+            p.drawPath(mark);
+        }
         if (hasFocus()) {
             QColor ring = palette().color(QPalette::Highlight);
             ring.setAlpha(200);
