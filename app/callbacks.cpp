@@ -8,6 +8,7 @@
 #include "history/Histbuf.h"
 #include "monitor/monitor.h"
 #include "platform/userint.h"
+#include "program/editor.h"
 #include "remote/remote.h"
 #include "settings/dialog.h"
 #include "settings/maintenance.h"
@@ -71,6 +72,28 @@ constexpr std::array callbackTable{
     ctrl("FindInHistory", FindInHistory),
     ctrl("StatusCenterTimer", StatusCenterTimer),
     ctrl("MsgBoxEvents", MsgBoxEvents),
+    menu("MenuProgramEditor", MenuProgramEditor),
+    menu("MenuAlarms", MenuAlarms),
+    ctrl("ProgramNameCB", ProgramNameCB),
+    ctrl("ProgramUnitCB", ProgramUnitCB),
+    ctrl("ProgramStandbyCB", ProgramStandbyCB),
+    ctrl("ProgramStepsCB", ProgramStepsCB),
+    ctrl("ProgramAddCB", ProgramAddCB),
+    ctrl("ProgramRemoveCB", ProgramRemoveCB),
+    ctrl("ProgramUpCB", ProgramUpCB),
+    ctrl("ProgramDownCB", ProgramDownCB),
+    ctrl("ProgramFieldCB", ProgramFieldCB),
+    ctrl("ProgramNewCB", ProgramNewCB),
+    ctrl("ProgramOpenCB", ProgramOpenCB),
+    ctrl("ProgramSaveCB", ProgramSaveCB),
+    ctrl("ProgramRunCB", ProgramRunCB),
+    ctrl("ProgramPauseCB", ProgramPauseCB),
+    ctrl("ProgramSkipCB", ProgramSkipCB),
+    ctrl("ProgramAbortCB", ProgramAbortCB),
+    ctrl("ProgramCloseCB", ProgramCloseCB),
+    ctrl("ProgramTimerCB", ProgramTimerCB),
+    ctrl("AlarmsOkCB", AlarmsOkCB),
+    ctrl("AlarmsCancelCB", AlarmsCancelCB),
 };
 
 }  // namespace

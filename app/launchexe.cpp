@@ -15,6 +15,7 @@
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "program/run.h"
 #include "remote/remote.h"
 #include "settings/maintenance.h"
 #include "ui/history.h"
@@ -113,6 +114,14 @@ void SaveAtSessionEnd()
     }
 }
 
+// A quit asked for from outside (SIGTERM, logout) asks nobody: the program
+// that runs is ended and says so in the history.
+void QuitOnRequest()
+{
+    EndProgramForQuit("a quit request from outside (SIGTERM, SIGHUP, SIGINT or the session's end)");
+    QuitProgram();
+}
+
 }  // namespace
 
 int LaunchMain(int argc, char** argv)
@@ -125,7 +134,7 @@ int LaunchMain(int argc, char** argv)
         SetResourceDir(dataDir);
     RegisterAppCallbacks();
     // A logout, kill or Ctrl+C quits as the Quit button does.
-    InstallQuitRequest(QuitProgram);
+    InstallQuitRequest(QuitOnRequest);
     if (!TakeWorkingFolder()) {
         CloseRunTime();
         return -1;
@@ -233,6 +242,7 @@ void BuildMainWindow()
     DisplayPanel(mainPanel);
 
     InitLinkStatus();
+    InitProgramRuns();
     OpenComPort(programState.comPort);
     RetrieveParameters();
     StartRemoteServices();

@@ -2,6 +2,7 @@
 
 #include "app/state.h"
 #include "platform/userint.h"
+#include "program/run.h"
 
 #include <charconv>
 #include <cmath>
@@ -25,13 +26,22 @@ bool OperatorQuitConfirmed()
 {
     if (programState.monitorState.load() != 2)
         return true;
+    // A temperature program's own question names it, its step and where
+    // the block stays.
+    const std::string program = ProgramQuitQuestion();
     const std::string text =
-        QuitDuringRunText(programState.controllerSetValue.load(), programState.tempUnit.load(),
-                          programState.decimalPoint);
+        !program.empty()
+            ? program
+            : QuitDuringRunText(programState.controllerSetValue.load(),
+                                programState.tempUnit.load(), programState.decimalPoint);
     // Enter and Escape both keep the run: a quit that was not meant costs
     // the run, one that was meant costs a click.
     const int button =
         GenericMessagePopup(QUIT_QUESTION_TITLE, text, "&Quit", "&Cancel", "", nullptr, 0, 0,
                             VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_BTN2, VAL_GENERIC_POPUP_BTN2);
-    return button == VAL_GENERIC_POPUP_BTN1;
+    if (button != VAL_GENERIC_POPUP_BTN1)
+        return false;
+    if (!program.empty())
+        EndProgramForQuit("the operator's Quit");
+    return true;
 }

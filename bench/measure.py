@@ -490,6 +490,7 @@ def google_benchmarks(build, env, work):
         ("bench_history", "BM_SendStatIntoFullList|BM_SaveHistory5000|BM_ReadHistory5000|"
                           "BM_LoadHistoryIntoList5000|BM_CloseHistory5000"),
         ("bench_link", "BM_ParseValueReply|BM_BuildControllerFrame"),
+        ("bench_program", "BM_ProgramEngineCycle|BM_ProgramDayReplay"),
     ]
     rows = []
     env = dict(env, QT_QPA_PLATFORM="offscreen", RX7300_SETTINGS_FILE=os.path.join(work, "bench.ini"))

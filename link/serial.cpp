@@ -17,6 +17,9 @@ unsigned char replyBuffer[REPLY_BUFFER_SIZE]{};
 
 namespace {
 
+// UI thread (errors are shown there).
+bool comErrorsQuiet = false;
+
 // A serial error as the operator sees it: link status, beep, history line,
 // popup. UI thread.
 void ShowComError(std::string_view title, int errorCode, int log)
@@ -24,6 +27,8 @@ void ShowComError(std::string_view title, int errorCode, int log)
     // The window says what the link is doing before the popup holds the
     // caller.
     SetLinkState(LinkStateForError(errorCode));
+    if (comErrorsQuiet)
+        return;
     CVI_Beep();
     const char* text = GetRS232ErrorString(errorCode);
     if (log != 0)
@@ -160,6 +165,8 @@ int ReadComReply(int maxCount)
 }
 
 int ReadControllerReply() { return ReadComReply(REPLY_BUFFER_SIZE) >= 1 ? 1 : 0; }
+
+void SetComErrorsQuiet(bool quiet) { comErrorsQuiet = quiet; }
 
 void ReportComError(std::string_view title, int errorCode, int log)
 {

@@ -28,6 +28,12 @@ int WriteComBytes(std::span<const unsigned char> bytes);
 int ReadComReply(int maxCount);
 int ReadControllerReply();
 void ReportComError(std::string_view title, int errorCode, int log);
+// While on, a serial error changes the link status and nothing else: no
+// beep, history line or popup. A temperature program turns it on while it
+// rides out a lost link unattended (a popup would hold the worker until
+// someone came to close it) and logs the loss once itself. Off by default,
+// so a GO run reports every error as always. UI thread.
+void SetComErrorsQuiet(bool quiet);
 
 // The quit's end of every exchange: the one waiting now (the worker's, which
 // a trickling controller could stretch to minutes) and every later one fail

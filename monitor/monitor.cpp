@@ -12,6 +12,7 @@
 #include "link/serial.h"
 #include "link/values.h"
 #include "monitor/appearance.h"
+#include "monitor/between_readings.h"
 #include "monitor/runlog.h"
 #include "platform/rs232.h"
 #include "platform/threadpool.h"
@@ -163,9 +164,10 @@ int MonitorThread(void* data)
     const auto* state = static_cast<const ProgramState*>(data);
     while (state->monitorState.load() == 2) {
         Reading reading;
-        const int count = ReadControllerValues(&reading, FeedAtSetpoint);
-        // Between readings: a remote client's setpoint goes out here.
-        RemoteBetweenReadings(count);
+        // Between readings: a queued setpoint (a remote client's, a
+        // program's) goes out here, and a program rides out failed readings.
+        const int count = BetweenReadings(ReadControllerValues(&reading, FeedAtSetpoint), &reading,
+                                          FeedAtSetpoint);
         // A reading cut short by the quit ends the run as a stop does.
         if (count < 2)
             CmtExitThreadPoolThread(ControllerExchangesCancelled() ? 1 : 0);
@@ -183,6 +185,7 @@ void MonitorThreadCallback(int /*poolHandle*/, int /*functionId*/, unsigned even
 {
     if (event != EVENT_TP_THREAD_FUNCTION_END)
         return;
+    NoteRunEnded(value);
     ClearAtSetpointIndicator();
     // The chart is cleared at STOP; the run stays in its file for the viewer
     // (a run without a file leaves none to offer).

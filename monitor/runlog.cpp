@@ -17,6 +17,9 @@ constexpr int MAX_ATTEMPTS = 100;
 // The file of the run under way. Started, written and ended by one thread
 // at a time, handed on with the worker's start and end.
 std::unique_ptr<RunFileWriter> runFile;
+// The program step the lines name; set on the UI thread, read on the
+// worker.
+std::atomic<int> runStep{0};
 double runStart = 0.0;
 // Readings the file did not take, since the first of them (the worker's,
 // like runFile): the comment line that marks the gap when lines go in again
@@ -133,12 +136,12 @@ std::string RunLogHeader(std::string_view controllerType, int port, std::string_
     std::string text = "# RX7300 run; controller: " + Printable(controllerType) + "; port: COM";
     AppendInt(text, port, 1);
     text += " (" + Printable(device) + "); started: " + IsoLocalTime(start) + "\n";
-    text += "time,seconds,set_value,process_value,unit";
+    text += "time,seconds,set_value,process_value,unit,step";
     return text;
 }
 
 std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float setValue,
-                       float processValue, uint8_t celsius)
+                       float processValue, uint8_t celsius, int programStep)
 {
     std::string line = IsoLocalTime(when);
     line += ',';
@@ -149,6 +152,9 @@ std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float s
     AppendTenths(line, processValue);
     line += ',';
     line += celsius != 0 ? 'C' : 'F';
+    line += ',';
+    if (programStep > 0)
+        AppendInt(line, programStep, 1);
     return line;
 }
 
@@ -217,7 +223,8 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
         return;
     LocalDateTime now;
     GetLocalDateTime(now);
-    const std::string line = RunLogLine(now, Timer() - runStart, setValue, processValue, celsius);
+    const std::string line = RunLogLine(now, Timer() - runStart, setValue, processValue, celsius,
+                                        runStep.load());
     // The gap's comment and the reading go in together or not at all.
     const int written = runFile->WriteLine(
         gap.lines == 0 ? line
@@ -246,6 +253,8 @@ void LogRunReading(float setValue, float processValue, uint8_t celsius)
     gap.to = when;
     ++gap.lines;
 }
+
+void SetRunLogStep(int step) { runStep = step; }
 
 void EndRunLog()
 {

@@ -30,9 +30,10 @@ std::string RunLogHeader(std::string_view controllerType, int port, std::string_
                          const LocalDateTime& start);
 // One reading: local time, seconds since GO (three decimals), set value and
 // process value at the controller's resolution of a tenth ("25.0"), unit
-// letter C or F.
+// letter C or F, and the step of a temperature program that is running
+// (from 1; empty for 0, outside a program).
 std::string RunLogLine(const LocalDateTime& when, double secondsSinceGo, float setValue,
-                       float processValue, uint8_t celsius);
+                       float processValue, uint8_t celsius, int programStep);
 
 // Opens a new file for the run that starts now and writes its header.
 // Returns 0, or a negative file status (the run goes on without a file; the
@@ -43,6 +44,9 @@ std::string RunLogFailureText(int status);
 // written: how many, from when to when (IsoLocalTime texts), and why.
 std::string RunLogGapComment(int lines, std::string_view from, std::string_view to,
                              std::string_view cause);
+// The program step that the next lines name (0: none). Any thread; the
+// program run sets it as its steps begin.
+void SetRunLogStep(int step);
 // Writes one reading. A reading the file does not take (a full disk) is
 // counted and the recording alarm raised (see recording_alarm.h); each later
 // reading tries again, and the first one that goes in is preceded by the

@@ -19,6 +19,7 @@ struct Queued {
     float v = 0.0f;
     uint8_t celsius = 1;
     std::string who;
+    SetpointDone done;
 };
 
 // Taken only for the copy in or out, never across the write.
@@ -47,12 +48,29 @@ float InUnit(float v, uint8_t from, uint8_t to)
     return UnitChangeSetValue(v, from, to);
 }
 
+// Tells the writer of a setpoint how it went, on the UI thread.
+void Tell(const Queued& q, int ok)
+{
+    if (q.has && q.done)
+        rtthread::Post([done = q.done, v = q.v, ok] { done(v, ok); });
+}
+
 }  // namespace
 
 void QueueRemoteSetpoint(float v, uint8_t celsius, std::string who)
 {
-    const std::lock_guard lock(queuedMutex);
-    queued = Queued{true, v, celsius != 0 ? uint8_t{1} : uint8_t{0}, std::move(who)};
+    QueueSetpoint(v, celsius, std::move(who), {});
+}
+
+void QueueSetpoint(float v, uint8_t celsius, std::string who, SetpointDone done)
+{
+    Queued replaced;
+    {
+        const std::lock_guard lock(queuedMutex);
+        replaced = std::exchange(queued, Queued{true, v, celsius != 0 ? uint8_t{1} : uint8_t{0},
+                                                std::move(who), std::move(done)});
+    }
+    Tell(replaced, 0);
 }
 
 bool RemoteSetpointQueued(float* v)
@@ -69,8 +87,12 @@ bool RemoteSetpointQueued(float* v)
 
 void DropQueuedRemoteSetpoint()
 {
-    const std::lock_guard lock(queuedMutex);
-    queued = Queued{};
+    Queued dropped;
+    {
+        const std::lock_guard lock(queuedMutex);
+        dropped = std::exchange(queued, Queued{});
+    }
+    Tell(dropped, 0);
 }
 
 int WriteQueuedRemoteSetpoint()
@@ -87,11 +109,15 @@ int WriteQueuedRemoteSetpoint()
     // unit change goes out in the new unit, never switching it back.
     const uint8_t unit = programState.tempUnit.load() != 0 ? 1 : 0;
     const float v = InUnit(q.v, q.celsius, unit);
-    if (SendSetpointFrame(v, unit) == 0 || ReadControllerReply() == 0)
+    if (SendSetpointFrame(v, unit) == 0 || ReadControllerReply() == 0) {
+        Tell(q, 0);
         return 0;
+    }
     // From the worker the line goes to the UI thread, where the history is.
-    rtthread::Post([line = q.who + ": setpoint " + OneDecimal(v) + (unit != 0 ? " C" : " F") +
-                           " written"] { SendStat(HIST_INFO, line, 0, 0); });
+    if (!q.who.empty())
+        rtthread::Post([line = q.who + ": setpoint " + OneDecimal(v) + (unit != 0 ? " C" : " F") +
+                               " written"] { SendStat(HIST_INFO, line, 0, 0); });
+    Tell(q, 1);
     return 1;
 }
 

@@ -1,12 +1,15 @@
-// A remote client's setpoint on its way into a monitoring run, the run's
-// reading counters, and the panel's STOP taking control back: the small
-// part of remote control that the monitoring worker calls (once a cycle)
-// and GoCB notes.
+// A setpoint on its way into a monitoring run (a remote client's, or a
+// temperature program's), the run's reading counters, and the panel's STOP
+// taking control back: the small part of remote control that the
+// monitoring worker calls (once a reading) and GoCB notes.
 //
-// A setpoint a client sets while a worker runs is queued here and written
-// by the worker between two readings, under the exchange lock, as the
+// A setpoint set while a worker runs is queued here and written by the
+// worker between two readings, under the exchange lock, as the
 // CMD_WRITE_SETPOINT frame GO writes. Setpoints that come faster than one
-// a cycle replace the one queued: only the last is written.
+// a reading replace the one queued: only the last is written. A setpoint
+// queued with a `done` hears how it went (on the UI thread): written and
+// answered, or not (its write failed, or another setpoint took its place,
+// or the queue was dropped).
 //
 // Threads: RemoteBetweenReadings runs on the worker; WriteQueuedRemoteSetpoint
 // on either thread (whichever takes the queued value writes it, once); the
@@ -14,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Queues v (in the unit `celsius`: 1 Celsius, 0 Fahrenheit) in place of any
@@ -21,6 +25,12 @@
 // makes ("Remote client 127.0.0.1:50214"): one line a write, however many
 // setpoints a flooding client sent for it.
 void QueueRemoteSetpoint(float v, uint8_t celsius, std::string who);
+// The same for any writer: an empty `who` writes no history line (a
+// program's ramp writes a setpoint every reading and says what it does in
+// lines of its own); `done` (may be empty) is posted to the UI thread with
+// the value queued and 1 (written and answered) or 0.
+using SetpointDone = std::function<void(float setpoint, int ok)>;
+void QueueSetpoint(float v, uint8_t celsius, std::string who, SetpointDone done);
 // Whether a setpoint waits; its value (in the controller's present unit)
 // in *v when given.
 bool RemoteSetpointQueued(float* v = nullptr);

@@ -13,6 +13,7 @@
 #   (decorations) on one row from top 32; captions sit 8 px inside a box's top,
 #   the controls below them. The chart spans the width below the boxes and the
 #   Settings/History/About/Quit row closes the window at top 648.
+# - A program row under that row shows a temperature program and the alarms.
 # - Dark colours belong to the main window and the history viewer, the light
 #   ones to the dialogs; each shared colour has a name below.
 # - A control's or panel's `doc` is the comment its id gets in the header; it
@@ -203,6 +204,12 @@ def main_menu_bar():
             MENU_SEPARATOR,
             menu_item(4, "MAINMENU_FILE_QUIT", "&Quit", callback="MenuQuit", shortcut="Ctrl+Q"),
         ]),
+        menu_item(20, "MAINMENU_PROGRAM", "&Program", items=[
+            menu_item(21, "MAINMENU_PROGRAM_EDITOR", "Program &Editor...", callback="MenuProgramEditor",
+                      shortcut="Ctrl+P", doc="opens the temperature program editor"),
+            menu_item(22, "MAINMENU_PROGRAM_ALARMS", "&Alarms and Programs...", callback="MenuAlarms",
+                      doc="alarm limits and the grace time of a lost link"),
+        ]),
         menu_item(5, "MAINMENU_VIEW", "&View", items=[
             menu_item(6, "MAINMENU_VIEW_HISTORY", "&History Viewer", callback="MenuViewHistory",
                       shortcut="Ctrl+H"),
@@ -311,7 +318,7 @@ def main_panel():
                 yName="Process Value (" + DEGREE + "C)", yMin=0, yMax=100, plotColor=DISPLAY_BACKGROUND,
                 gridColor="#30363D", textColor=TEXT),
         # Over the chart's top, after it so that it lies above it.
-        control(70, "MAIN_RECORDING_ALARM", "text", 346, 60, 1020, 22, label="", textColor="#FF5C5C", bold=True,
+        control(72, "MAIN_RECORDING_ALARM", "text", 346, 60, 1020, 22, label="", textColor="#FF5C5C", bold=True,
                 pointSize=11, align="center", visible=False,
                 doc="the run's data file cannot be written: cause and path"),
         # Bottom row.
@@ -326,8 +333,13 @@ def main_panel():
                 offColor=LED_OFF, callback="LedPro12CB"),
         control(46, "MAIN_QUIT", "command", 648, 1000, 90, 30, label="Quit", callback="QuitCB"),
         timer(5, "MAIN_TIMER", callback="AppTimer", interval=0.5, enabled=False),
+        # Program row: what a temperature program does now, and the alarms.
+        control(70, "MAIN_PROGRAM_STATUS", "text", 688, 12, 700, 18, label="", textColor="#7FDBFF",
+                doc="a temperature program's name, step, time left, loop and end"),
+        control(71, "MAIN_ALARM", "text", 686, 724, 366, 20, label="", textColor="#FF5C5C", bold=True,
+                align="right", visible=False, doc="standing alarms (non-modal)"),
     ]
-    return panel(6, "MAIN", "RX7300 Hot/Cold Block Programmer", 60, 60, 1100, 690, doc="Main window.",
+    return panel(6, "MAIN", "RX7300 Hot/Cold Block Programmer", 60, 60, 1100, 716, doc="Main window.",
                  backColor=DARK_BACKGROUND, sizable=True, canMinimize=True, canMaximize=True, titleBar=True,
                  frame="outlined", closeControl=46, menuBar=main_menu_bar(),
                  menuBarDoc="Main window menu bar (its handle: GetPanelAttribute(mainPanel,\n"
@@ -413,6 +425,129 @@ def console_panel():
                 doc="brings the statistics up to date"),
     ])
 
+def program_panel():
+    """The program editor: the step table on the left, the selected step's
+    fields on the right, the planned setpoint below, the commands last. Tab
+    goes through the controls in the order listed; usable at 1024x768."""
+    def button(id, constant, left, width, label, callback, shortcut, doc=None, **attributes):
+        return control(id, constant, "command", 650, left, width, 30, label=label, callback=callback,
+                       shortcut=shortcut, doc=doc, **attributes)
+
+    def field(id, constant, top, left, width, label, data_type, value, doc=None, **attributes):
+        return control(id, constant, "numeric", top, left, width, 26, label=label, dataType=data_type,
+                       value=value, mode="hot", rangeCheck=False, callback="ProgramFieldCB", doc=doc,
+                       **attributes)
+
+    unit_choices = [{"label": "Celsius", "value": 1}, {"label": "Fahrenheit", "value": 0}]
+    kind_choices = [{"label": "Step to a target", "value": 1}, {"label": "Ramp to a target", "value": 2},
+                    {"label": "Soak (hold)", "value": 3}, {"label": "Loop", "value": 4},
+                    {"label": "End", "value": 5}]
+    ramp_choices = [{"label": "at a rate", "value": 0}, {"label": "over a time", "value": 1}]
+    end_choices = [{"label": "hold the last target", "value": 0}, {"label": "go to standby", "value": 1}]
+    return panel(1, "PROGRAM", "Temperature Program", AUTO_CENTER, AUTO_CENTER, 980, 690,
+                 doc="Program editor.", backColor=DIALOG_BACKGROUND, sizable=False, canMinimize=True,
+                 canMaximize=False, titleBar=True, closeControl=30, controls=[
+        control(2, "PROGRAM_NAME", "string", 30, 12, 330, 26, label="Name", dataType="string", value="",
+                maxLength=60, callback="ProgramNameCB"),
+        control(3, "PROGRAM_UNIT", "ring", 30, 356, 120, 26, label="Unit", dataType="int", value=1,
+                items=unit_choices, callback="ProgramUnitCB"),
+        control(4, "PROGRAM_HAS_STANDBY", "checkbox", 32, 492, 104, 22, label="Standby at", dataType="int",
+                value=0, callback="ProgramStandbyCB"),
+        control(5, "PROGRAM_STANDBY", "numeric", 30, 598, 90, 26, dataType="float", value=25.0, min=-1000,
+                max=1000, precision=1, mode="hot", rangeCheck=False, dimmed=True, callback="ProgramStandbyCB"),
+        control(6, "PROGRAM_ALARM_ABORTS", "checkbox", 32, 704, 264, 22, label="An alarm aborts to standby",
+                dataType="int", value=0, callback="ProgramStandbyCB"),
+        control(7, "PROGRAM_STEPS", "listbox", 84, 12, 470, 290, label="Steps", callback="ProgramStepsCB",
+                backColor="#FFFFFF", textColor="#24292F", font="Monospace", pointSize=10),
+        control(8, "PROGRAM_ADD", "command", 384, 12, 80, 28, label="Add", callback="ProgramAddCB",
+                shortcut="Alt+A", doc="adds a step after the selected one"),
+        control(9, "PROGRAM_REMOVE", "command", 384, 98, 90, 28, label="Remove", callback="ProgramRemoveCB",
+                shortcut="Alt+R"),
+        control(10, "PROGRAM_UP", "command", 384, 194, 70, 28, label="Up", callback="ProgramUpCB",
+                shortcut="Alt+Up"),
+        control(11, "PROGRAM_DOWN", "command", 384, 270, 70, 28, label="Down", callback="ProgramDownCB",
+                shortcut="Alt+Down"),
+        control(12, "PROGRAM_KIND", "ring", 84, 500, 200, 26, label="Kind of step", dataType="int", value=1,
+                items=kind_choices, callback="ProgramFieldCB"),
+        field(13, "PROGRAM_TARGET", 84, 720, 120, "Target (" + DEGREE + "C)", "float", 25.0, min=-1000,
+              max=1000, precision=1, increment=0.5),
+        control(14, "PROGRAM_RAMP_BY", "ring", 138, 500, 200, 26, label="Ramp", dataType="int", value=0,
+                items=ramp_choices, callback="ProgramFieldCB"),
+        field(15, "PROGRAM_RATE", 138, 720, 120, "Rate (" + DEGREE + "C/min)", "float", 1.0, min=-1000,
+              max=1000, precision=2, increment=0.1),
+        field(16, "PROGRAM_SECONDS", 138, 850, 118, "Time (s)", "double", 60.0, min=-1, max=1e7, precision=0,
+              increment=10, doc="a ramp's duration or a soak's time"),
+        field(17, "PROGRAM_BAND", 192, 500, 120, "Band \u00b1 (0: at setpoint)", "float", 0.0, min=-100,
+              max=100, precision=2, increment=0.1),
+        control(18, "PROGRAM_WAIT_STABLE", "checkbox", 196, 640, 328, 22,
+                label="First wait for stable at setpoint", dataType="int", value=0, callback="ProgramFieldCB"),
+        field(19, "PROGRAM_LOOP_FIRST", 246, 500, 120, "Repeat from step", "int", 1, min=-1000, max=1000,
+              precision=0, increment=1),
+        field(20, "PROGRAM_LOOP_TIMES", 246, 640, 120, "Times in all", "int", 2, min=-1000, max=100000,
+              precision=0, increment=1),
+        control(21, "PROGRAM_END_ACTION", "ring", 300, 500, 200, 26, label="At the end", dataType="int", value=0,
+                items=end_choices, callback="ProgramFieldCB"),
+        control(22, "PROGRAM_CHECK", "text", 340, 500, 468, 36, label="", textColor="#1A7F37", bold=True,
+                doc="what the check of the program as typed says"),
+        control(23, "PROGRAM_TOTAL", "text", 420, 12, 956, 18, label="", textColor=DIALOG_NOTE,
+                doc="planned duration"),
+        control(24, "PROGRAM_PLOT", "stripchart", 442, 12, 956, 196,
+                traces=[{"name": "Planned setpoint", "color": "#0969DA"}], pointsPerScreen=241, xDivisions=6,
+                yDivisions=5, xName="Planned time", yName="Setpoint (" + DEGREE + "C)", yMin=0, yMax=100,
+                plotColor="#FFFFFF", gridColor="#D0D7DE", textColor="#24292F",
+                doc="the planned setpoint over the program's time"),
+        button(25, "PROGRAM_NEW", 12, 80, "New", "ProgramNewCB", "Ctrl+N"),
+        button(26, "PROGRAM_OPEN", 98, 90, "Open...", "ProgramOpenCB", "Ctrl+O"),
+        button(27, "PROGRAM_SAVE", 194, 90, "Save...", "ProgramSaveCB", "Ctrl+S"),
+        button(28, "PROGRAM_RUN", 330, 90, "Run", "ProgramRunCB", "F5", labelColor="#1A7F37", bold=True),
+        button(29, "PROGRAM_PAUSE", 426, 90, "Pause", "ProgramPauseCB", "F6", dimmed=True,
+               doc="Pause, or Resume while paused"),
+        button(31, "PROGRAM_SKIP", 522, 100, "Skip Step", "ProgramSkipCB", "F7", dimmed=True),
+        button(32, "PROGRAM_ABORT", 628, 90, "Abort", "ProgramAbortCB", "Shift+F5", dimmed=True,
+               labelColor="#CF222E", bold=True),
+        button(30, "PROGRAM_CLOSE", 878, 90, "Close", "ProgramCloseCB", "Escape"),
+        timer(33, "PROGRAM_TIMER", callback="ProgramTimerCB", interval=1.0, enabled=True,
+              doc="keeps the run's commands and the window's status current"),
+    ])
+
+
+def alarms_panel():
+    def check_box(id, constant, top, label):
+        return control(id, constant, "checkbox", top, 20, 250, 22, label=label, dataType="int", value=0)
+
+    def limit(id, constant, top, value, doc=None):
+        return control(id, constant, "numeric", top - 2, 276, 100, 26, dataType="float", value=value,
+                       min=-1000, max=1000, precision=1, increment=0.5, mode="hot", rangeCheck=False, doc=doc)
+
+    def unit(id, constant, top):
+        return control(id, constant, "text", top + 2, 382, 40, 18, label=DEGREE + "C")
+
+    return panel(2, "ALARMS", "Alarms and Programs", AUTO_CENTER, AUTO_CENTER, 460, 340,
+                 doc="Alarm and program settings dialog.", backColor=DIALOG_BACKGROUND, sizable=False,
+                 canMinimize=False, canMaximize=False, titleBar=True, closeControl=12, controls=[
+        control(2, "ALARMS_CAPTION", "text", 12, 20, 420, 18, label="Alarms during a run", bold=True),
+        check_box(3, "ALARMS_LOW_ON", 44, "Process value below"),
+        limit(4, "ALARMS_LOW", 44, 0.0),
+        unit(5, "ALARMS_LOW_UNIT", 44),
+        check_box(6, "ALARMS_HIGH_ON", 80, "Process value above"),
+        limit(7, "ALARMS_HIGH", 80, 100.0),
+        unit(8, "ALARMS_HIGH_UNIT", 80),
+        check_box(9, "ALARMS_DEV_ON", 116, "Off the set value by more than \u00b1"),
+        limit(10, "ALARMS_DEV", 116, 2.0, doc="deviation band"),
+        unit(11, "ALARMS_DEV_UNIT", 116),
+        control(13, "ALARMS_DEV_NOTE", "text", 146, 44, 400, 18,
+                label="while a soak counts or the block is stable at setpoint", textColor=DIALOG_NOTE),
+        control(14, "ALARMS_PROGRAM_CAPTION", "text", 186, 20, 420, 18, label="Temperature programs", bold=True),
+        control(15, "ALARMS_GRACE", "numeric", 230, 20, 100, 26,
+                label="A lost link is ridden out for (min), then the program aborts", dataType="double",
+                value=5.0, min=-1, max=100000, precision=1, increment=1, mode="hot", rangeCheck=False),
+        control(16, "ALARMS_MESSAGE", "text", 264, 20, 420, 18, label="", textColor="#CF222E",
+                doc="what is wrong with the values typed"),
+        control(17, "ALARMS_OK", "command", 296, 250, 86, 28, label="OK", callback="AlarmsOkCB"),
+        control(12, "ALARMS_CANCEL", "command", 296, 346, 86, 28, label="Cancel", callback="AlarmsCancelCB"),
+    ])
+
+
 
 def remote_panel():
     def caption(id, constant, top, label, doc):
@@ -461,6 +596,7 @@ PANEL_FILES = [
     ("history", "the history viewer", [history_panel()]),
     ("maintenance", "the maintenance console", [console_panel()]),
     ("remote", "the remote-control settings", [remote_panel()]),
+    ("program", "the temperature program editor and the alarm settings", [program_panel(), alarms_panel()]),
 ]
 HEADER_ONLY_KEYS = ("doc", "menuBarDoc")
 

@@ -103,7 +103,9 @@ constexpr int MAIN_DECOR_CHART = 48;
 constexpr int MAIN_AT_SETPOINT = 60;      // approaching / stable at setpoint
 constexpr int MAIN_LINK_STATUS = 61;      // port, device, controller type, link state
 constexpr int MAIN_SV_OUTSIDE = 62;       // in place of the scale note: the set value read lies outside the range
-constexpr int MAIN_RECORDING_ALARM = 70;  // the run's data file cannot be written: cause and path
+constexpr int MAIN_PROGRAM_STATUS = 70;   // a temperature program's name, step, time left, loop and end
+constexpr int MAIN_ALARM = 71;            // standing alarms (non-modal)
+constexpr int MAIN_RECORDING_ALARM = 72;  // the run's data file cannot be written: cause and path
 
 // Password dialog.
 constexpr int PASS_PASSWORD = 2;
@@ -128,4 +130,7 @@ constexpr int MAINMENU_FILE_EXPORT_PDF = 11;   // chart as a PDF page
 constexpr int MAINMENU_FILE_EXPORT_CSV = 12;   // chart's points as CSV
 constexpr int MAINMENU_FILE_RUNS_FOLDER = 13;  // folder of the run data files
 constexpr int MAINMENU_FILE_REMOTE = 14;       // remote control and metrics settings
-constexpr int MAINMENU_FILE_OPEN_RUN = 30;     // run viewer: a finished run's file
+constexpr int MAINMENU_PROGRAM = 20;
+constexpr int MAINMENU_PROGRAM_EDITOR = 21;  // opens the temperature program editor
+constexpr int MAINMENU_PROGRAM_ALARMS = 22;  // alarm limits and the grace time of a lost link
+constexpr int MAINMENU_FILE_OPEN_RUN = 30;   // run viewer: a finished run's file

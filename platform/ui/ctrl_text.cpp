@@ -78,8 +78,9 @@ private:
     bool sizeToText = false;
 };
 
-// A line of text the operator types (the maintenance console's frame), also
-// the field the password control is made from (toolbox_ui.cpp).
+// A line of text the operator types (the maintenance console's frame, the
+// program editor's name), also the field the password control is made from
+// (toolbox_ui.cpp).
 class StringBoxKind : public ControlKind {
 public:
     int defaultDataType() const override { return VAL_STRING; }

@@ -30,8 +30,8 @@ TEST(RunFileTest, WhatTheRunLogWritesReadsBack)
     next.minute = 0;
     next.second = 1;
     next.millisecond = 7;
-    text += RunLogLine(start, 0.25, 30.0f, 23.4f, 1) + "\n";
-    text += RunLogLine(next, 1.507, 86.0f, -1.3f, 0) + "\n";
+    text += RunLogLine(start, 0.25, 30.0f, 23.4f, 1, 0) + "\n";
+    text += RunLogLine(next, 1.507, 86.0f, -1.3f, 0, 2) + "\n";
 
     RunData run;
     std::string error;

@@ -98,8 +98,9 @@ TEST_F(FullDisk, TheRunSaysItIsNotRecordedAndMarksTheGapWhenSpaceReturns)
             ++comments;
             EXPECT_NE(line.find("(No space left on device)"), std::string::npos) << line;
         } else if (line.rfind("# RX7300 run;", 0) != 0 && line.rfind("time,", 0) != 0) {
-            EXPECT_EQ(std::count(line.begin(), line.end(), ','), 4) << line;
-            EXPECT_TRUE(line.back() == 'C') << line;
+            // Whole lines only: every field, down to the (empty) program step.
+            EXPECT_EQ(std::count(line.begin(), line.end(), ','), 5) << line;
+            EXPECT_TRUE(line.size() > 2 && line.compare(line.size() - 2, 2, "C,") == 0) << line;
         }
     }
     EXPECT_EQ(comments, 1);

@@ -99,14 +99,17 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
                                  0),
                   0u)
             << lines[0];
-        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
+        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit,step");
         const float expected[] = {24.7f, -1.3f, 99.9f, 23.4f, 23.4f};
         // At the controller's resolution, as it sent them.
         const char* expectedText[] = {"24.7", "-1.3", "99.9", "23.4", "23.4"};
         double lastSeconds = -1.0;
         for (int i = 0; i < readings; ++i) {
-            const std::vector<std::string> f = Fields(lines[static_cast<size_t>(2 + i)]);
-            ASSERT_EQ(f.size(), 5u) << lines[static_cast<size_t>(2 + i)];
+            const std::string& line = lines[static_cast<size_t>(2 + i)];
+            const std::vector<std::string> f = Fields(line);
+            ASSERT_EQ(f.size(), 5u) << line;
+            // Outside a program the step column is there and empty.
+            EXPECT_EQ(line.back(), ',') << line;
             EXPECT_EQ(f[0].size(), std::string("2026-12-15T16:20:05.123+00:00").size()) << f[0];
             EXPECT_EQ(f[0][10], 'T');
             EXPECT_EQ(f[0][19], '.');
@@ -150,8 +153,8 @@ TEST(RunLogLineTest, ValuesAreWrittenInTenths)
         {999.9f, 0.1f, 0, "999.9,0.1,F"},  {30.000002f, 24.699999f, 1, "30.0,24.7,C"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RunLogLine(when, 1.021, c.sv, c.pv, c.celsius),
-                  std::string("2026-12-15T16:20:06.412+00:00,1.021,") + c.values)
+        EXPECT_EQ(RunLogLine(when, 1.021, c.sv, c.pv, c.celsius, 0),
+                  std::string("2026-12-15T16:20:06.412+00:00,1.021,") + c.values + ",")
             << c.values;
 }
 

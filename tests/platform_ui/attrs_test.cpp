@@ -129,12 +129,17 @@ const KindCase kindCases[] = {
          EXPECT_EQ(PaletteOf(p, QPalette::Window), QColor(0x65, 0x43, 0x21));
      },
      "dataType", R"("int")", ATTR_DIMMED},
-    {"StringBox", R"("kind": "string", "dataType": "string", "value": "", "maxLength": 4)",
+    {"StringBox",
+     R"("kind": "string", "label": "Name", "dataType": "string", "value": "", "maxLength": 4)",
      [](int p) {
          SetCtrlVal(p, kCtrl, "abcdef");
          EXPECT_EQ(EditText(p, kCtrl), "abcd");
+         // What was typed is read back (the program editor's name).
+         std::string typed;
+         ASSERT_EQ(GetCtrlVal(p, kCtrl, typed), 0);
+         EXPECT_EQ(typed, "abcd");
      },
-     "dimmed", R"(1)", ATTR_DIMMED},
+     "items", R"([])", ATTR_LABEL_TEXT},
     {"Ring",
      R"("kind": "ring", "dataType": "int", "value": 2,
         "items": [{"label": "one", "value": 1}, {"label": "two", "value": 2}])",

@@ -41,7 +41,8 @@ bool WholeReading(const std::string& line)
     std::istringstream in(line);
     for (std::string field; std::getline(in, field, ',');)
         f.push_back(field);
-    if (f.size() != 5 || f[0].size() != std::string("2026-12-15T16:20:05.123+00:00").size())
+    // Five fields and the empty step column's comma (a GO run has no step).
+    if (f.size() != 5 || line.back() != ',' || f[0].size() != std::string("2026-12-15T16:20:05.123+00:00").size())
         return false;
     for (int i = 1; i <= 3; ++i) {
         double v = 0.0;
@@ -111,7 +112,7 @@ TEST(RunLogKill, EveryLineButTheLastSurvives)
         ASSERT_GE(static_cast<int>(lines.size()), wanted);
         EXPECT_EQ(lines[0].rfind("# RX7300 run; controller: 6200-A1; port: COM1 (", 0), 0u)
             << lines[0];
-        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
+        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit,step");
         const bool lastComplete = !text.empty() && text.back() == '\n';
         const size_t whole = lastComplete ? lines.size() : lines.size() - 1;
         for (size_t i = 2; i < whole; ++i)
@@ -179,7 +180,7 @@ TEST(RunLogKill, EveryLineWrittenBeforeTheKillIsInTheFile)
         const std::vector<std::string> lines = testutil::SplitLines(testutil::ReadFileBytes(file));
         ASSERT_GE(static_cast<int>(lines.size()), 2 + last + 1)
             << "readings 0 to " << last << " were written before the kill";
-        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit");
+        EXPECT_EQ(lines[1], "time,seconds,set_value,process_value,unit,step");
         for (int n = 0; n <= last; ++n) {
             const std::string& line = lines[static_cast<size_t>(2 + n)];
             ASSERT_TRUE(WholeReading(line)) << "reading " << n << ": " << line;

@@ -23,6 +23,7 @@ namespace {
 const std::map<std::string, std::string> TOPIC_OF_PANEL{
     {"ABOUT", "topic1"}, {"MAIN", "topic3"},    {"MSPPANEL", "topic5"}, {"HISTPANEL", "topic6"},
     {"PASS", "topic7"},  {"CONSOLE", "topic7"}, {"REMOTE", "topic10"},
+    {"PROGRAM", "topic12"}, {"ALARMS", "topic12"},
 };
 
 // Controls an operator acts on; what only shows something (texts, LEDs,

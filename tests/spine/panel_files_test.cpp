@@ -8,6 +8,7 @@
 #include "tests/common/fixtures.h"
 #include "ui/history.h"
 #include "ui/launchexe.h"
+#include "ui/program.h"
 #include "ui/maintenance.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,9 @@ const std::map<std::string, std::vector<Id>> launchexeIds{
       ID(MAIN_AT_SETPOINT),
       ID(MAIN_LINK_STATUS),
       ID(MAIN_SV_OUTSIDE),
-      ID(MAIN_RECORDING_ALARM)}},
+      ID(MAIN_RECORDING_ALARM),
+      ID(MAIN_PROGRAM_STATUS),
+      ID(MAIN_ALARM)}},
     {"PASS", {ID(PASS_PASSWORD), ID(PASS_OK), ID(PASS_CANCEL), ID(PASS_PROMPT), ID(PASS_NOTE)}},
 };
 const std::map<std::string, std::vector<Id>> historyIds{
@@ -103,6 +106,10 @@ const std::map<std::string, std::vector<Id>> historyIds{
      {ID(HIST_LIST), ID(HIST_WARN_LED), ID(HIST_ERR_LED), ID(HIST_INFO_LED), ID(HIST_DONE_LED),
       ID(HIST_DEBUG), ID(HIST_TIMER), ID(HIST_HIDE), ID(HIST_ERASE), ID(HIST_FIND),
       ID(HIST_WARN_LABEL), ID(HIST_ERR_LABEL), ID(HIST_INFO_LABEL), ID(HIST_DONE_LABEL)}},
+};
+const std::map<std::string, std::vector<Id>> programIds{
+    {"PROGRAM", {ID(PROGRAM_NAME), ID(PROGRAM_UNIT), ID(PROGRAM_HAS_STANDBY), ID(PROGRAM_STANDBY), ID(PROGRAM_ALARM_ABORTS), ID(PROGRAM_STEPS), ID(PROGRAM_ADD), ID(PROGRAM_REMOVE), ID(PROGRAM_UP), ID(PROGRAM_DOWN), ID(PROGRAM_KIND), ID(PROGRAM_TARGET), ID(PROGRAM_RAMP_BY), ID(PROGRAM_RATE), ID(PROGRAM_SECONDS), ID(PROGRAM_BAND), ID(PROGRAM_WAIT_STABLE), ID(PROGRAM_LOOP_FIRST), ID(PROGRAM_LOOP_TIMES), ID(PROGRAM_END_ACTION), ID(PROGRAM_CHECK), ID(PROGRAM_TOTAL), ID(PROGRAM_PLOT), ID(PROGRAM_NEW), ID(PROGRAM_OPEN), ID(PROGRAM_SAVE), ID(PROGRAM_RUN), ID(PROGRAM_PAUSE), ID(PROGRAM_CLOSE), ID(PROGRAM_SKIP), ID(PROGRAM_ABORT), ID(PROGRAM_TIMER)}},
+    {"ALARMS", {ID(ALARMS_CAPTION), ID(ALARMS_LOW_ON), ID(ALARMS_LOW), ID(ALARMS_LOW_UNIT), ID(ALARMS_HIGH_ON), ID(ALARMS_HIGH), ID(ALARMS_HIGH_UNIT), ID(ALARMS_DEV_ON), ID(ALARMS_DEV), ID(ALARMS_DEV_UNIT), ID(ALARMS_CANCEL), ID(ALARMS_DEV_NOTE), ID(ALARMS_PROGRAM_CAPTION), ID(ALARMS_GRACE), ID(ALARMS_MESSAGE), ID(ALARMS_OK)}},
 };
 const std::map<std::string, std::vector<Id>> maintenanceIds{
     {"CONSOLE",
@@ -113,7 +120,8 @@ const std::map<std::string, std::vector<Id>> maintenanceIds{
 };
 const std::map<std::string, int> panelNumbers{
     {"ABOUT", ABOUT}, {"INTRO", INTRO}, {"STATUS", STATUS},       {"MSPPANEL", MSPPANEL},
-    {"MAIN", MAIN},   {"PASS", PASS},   {"HISTPANEL", HISTPANEL}, {"CONSOLE", CONSOLE}};
+    {"MAIN", MAIN},   {"PASS", PASS},   {"HISTPANEL", HISTPANEL}, {"CONSOLE", CONSOLE},
+    {"PROGRAM", PROGRAM}, {"ALARMS", ALARMS}};
 const std::vector<Id> menuIds{ID(MAINMENU_FILE),
                               ID(MAINMENU_FILE_SETTINGS),
                               ID(MAINMENU_MAINTENANCE),
@@ -126,7 +134,10 @@ const std::vector<Id> menuIds{ID(MAINMENU_FILE),
                               ID(MAINMENU_FILE_EXPORT_PNG),
                               ID(MAINMENU_FILE_EXPORT_PDF),
                               ID(MAINMENU_FILE_EXPORT_CSV),
-                              ID(MAINMENU_FILE_RUNS_FOLDER)};
+                              ID(MAINMENU_FILE_RUNS_FOLDER),
+                              ID(MAINMENU_PROGRAM),
+                              ID(MAINMENU_PROGRAM_EDITOR),
+                              ID(MAINMENU_PROGRAM_ALARMS)};
 
 QJsonObject ReadPanelFile(const char* name)
 {
@@ -211,6 +222,7 @@ TEST(PanelFiles, IdsAndCallbacksMatchTheHeaders)
     CheckFile("launchexe.uir", launchexeIds);
     CheckFile("history.uir", historyIds);
     CheckFile("maintenance.uir", maintenanceIds);
+    CheckFile("program.uir", programIds);
 }
 
 TEST(PanelFiles, EveryPanelLoadsAndDiscards)
@@ -218,7 +230,7 @@ TEST(PanelFiles, EveryPanelLoadsAndDiscards)
     const std::vector<std::pair<const char*, int>> panels{
         {"launchexe.uir", ABOUT},    {"launchexe.uir", INTRO}, {"launchexe.uir", MSPPANEL},
         {"launchexe.uir", MAIN},     {"launchexe.uir", PASS},  {"history.uir", HISTPANEL},
-        {"maintenance.uir", CONSOLE}};
+        {"maintenance.uir", CONSOLE}, {"program.uir", PROGRAM}, {"program.uir", ALARMS}};
     for (auto [file, number] : panels) {
         const int h = LoadPanel(0, file, number);
         ASSERT_GT(h, 0) << file << " panel " << number << ": " << GetLastPanelLoadError();
