@@ -172,13 +172,7 @@ TEST_F(SetValueEndToEnd, TheSetValueShowsBeforeTheProcessValueIsRead)
 // for a reply to a command it never sent and reporting a time-out.
 TEST_F(SetValueEndToEnd, AUnitChangeBeforeAnySetValueWasReadSaysSoAndSendsNothing)
 {
-    Launch launch;
-    launch.simArgs = {"--fault", "silence 2"};
-    launch.waitForReading = false;
-    ASSERT_TRUE(Start(launch));
-    ASSERT_TRUE(DismissPopup("ERROR")) << "(the set value's time-out)";
-    ASSERT_TRUE(DismissPopup("ERROR")) << "(the process value's time-out)";
-    ASSERT_TRUE(DismissPopup("WARNING")) << "(the parameters could not be retrieved)";
+    ASSERT_TRUE(StartUnanswered(2));
 
     const size_t mark = Frames().size();
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));

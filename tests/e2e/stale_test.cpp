@@ -110,12 +110,7 @@ TEST_F(StaleValues, TheLastGoodValuesStayDimmedWhenTheControllerFallsSilent)
 // block is at 0).
 TEST_F(StaleValues, BeforeTheFirstReadingNoNumberAndNoNeedle)
 {
-    Launch launch;
-    launch.simArgs = {"--fault", "silence 1000"};
-    launch.waitForReading = false;
-    ASSERT_TRUE(Start(launch));
-    ASSERT_TRUE(DismissErrors(2));
-    ASSERT_TRUE(DismissPopup("WARNING")) << "(could not retrieve the parameters)";
+    ASSERT_TRUE(StartUnanswered(1000));
     Shot("never-read");
     EXPECT_TRUE(NeedleLive("MAIN_SV_GAUGE", false));
     EXPECT_TRUE(NeedleLive("MAIN_PV_GAUGE", false));
