@@ -58,10 +58,7 @@ AssertionResult IsCsvOfTheRun(const std::string& file)
         return ::testing::AssertionFailure() << "header: \"" << line << "\"";
     int rows = 0;
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');)
-            fields.push_back(cell);
+        const std::vector<std::string> fields = detail::CsvFields(line);
         if (fields.size() != 4 || fields[2].empty() || fields[3].empty() ||
             std::stod(fields[2]) != 40.0)
             return ::testing::AssertionFailure() << "row " << rows + 1 << ": \"" << line << "\"";

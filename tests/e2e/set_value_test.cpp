@@ -48,10 +48,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(RunFile("runs"), ec)) {
             std::istringstream in(detail::ReadAll(entry.path().string()));
             for (std::string line; std::getline(in, line);) {
-                std::vector<std::string> fields;
-                std::istringstream cells(line);
-                for (std::string cell; std::getline(cells, cell, ',');)
-                    fields.push_back(cell);
+                const std::vector<std::string> fields = detail::CsvFields(line);
                 if (fields.size() == 5 && fields[0] != "time")
                     values.push_back(fields[2]);
             }
