@@ -21,53 +21,22 @@ import shutil
 import socket
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-STORE_KEY = "SOFTWARE\\Vantor\\RX7300 Programmer"
+# The X server, the CPU time count and the store's key of the other table,
+# so that both tables count alike.
+from measure import STORE_KEY, cpu_seconds, log, start_xvfb
+
 BEGIN = "<!-- remote control: bench/measure_remote.py -->"
 END = "<!-- end of remote control -->"
 POLL_HZ = 10
-
-
-def log(text):
-    print(text, file=sys.stderr, flush=True)
-
-
-def cpu_seconds(pid):
-    """All threads' run time from the scheduler's own count (schedstat)."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass
-    return total / 1e9
 
 
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen([shutil.which("Xvfb"), "-displayfd", str(write_end), "-screen", "0",
-                             "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            pass_fds=(write_end,))
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    return proc, f":{number.strip().decode()}"
 
 
 def write_store(path, link, port):
@@ -146,6 +115,8 @@ def main():
     procs = []
     try:
         xvfb, display = start_xvfb()
+        if xvfb is None:
+            raise RuntimeError("no X server (Xvfb) could be started")
         procs.append(xvfb)
         link = os.path.join(work, "controller")
         sim = subprocess.Popen([os.path.join(build, "sim", "rx7300-sim"), "--link", link, "--pace",

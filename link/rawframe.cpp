@@ -5,22 +5,13 @@
 #include "platform/rs232.h"
 #include "platform/utility.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr double WRITE_TIMEOUT_S = 0.05;
 constexpr double READ_TIMEOUT_S = 3.0;
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -42,13 +33,16 @@ bool DecodeTypedFrame(std::string_view typed, std::vector<unsigned char>& frame,
         case 't': frame.push_back('\t'); break;
         case '\\': frame.push_back('\\'); break;
         case 'x': {
-            const int high = i + 1 < typed.size() ? HexValue(typed[i + 1]) : -1;
-            const int low = i + 2 < typed.size() ? HexValue(typed[i + 2]) : -1;
-            if (high < 0 || low < 0) {
+            // An unsigned parse takes no sign, blank or prefix: both
+            // characters are digits exactly when both are taken.
+            unsigned byte = 0;
+            const char* digits = typed.data() + i + 1;
+            const bool two = i + 2 < typed.size();
+            if (!two || std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2) {
                 problem = "\\x needs two hexadecimal digits (\\x0D)";
                 return false;
             }
-            frame.push_back(static_cast<unsigned char>(high * 16 + low));
+            frame.push_back(static_cast<unsigned char>(byte));
             i += 2;
             break;
         }

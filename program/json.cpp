@@ -41,28 +41,13 @@ struct Reader {
         return true;
     }
 
-    static int Hex(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
+    // An unsigned parse takes no sign, blank or prefix: four digits exactly
+    // when all four are taken.
     bool Hex4(unsigned& out)
     {
-        if (text.size() - pos < 4)
+        const char* digits = text.data() + pos;
+        if (text.size() - pos < 4 || std::from_chars(digits, digits + 4, out, 16).ptr != digits + 4)
             return Fail("a \\u escape needs four hex digits");
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int d = Hex(text[pos + static_cast<size_t>(i)]);
-            if (d < 0)
-                return Fail("a \\u escape needs four hex digits");
-            out = out * 16 + static_cast<unsigned>(d);
-        }
         pos += 4;
         return true;
     }

@@ -277,21 +277,25 @@ void EndProgramForQuit(const std::string& how)
     Apply(out);
 }
 
+ProgramReading ProgramReadingOf(const Reading& reading, double t)
+{
+    ProgramReading r;
+    r.t = t;
+    r.ok = reading.count == 2;
+    r.setValue = reading.setValue;
+    r.processValue = reading.processValue;
+    r.celsius = reading.celsius;
+    return r;
+}
+
 void ProgramOnReading(const Reading& reading, double t)
 {
     if (!inhibited) {
         inhibited = true;
         InhibitSleep(SLEEP_WHO, SLEEP_WHY);
     }
-    if (going.on && ProgramRunActive(going.engine)) {
-        ProgramReading r;
-        r.t = t;
-        r.ok = reading.count == 2;
-        r.setValue = reading.setValue;
-        r.processValue = reading.processValue;
-        r.celsius = reading.celsius;
-        Apply(FeedProgramRun(going.engine, r));
-    }
+    if (going.on && ProgramRunActive(going.engine))
+        Apply(FeedProgramRun(going.engine, ProgramReadingOf(reading, t)));
     JudgeAlarms(reading, t);
 }
 

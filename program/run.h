@@ -57,6 +57,9 @@ void EndProgramForQuit(const std::string& how);
 // The listener's calls and the queue's answer, public for the tests that
 // drive a run on a clock of their own.
 void ProgramOnReading(const Reading& reading, double t);
+// What the engine is fed of a reading taken at t: a reading is good when it
+// brought both values.
+ProgramReading ProgramReadingOf(const Reading& reading, double t);
 void ProgramOnWritten(float setpoint, int ok);
 void ProgramOnRunEnded(int value);
 

@@ -72,11 +72,24 @@ std::string PortInfoText(int port, const std::vector<SerialPortInfo>& present)
     const std::string device = DeviceFor(port);
     std::string text = "COM" + std::to_string(port) + " \u2192 " + (device.empty() ? "?" : device);
     std::string description;
-    const bool found = !device.empty() && DevicePresent(device, present, &description);
-    if (!description.empty())
+    if (!device.empty() && DevicePresent(device, present, &description) && !description.empty())
         text += " (" + description + ")";
-    text += found ? ", present" : ", not present";
     return text;
+}
+
+constexpr int PRESENT_COLOUR = MakeColor(0x1A, 0x7F, 0x37);
+constexpr int ABSENT_COLOUR = MakeColor(0xCF, 0x22, 0x2E);
+
+// The status stands in a control of its own ahead of the device line: a
+// by-id name is long enough to push anything after it out of the dialog.
+void ShowPortLine(int panel, int port, const std::vector<SerialPortInfo>& present)
+{
+    const std::string device = DeviceFor(port);
+    const bool found = !device.empty() && DevicePresent(device, present, nullptr);
+    SetCtrlVal(panel, SETUP_PORT_STATUS, found ? "present" : "not present");
+    SetCtrlAttribute(panel, SETUP_PORT_STATUS, ATTR_TEXT_COLOR,
+                     found ? PRESENT_COLOUR : ABSENT_COLOUR);
+    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, present));
 }
 
 // A stored port beyond the ring's COM1..COM16 (hand-edited settings) gets an
@@ -102,7 +115,8 @@ void SetPortRing(int panel, uint8_t port)
 }
 
 // Ring items keep their values; their labels name the device each port
-// reaches, so that the adapter can be told apart in the open list.
+// reaches, so that the adapter can be told apart in the open list. The mark
+// of presence comes before the device, where a long name cannot hide it.
 void LabelPortRing(int panel, const std::vector<SerialPortInfo>& present)
 {
     int count = 0;
@@ -113,11 +127,8 @@ void LabelPortRing(int panel, const std::vector<SerialPortInfo>& present)
             continue;
         const std::string device = DeviceFor(port);
         std::string label = "COM" + std::to_string(port);
-        if (!device.empty()) {
-            label += "  " + device;
-            if (DevicePresent(device, present, nullptr))
-                label += "  \u25CF";
-        }
+        if (!device.empty())
+            label += (DevicePresent(device, present, nullptr) ? "  \u25CF " : "  \u25CB ") + device;
         ReplaceListItem(panel, SETUP_COM_PORT, index, label, port);
     }
 }
@@ -154,7 +165,7 @@ void ShowPort(int panel, const std::vector<SerialPortInfo>& present)
 {
     unsigned char port = 0;
     GetCtrlVal(panel, SETUP_COM_PORT, port);
-    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, present));
+    ShowPortLine(panel, port, present);
     FillPortList(panel, port, present);
 }
 
@@ -522,7 +533,7 @@ int PortListCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         return 0;
     chosenDevices[port] = listedDevices[static_cast<size_t>(value)];
     const std::vector<SerialPortInfo> present = ListSerialPorts();
-    SetCtrlVal(panel, SETUP_PORT_INFO, PortInfoText(port, present));
+    ShowPortLine(panel, port, present);
     LabelPortRing(panel, present);
     return 0;
 }

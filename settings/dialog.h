@@ -35,7 +35,8 @@ void MenuOp430(int menuBar, int menuItem, void* callbackData, int panel);
 int Op430Cancel(int panel, int control, int event, void* callbackData, int eventData1,
                 int eventData2);
 
-// "COM3 → /dev/ttyUSB0 (FT232R USB UART), present": the device that a port
-// number maps to (or, while the dialog is open, was picked for it) and
-// whether the machine has it now.
+// "COM3 → /dev/ttyUSB0 (FT232R USB UART)": the device that a port number
+// maps to (or, while the dialog is open, was picked for it), with the
+// description of a device the machine has now. Whether it has it is shown
+// beside the line, ahead of it.
 std::string PortInfoText(int port);

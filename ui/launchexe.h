@@ -48,10 +48,11 @@ constexpr int SETUP_MAXIMIZE = 25;
 constexpr int SETUP_HISTORY = 26;
 constexpr int SETUP_UPPER = 28;
 constexpr int SETUP_LOWER = 29;
-constexpr int SETUP_PORT_LIST = 40;       // serial devices present, beside the port ring
+constexpr int SETUP_PORT_LIST = 40;       // serial devices present, under the port ring
 constexpr int SETUP_GROUP_SETPOINT = 43;  // "At setpoint" caption
 constexpr int SETUP_BAND = 44;            // band around the set value, in the unit shown
 constexpr int SETUP_HOLD = 45;            // seconds within the band before "stable"
+constexpr int SETUP_PORT_STATUS = 46;     // "present" or "not present": whether the selected port's device is there
 
 // Main window.
 constexpr int MAIN_GO = 2;

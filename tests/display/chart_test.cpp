@@ -399,6 +399,16 @@ protected:
             DiscardPanel(setup);
         MainPanelTest::TearDown();
     }
+    // The pair typed into the dialog, then one of the two fields committed.
+    void CommitLimits(float lower, float upper, bool fromLower)
+    {
+        SetCtrlVal(setup, SETUP_LOWER, lower);
+        SetCtrlVal(setup, SETUP_UPPER, upper);
+        if (fromLower)
+            ChartLowerVal(setup, SETUP_LOWER, EVENT_COMMIT, nullptr, 0, 0);
+        else
+            ChartUpperVal(setup, SETUP_UPPER, EVENT_COMMIT, nullptr, 0, 0);
+    }
     int setup = 0;
 };
 
@@ -421,12 +431,7 @@ TEST_F(LimitsTest, LowerMustStayBelowUpper)
         ForgetReportedLimits();
         programState.limitsInvalid = c.problem ? 0 : 1;
         SeenPopups().clear();
-        SetCtrlVal(setup, SETUP_LOWER, c.lower);
-        SetCtrlVal(setup, SETUP_UPPER, c.upper);
-        if (c.fromLower)
-            ChartLowerVal(setup, SETUP_LOWER, EVENT_COMMIT, nullptr, 0, 0);
-        else
-            ChartUpperVal(setup, SETUP_UPPER, EVENT_COMMIT, nullptr, 0, 0);
+        CommitLimits(c.lower, c.upper, c.fromLower);
         EXPECT_EQ(programState.limitsInvalid, c.problem ? 1 : 0) << c.lower << ".." << c.upper;
         if (c.problem) {
             ASSERT_EQ(SeenPopups().size(), 1u);
@@ -464,12 +469,7 @@ TEST_F(LimitsTest, OneMessagePerWrongPair)
     int step = 0;
     for (const Step& c : steps) {
         SeenPopups().clear();
-        SetCtrlVal(setup, SETUP_LOWER, c.lower);
-        SetCtrlVal(setup, SETUP_UPPER, c.upper);
-        if (c.fromLower)
-            ChartLowerVal(setup, SETUP_LOWER, EVENT_COMMIT, nullptr, 0, 0);
-        else
-            ChartUpperVal(setup, SETUP_UPPER, EVENT_COMMIT, nullptr, 0, 0);
+        CommitLimits(c.lower, c.upper, c.fromLower);
         EXPECT_EQ(static_cast<int>(SeenPopups().size()), c.messages) << "step " << step;
         EXPECT_EQ(programState.limitsInvalid, c.upper > c.lower ? 0 : 1) << "step " << step;
         ++step;

@@ -14,15 +14,14 @@ const std::string kHeader =
 
 TEST(RunFileTest, WhatTheRunLogWritesReadsBack)
 {
-    LocalDateTime start;
-    start.year = 2026;
-    start.month = 12;
-    start.day = 15;
-    start.hour = 23;
-    start.minute = 59;
-    start.second = 59;
-    start.millisecond = 500;
-    start.utcOffsetMinutes = -90;
+    const LocalDateTime start{.year = 2026,
+                              .month = 12,
+                              .day = 15,
+                              .hour = 23,
+                              .minute = 59,
+                              .second = 59,
+                              .millisecond = 500,
+                              .utcOffsetMinutes = -90};
     std::string text = RunLogHeader("6200-A1; x", 12, "/dev/pts/4", start) + "\n";
     LocalDateTime next = start;
     next.day = 16;

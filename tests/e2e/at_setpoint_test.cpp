@@ -15,23 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether a pixel of the area is near this colour (anti-aliased text keeps
-// its full colour in the strokes' middle).
-bool HasColor(const Pixels& pixels, uint32_t color)
-{
-    const auto channel = [](uint32_t c, int shift) {
-        return static_cast<int>((c >> shift) & 0xFF);
-    };
-    for (const uint32_t p : pixels.rgb) {
-        bool near = true;
-        for (const int shift : {16, 8, 0})
-            near = near && std::abs(channel(p, shift) - channel(color, shift)) <= 24;
-        if (near)
-            return true;
-    }
-    return false;
-}
-
 int RunFileLines(const std::string& folder, std::string& name)
 {
     std::error_code ec;
@@ -82,15 +65,15 @@ TEST_F(AtSetpointEndToEnd, ApproachThenStableWithTheOperatorsHoldTime)
 
     Rect indicator;
     ASSERT_TRUE(Locate("MAIN", "MAIN_AT_SETPOINT", indicator));
-    EXPECT_TRUE(Eventually([&] { return HasColor(x().Grab(indicator), 0xE3B341); }, 15.0))
+    EXPECT_TRUE(Eventually([&] { return x().Grab(indicator).HasNear(0xE3B341); }, 15.0))
         << "no amber \"approaching\" above the chart";
     // A few readings on, the estimate has a slope to go by.
     const size_t readings = Frames().size();
     ASSERT_TRUE(Eventually([&] { return Frames().size() >= readings + 10; }, 20.0));
-    EXPECT_TRUE(HasColor(x().Grab(indicator), 0xE3B341))
+    EXPECT_TRUE(x().Grab(indicator).HasNear(0xE3B341))
         << "no longer approaching after five readings";
     Shot("approaching");
-    EXPECT_TRUE(Eventually([&] { return HasColor(x().Grab(indicator), 0x3FB950); }, 60.0))
+    EXPECT_TRUE(Eventually([&] { return x().Grab(indicator).HasNear(0x3FB950); }, 60.0))
         << "never green \"stable at setpoint\"";
     Shot("at-setpoint");
 
@@ -118,7 +101,7 @@ TEST_F(AtSetpointEndToEnd, AWideBandTypedByTheOperatorTakesInABlockFarOff)
     ASSERT_TRUE(GoFromPreset("40", "#01E01 040.0C"));
     Rect indicator;
     ASSERT_TRUE(Locate("MAIN", "MAIN_AT_SETPOINT", indicator));
-    EXPECT_TRUE(Eventually([&] { return HasColor(x().Grab(indicator), 0x3FB950); }, 30.0))
+    EXPECT_TRUE(Eventually([&] { return x().Grab(indicator).HasNear(0x3FB950); }, 30.0))
         << "a process value of 31 \u00B0C is inside a 10 \u00B0C band around 40 \u00B0C, "
            "yet the indicator never turned green";
     Shot("band-stable");

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace e2e::detail {
 
@@ -58,6 +59,16 @@ inline std::string ReadAll(const std::string& path)
 }
 
 inline std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The comma-separated fields of a line of a run file or a CSV export.
+inline std::vector<std::string> CsvFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');)
+        fields.push_back(cell);
+    return fields;
+}
 
 inline std::string TestName()
 {

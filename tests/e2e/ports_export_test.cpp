@@ -11,7 +11,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -56,10 +58,7 @@ AssertionResult IsCsvOfTheRun(const std::string& file)
         return ::testing::AssertionFailure() << "header: \"" << line << "\"";
     int rows = 0;
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');)
-            fields.push_back(cell);
+        const std::vector<std::string> fields = detail::CsvFields(line);
         if (fields.size() != 4 || fields[2].empty() || fields[3].empty() ||
             std::stod(fields[2]) != 40.0)
             return ::testing::AssertionFailure() << "row " << rows + 1 << ": \"" << line << "\"";
@@ -179,6 +178,85 @@ TEST_F(ProgramUse, ADevicePickedFromTheSettingsListIsMappedAndUsed)
     EXPECT_NE(SettingsFile().find("\"COM\"=dword:00000002"), std::string::npos) << SettingsFile();
     EXPECT_NE(HistDat().find("Global COM port map change: COM2 is " + link), std::string::npos)
         << HistDat();
+}
+
+// The white of the list in a column of the dialog: the list's height as
+// drawn, less what its text covers.
+int WhitePixels(const Pixels& column)
+{
+    return static_cast<int>(std::count(column.rgb.begin(), column.rgb.end(), 0xFFFFFFu));
+}
+
+class SettingsPorts : public ProgramTest {
+protected:
+    // The ring's next entry, by the keyboard: its list opened by a click,
+    // one step down, Return.
+    AssertionResult NextInRing(const std::string& ring)
+    {
+        const size_t before = x().Windows().size();
+        if (AssertionResult clicked = ClickControl("MSPPANEL", ring); !clicked)
+            return clicked;
+        if (!Eventually([&] { return x().Windows().size() > before; }, 10.0))
+            return ::testing::AssertionFailure() << "the list of " << ring << " did not open";
+        x().Key("Down");
+        x().Key("Return");
+        if (!Eventually([&] { return x().Windows().size() == before; }, 10.0))
+            return ::testing::AssertionFailure() << "the list of " << ring << " did not close";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+constexpr uint32_t PRESENT_GREEN = 0x1A7F37;
+constexpr uint32_t ABSENT_RED = 0xCF222E;
+
+// udev's stable names are long, and the test's folder makes them longer:
+// whatever the name, the line under the ring says whether the device is
+// there, and the list of a machine's few devices stays a few rows tall.
+TEST_F(SettingsPorts, ALongDevicePathLeavesItsPresenceInSightAndTheListKeepsToItsRows)
+{
+    const std::string byId = RunFile("serial/by-id");
+    std::filesystem::create_directories(byId);
+    const std::string adapter = byId + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string unplugged =
+        byId + "/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0";
+    // The simulator's link, made when it starts, under an adapter's name.
+    std::filesystem::create_symlink(RunFile("controller"), adapter);
+    Launch launch;
+    launch.moreSettings = "\"COM2\"=\"" + adapter + "\"\n\"COM3\"=\"" + unplugged + "\"\n";
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));
+    ASSERT_TRUE(WaitShown("MSPPANEL"));
+    Rect status;
+    ASSERT_TRUE(Locate("MSPPANEL", "SETUP_PORT_STATUS", status));
+
+    ASSERT_TRUE(ChooseInRing("MSPPANEL", "SETUP_COM_PORT", "COM2"));
+    EXPECT_TRUE(Eventually([&] { return x().Grab(status).HasNear(PRESENT_GREEN); }, 5.0))
+        << "COM2 leads to the simulator under a long name, yet no green \"present\" shows";
+    EXPECT_FALSE(x().Grab(status).HasNear(ABSENT_RED));
+    Shot("settings-long-present");
+
+    ASSERT_TRUE(NextInRing("SETUP_COM_PORT"));
+    EXPECT_TRUE(Eventually([&] { return x().Grab(status).HasNear(ABSENT_RED); }, 5.0))
+        << "COM3 leads to an adapter that is not there, yet no red \"not present\" shows";
+    EXPECT_FALSE(x().Grab(status).HasNear(PRESENT_GREEN));
+    Shot("settings-long-absent");
+
+    // The list holds the simulator's two names, the unplugged adapter and
+    // the machine's own ports. Down the dialog's whole height, a column near
+    // the list's right edge is white only where the list is.
+    const std::optional<ShownWindow> dialog = PanelWindow("MSPPANEL");
+    ASSERT_TRUE(dialog);
+    Rect list;
+    ASSERT_TRUE(Locate("MSPPANEL", "SETUP_PORT_LIST", list));
+    const int white =
+        WhitePixels(x().Grab({list.x + list.width - 8, dialog->rect.y, 1, dialog->rect.height}));
+    EXPECT_GT(white, 30) << "no list drawn";
+    EXPECT_LT(white, dialog->rect.height / 5)
+        << "the list takes " << white << " of the dialog's " << dialog->rect.height << " pixels";
+
+    ASSERT_TRUE(ClickControl("MSPPANEL", "SETUP_CANCEL"));
+    ASSERT_TRUE(WaitGone("MSPPANEL"));
+    ASSERT_TRUE(QuitByClick());
 }
 
 }  // namespace

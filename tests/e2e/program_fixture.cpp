@@ -286,6 +286,21 @@ AssertionResult ProgramTest::Start(const Launch& launch)
     return AssertionSuccess();
 }
 
+AssertionResult ProgramTest::StartUnanswered(int requests)
+{
+    Launch launch;
+    launch.simArgs = {"--fault", "silence " + std::to_string(requests)};
+    launch.waitForReading = false;
+    if (AssertionResult started = Start(launch); !started)
+        return started;
+    for (const char* which : {"the set value's", "the process value's"})
+        if (AssertionResult closed = DismissPopup("ERROR", 20.0); !closed)
+            return closed << " (" << which << " time-out at start-up)";
+    if (AssertionResult closed = DismissPopup("WARNING"); !closed)
+        return closed << " (the parameters could not be retrieved)";
+    return AssertionSuccess();
+}
+
 bool ProgramTest::Eventually(const std::function<bool()>& done, double seconds)
 {
     return Poll(done, seconds);

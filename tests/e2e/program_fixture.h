@@ -53,6 +53,11 @@ protected:
     // Starts the simulator and the program and waits until the main window
     // takes input: shown, and its preset buttons no longer dimmed.
     AssertionResult Start(const Launch& launch = {});
+    // Starts against a controller that answers none of its first `requests`
+    // (the simulator's silence fault) and closes the start-up's popups as an
+    // operator does: the set value's and the process value's time-outs, then
+    // the warning that the parameters could not be retrieved.
+    AssertionResult StartUnanswered(int requests);
 
     // Polls done() until it holds or seconds have passed.
     static bool Eventually(const std::function<bool()>& done, double seconds);

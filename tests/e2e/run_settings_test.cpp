@@ -141,10 +141,7 @@ TEST_P(UnitChangeDuringARun, RestartsTheChartInTheNewUnit)
     EXPECT_EQ(line, "seconds,time,set value (\u00B0F),process value (\u00B0F)");
     int rows = 0;
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');)
-            fields.push_back(cell);
+        const std::vector<std::string> fields = detail::CsvFields(line);
         ASSERT_EQ(fields.size(), 4u) << line;
         EXPECT_EQ(std::stod(fields[2]), GetParam().setValue) << "row " << rows + 1 << ": " << line;
         EXPECT_NEAR(std::stod(fields[3]), GetParam().processValue, 0.05)

@@ -48,10 +48,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(RunFile("runs"), ec)) {
             std::istringstream in(detail::ReadAll(entry.path().string()));
             for (std::string line; std::getline(in, line);) {
-                std::vector<std::string> fields;
-                std::istringstream cells(line);
-                for (std::string cell; std::getline(cells, cell, ',');)
-                    fields.push_back(cell);
+                const std::vector<std::string> fields = detail::CsvFields(line);
                 if (fields.size() == 5 && fields[0] != "time")
                     values.push_back(fields[2]);
             }
@@ -172,13 +169,7 @@ TEST_F(SetValueEndToEnd, TheSetValueShowsBeforeTheProcessValueIsRead)
 // for a reply to a command it never sent and reporting a time-out.
 TEST_F(SetValueEndToEnd, AUnitChangeBeforeAnySetValueWasReadSaysSoAndSendsNothing)
 {
-    Launch launch;
-    launch.simArgs = {"--fault", "silence 2"};
-    launch.waitForReading = false;
-    ASSERT_TRUE(Start(launch));
-    ASSERT_TRUE(DismissPopup("ERROR")) << "(the set value's time-out)";
-    ASSERT_TRUE(DismissPopup("ERROR")) << "(the process value's time-out)";
-    ASSERT_TRUE(DismissPopup("WARNING")) << "(the parameters could not be retrieved)";
+    ASSERT_TRUE(StartUnanswered(2));
 
     const size_t mark = Frames().size();
     ASSERT_TRUE(ClickControl("MAIN", "MAIN_SETTINGS"));

@@ -26,19 +26,6 @@ bool HasLiveNeedle(const Pixels& pixels)
     return false;
 }
 
-bool HasColor(const Pixels& pixels, uint32_t color)
-{
-    for (const uint32_t p : pixels.rgb) {
-        bool near = true;
-        for (const int shift : {16, 8, 0})
-            near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) -
-                                    static_cast<int>((color >> shift) & 0xFF)) <= 24;
-        if (near)
-            return true;
-    }
-    return false;
-}
-
 class StaleValues : public ProgramTest {
 protected:
     AssertionResult Shows(const std::string& control, const std::string& text)
@@ -105,8 +92,7 @@ TEST_F(StaleValues, TheLastGoodValuesStayDimmedWhenTheControllerFallsSilent)
     EXPECT_TRUE(NeedleLive("MAIN_PV_GAUGE", false));
     Rect status;
     ASSERT_TRUE(Locate("MAIN", "MAIN_LINK_STATUS", status));
-    EXPECT_TRUE(HasColor(x().Grab(status), 0xE3B341))
-        << "the link line is not the amber of no reply";
+    EXPECT_TRUE(x().Grab(status).HasNear(0xE3B341)) << "the link line is not the amber of no reply";
 
     // The controller answers again: the next run shows live values.
     ASSERT_TRUE(SimCommand("fault clear"));
@@ -124,12 +110,7 @@ TEST_F(StaleValues, TheLastGoodValuesStayDimmedWhenTheControllerFallsSilent)
 // block is at 0).
 TEST_F(StaleValues, BeforeTheFirstReadingNoNumberAndNoNeedle)
 {
-    Launch launch;
-    launch.simArgs = {"--fault", "silence 1000"};
-    launch.waitForReading = false;
-    ASSERT_TRUE(Start(launch));
-    ASSERT_TRUE(DismissErrors(2));
-    ASSERT_TRUE(DismissPopup("WARNING")) << "(could not retrieve the parameters)";
+    ASSERT_TRUE(StartUnanswered(1000));
     Shot("never-read");
     EXPECT_TRUE(NeedleLive("MAIN_SV_GAUGE", false));
     EXPECT_TRUE(NeedleLive("MAIN_PV_GAUGE", false));

@@ -64,6 +64,21 @@ int Pixels::MaxLuma() const
     return most;
 }
 
+bool Pixels::HasNear(uint32_t color) const
+{
+    const auto channel = [](uint32_t c, int shift) {
+        return static_cast<int>((c >> shift) & 0xFF);
+    };
+    for (const uint32_t p : rgb) {
+        bool near = true;
+        for (const int shift : {16, 8, 0})
+            near = near && std::abs(channel(p, shift) - channel(color, shift)) <= 24;
+        if (near)
+            return true;
+    }
+    return false;
+}
+
 // ---- the server ------------------------------------------------------------
 
 VirtualScreen::VirtualScreen(int width, int height)

@@ -49,6 +49,9 @@ struct Pixels {
     // Darkest and brightest luma (0..255) in the area.
     int MinLuma() const;
     int MaxLuma() const;
+    // Whether a pixel is within 24 of this colour in each channel
+    // (anti-aliased text keeps its full colour in the strokes' middle).
+    bool HasNear(uint32_t color) const;
 };
 
 // Xvfb on the first free display number, ended with the object.

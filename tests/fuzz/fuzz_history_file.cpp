@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,17 +89,6 @@ void CompareLines(const std::vector<std::string>& got, const std::vector<std::st
         Fail(what, std::min(got.size(), want.size()));
 }
 
-int Hex(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The list shows a label as UTF-8 when it is valid UTF-8, else one character
 // a byte. The codes are ASCII, so splitting the bytes at them never splits a
 // UTF-8 sequence.
@@ -121,11 +111,11 @@ void CheckColourRuns(const std::string& line, size_t index)
     QColor colour = defaultColour;
     for (size_t i = 0; i < line.size();) {
         if (line[i] == '\033' && i + 9 <= line.size() && line[i + 1] == 'f' && line[i + 2] == 'g') {
-            int rgb = 0;
-            size_t k = i + 3;
-            for (; k < i + 9 && Hex(line[k]) >= 0; ++k)
-                rgb = rgb * 16 + Hex(line[k]);
-            if (k == i + 9) {
+            // An unsigned parse takes no sign, blank or prefix: six digits
+            // exactly when all six are taken.
+            unsigned rgb = 0;
+            const char* digits = line.data() + i + 3;
+            if (std::from_chars(digits, digits + 6, rgb, 16).ptr == digits + 6) {
                 if (!run.empty())
                     expected.append({decode(run), colour});
                 run.clear();

@@ -134,14 +134,13 @@ TEST_F(RunLogTest, OneLinePerReadingWithTheControllersValues)
 // own error never shows as extra digits.
 TEST(RunLogLineTest, ValuesAreWrittenInTenths)
 {
-    LocalDateTime when;
-    when.year = 2026;
-    when.month = 12;
-    when.day = 15;
-    when.hour = 16;
-    when.minute = 20;
-    when.second = 6;
-    when.millisecond = 412;
+    const LocalDateTime when{.year = 2026,
+                             .month = 12,
+                             .day = 15,
+                             .hour = 16,
+                             .minute = 20,
+                             .second = 6,
+                             .millisecond = 412};
     struct Case {
         float sv, pv;
         uint8_t celsius;
@@ -160,13 +159,8 @@ TEST(RunLogLineTest, ValuesAreWrittenInTenths)
 
 TEST_F(RunLogTest, TwoRunsInOneSecondKeepTwoFiles)
 {
-    LocalDateTime when;
-    when.year = 2026;
-    when.month = 12;
-    when.day = 5;
-    when.hour = 6;
-    when.minute = 7;
-    when.second = 8;
+    const LocalDateTime when{
+        .year = 2026, .month = 12, .day = 5, .hour = 6, .minute = 7, .second = 8};
     EXPECT_EQ(RunFileName(when, 1), "run-2026-12-05T06-07-08.csv");
     EXPECT_EQ(RunFileName(when, 2), "run-2026-12-05T06-07-08-2.csv");
 

@@ -104,54 +104,24 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info)
     return name;
 }
 
-inline ProgramStep StepTo(float target)
-{
-    ProgramStep s;
-    s.kind = STEP_STEP;
-    s.target = target;
-    return s;
-}
+inline ProgramStep StepTo(float target) { return {.kind = STEP_STEP, .target = target}; }
 inline ProgramStep RampAt(float target, float rate)
 {
-    ProgramStep s;
-    s.kind = STEP_RAMP;
-    s.target = target;
-    s.rate = rate;
-    return s;
+    return {.kind = STEP_RAMP, .target = target, .rate = rate};
 }
 inline ProgramStep RampOver(float target, double seconds)
 {
-    ProgramStep s;
-    s.kind = STEP_RAMP;
-    s.target = target;
-    s.seconds = seconds;
-    return s;
+    return {.kind = STEP_RAMP, .target = target, .seconds = seconds};
 }
 inline ProgramStep Soak(double seconds, float band = 0.0f, bool waitStable = false)
 {
-    ProgramStep s;
-    s.kind = STEP_SOAK;
-    s.seconds = seconds;
-    s.band = band;
-    s.waitStable = waitStable;
-    return s;
+    return {.kind = STEP_SOAK, .seconds = seconds, .band = band, .waitStable = waitStable};
 }
 inline ProgramStep Loop(int first, int last, int times)
 {
-    ProgramStep s;
-    s.kind = STEP_LOOP;
-    s.first = first;
-    s.last = last;
-    s.times = times;
-    return s;
+    return {.kind = STEP_LOOP, .first = first, .last = last, .times = times};
 }
-inline ProgramStep End(int action)
-{
-    ProgramStep s;
-    s.kind = STEP_END;
-    s.endAction = action;
-    return s;
-}
+inline ProgramStep End(int action) { return {.kind = STEP_END, .endAction = action}; }
 inline TempProgram Program(std::vector<ProgramStep> steps, uint8_t celsius = 1)
 {
     TempProgram p;

@@ -214,7 +214,8 @@ TEST(JsonTest, StringsNumbersAndNestingAsTheGrammarSays)
     ASSERT_EQ(ParseJson("[25,5]", v, &error), 0) << error;
 
     for (const char* bad : {"01", "1.", "-", "1e", "\"\\x\"", "\"\\ud800\"", "[1,]", "{\"a\" 1}", "tru",
-                            "\"a\nb\"", "{} {}"})
+                            "\"a\nb\"", "{} {}", "\"\\u-0b0\"", "\"\\u+0b0\"", "\"\\u 0b0\"",
+                            "\"\\u00b\""})
         EXPECT_NE(ParseJson(bad, v, &error), 0) << bad;
     EXPECT_NE(ParseJson(std::string(JSON_MAX_DEPTH + 1, '['), v, &error), 0);
     EXPECT_NE(error.find("nested too deep"), std::string::npos) << error;

@@ -51,14 +51,7 @@ public:
         t += dt;
         if (pv)
             SetPv(pv(t, sv));
-        const Reading r = ReadValues();
-        ProgramReading in;
-        in.t = t;
-        in.ok = r.count == 2;
-        in.setValue = r.setValue;
-        in.processValue = r.processValue;
-        in.celsius = r.celsius;
-        Take(FeedProgramRun(run, in));
+        Take(FeedProgramRun(run, ProgramReadingOf(ReadValues(), t)));
     }
 
     ProgramRun run;

@@ -166,6 +166,9 @@ TEST_F(DialogTest, PortLineAndRingNameTheMappedDeviceAndItsPresence)
     std::string info;
     GetCtrlVal(panel, SETUP_PORT_INFO, info);
     EXPECT_EQ(info.rfind("COM3 \u2192 " + controller.device(), 0), 0u) << info;
+    std::string status;
+    GetCtrlVal(panel, SETUP_PORT_STATUS, status);
+    EXPECT_EQ(status, "present");
 
     const std::string unmapped = ComPortDevice(16);
     bool present = false;
@@ -175,8 +178,8 @@ TEST_F(DialogTest, PortLineAndRingNameTheMappedDeviceAndItsPresence)
     FakeCtrlEvent(panel, SETUP_COM_PORT, EVENT_COMMIT, 0, 0);
     GetCtrlVal(panel, SETUP_PORT_INFO, info);
     EXPECT_EQ(info.rfind("COM16 \u2192 " + unmapped, 0), 0u) << info;
-    const std::string tail = present ? ", present" : ", not present";
-    EXPECT_EQ(info.substr(info.size() - tail.size()), tail) << info;
+    GetCtrlVal(panel, SETUP_PORT_STATUS, status);
+    EXPECT_EQ(status, present ? "present" : "not present") << info;
     EXPECT_EQ(programState.comPort, 1) << "choosing in the ring changes nothing until OK";
 
     for (int index = 0; index < 16; ++index) {
@@ -185,9 +188,12 @@ TEST_F(DialogTest, PortLineAndRingNameTheMappedDeviceAndItsPresence)
         GetValueFromIndex(panel, SETUP_COM_PORT, index, value);
         GetLabelFromIndex(panel, SETUP_COM_PORT, index, label);
         EXPECT_EQ(value, index + 1);
-        EXPECT_EQ(
-            label.rfind("COM" + std::to_string(index + 1) + "  " + ComPortDevice(index + 1), 0), 0u)
-            << label;
+        const std::string device = ComPortDevice(index + 1);
+        bool there = false;
+        for (const SerialPortInfo& p : ListSerialPorts())
+            there = there || p.device == device;
+        EXPECT_EQ(label,
+                  "COM" + std::to_string(index + 1) + (there ? "  \u25CF " : "  \u25CB ") + device);
     }
 }
 

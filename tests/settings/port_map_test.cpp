@@ -88,6 +88,23 @@ protected:
         SettingsCB(mainPanel, MAIN_SETTINGS, EVENT_COMMIT, nullptr, 0, 0);
         return setupPanel;
     }
+    // COM1 mapped to `first` and open on it; `second` behind an adapter's
+    // stable name, which `stable` receives.
+    ::testing::AssertionResult OpenOnFirstBesideStableSecond(const FakeController& first,
+                                                             const FakeController& second,
+                                                             std::string& stable)
+    {
+        if (!first.ok() || !second.ok())
+            return ::testing::AssertionFailure() << "no pseudo-terminal for a controller";
+        stable = byId.file("usb-Acme_USB_Serial_A1B2C3-if00-port0");
+        if (symlink(second.device().c_str(), stable.c_str()) != 0)
+            return ::testing::AssertionFailure() << "no link " << stable;
+        MapPort(1, first.device());
+        programState.comPort = 1;
+        if (OpenComPort(1) != 0)
+            return ::testing::AssertionFailure() << "COM1 did not open on " << first.device();
+        return ::testing::AssertionSuccess();
+    }
     testutil::TempDir byId;
 };
 
@@ -128,12 +145,8 @@ TEST_F(PortMapTest, APickedDeviceIsMappedByOkUnderItsStableNameAndThePortReopens
 {
     FakeController first("#01R01 025.0C\r");
     FakeController second("#01R01 030.0C\r");
-    ASSERT_TRUE(first.ok() && second.ok());
-    const std::string stable = byId.file("usb-Acme_USB_Serial_A1B2C3-if00-port0");
-    ASSERT_EQ(symlink(second.device().c_str(), stable.c_str()), 0);
-    MapPort(1, first.device());
-    programState.comPort = 1;
-    ASSERT_EQ(OpenComPort(1), 0);
+    std::string stable;
+    ASSERT_TRUE(OpenOnFirstBesideStableSecond(first, second, stable));
 
     // Cancel keeps the map as it was.
     int panel = Open();
@@ -203,12 +216,8 @@ TEST_F(PortMapTest, DuringARunThePortInUseStaysWhereItLeads)
 {
     FakeController first("");
     FakeController second("");
-    ASSERT_TRUE(first.ok() && second.ok());
-    const std::string stable = byId.file("usb-Acme_USB_Serial_A1B2C3-if00-port0");
-    ASSERT_EQ(symlink(second.device().c_str(), stable.c_str()), 0);
-    MapPort(1, first.device());
-    programState.comPort = 1;
-    ASSERT_EQ(OpenComPort(1), 0);
+    std::string stable;
+    ASSERT_TRUE(OpenOnFirstBesideStableSecond(first, second, stable));
     programState.monitorState = 2;
 
     struct Case {

@@ -45,7 +45,7 @@ const std::map<std::string, std::vector<Id>> launchexeIds{
       ID(SETUP_SOUND),       ID(SETUP_AUTOSCALE), ID(SETUP_MAXIMIZE),       ID(SETUP_HISTORY),
       ID(SETUP_UPPER),       ID(SETUP_LOWER),     ID(SETUP_GROUP_LINK),     ID(SETUP_GROUP_CHART),
       ID(SETUP_GROUP_START), ID(SETUP_PORT_LIST), ID(SETUP_GROUP_SETPOINT), ID(SETUP_BAND),
-      ID(SETUP_HOLD)}},
+      ID(SETUP_HOLD),        ID(SETUP_PORT_STATUS)}},
     {"MAIN",
      {ID(MAIN_GO),
       ID(MAIN_LED),
