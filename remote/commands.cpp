@@ -17,6 +17,7 @@
 #include "platform/userint.h"
 #include "remote/between_readings.h"
 #include "remote/session.h"
+#include "settings/unit_change.h"
 #include "ui/launchexe.h"
 
 #include <charconv>
@@ -136,38 +137,21 @@ int SetSetpoint(RemoteClient& c, const ScpiParam& p)
 // The settings dialog's unit change, with its mend.
 int ChangeUnit(RemoteClient& c, uint8_t newCelsius)
 {
-    ProgramState& s = programState;
     if (newCelsius == Celsius())
         return 0;
     if (!RemoteExchangeAllowedNow())
         return -1;
-    int replied = 0;
-    float written = 0.0f;
-    {
-        const auto lock = LockControllerExchange();
-        written = UnitChangeSetValue(s.controllerSetValue.load(), s.tempUnit.load(), newCelsius);
-        if (!std::isnan(written)) {
-            SendControllerCommand(CMD_SET_UNIT, newCelsius);
-            replied = ReadControllerReply();
-        }
+    const int changed = ChangeTemperatureUnit(newCelsius);
+    if (changed == UNIT_CHANGE_NO_SET_VALUE) {
+        PushScpiError(c.status, SCPI_ERR_SETTINGS_CONFLICT,
+                      "the controller's set value is not known or outside the range; set one "
+                      "first");
+        return 1;
     }
     RemoteExchangeMade();
-    if (std::isnan(written))
-        return SCPI_ERR_SETTINGS_CONFLICT;
-    if (replied == 0)
+    if (changed != UNIT_CHANGE_DONE)
         return SCPI_ERR_EXECUTION;
-    s.tempUnit = newCelsius;
-    s.controllerSetValue = written;
-    s.setValue = written;
     RemoteLog(c, std::string("unit ") + (newCelsius != 0 ? "Celsius" : "Fahrenheit"), HIST_INFO);
-    SendStat(HIST_INFO,
-             std::string("Global temperature unit change to: ") +
-                 (newCelsius != 0 ? "Celsius" : "Fahrenheit"),
-             0, 0);
-    ApplyTemperatureUnit(newCelsius);
-    InitAutoScale(newCelsius);
-    if (s.monitorState.load() != 2)
-        ReadControllerValues();
     return 0;
 }
 
