@@ -15,7 +15,9 @@
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/userint.h"
+#include "program/run.h"
 #include "remote/between_readings.h"
+#include "remote/program_commands.h"
 #include "remote/session.h"
 #include "settings/unit_change.h"
 #include "ui/launchexe.h"
@@ -33,9 +35,9 @@ constexpr const char* SCPI_VERSION = "1999.0";
 // STATus:OPERation:CONDition? bits.
 enum {
     OPER_RUNNING = 1,
-    OPER_PROGRAM_RUNNING = 2,  // no programs in this build: always 0
+    OPER_PROGRAM_RUNNING = 2,  // running or paused
     OPER_STABLE = 4,
-    OPER_ALARM = 8,  // no alarms in this build: always 0
+    OPER_ALARM = 8,  // any alarm standing
     OPER_LINK_UP = 16,
 };
 
@@ -194,8 +196,12 @@ int OperationCondition()
     int bits = 0;
     if (programState.monitorState.load() == 2)
         bits |= OPER_RUNNING;
+    if (ProgramUnderWay())
+        bits |= OPER_PROGRAM_RUNNING;
     if (AtSetpointState() == AT_STABLE)
         bits |= OPER_STABLE;
+    if (StandingAlarms() != 0)
+        bits |= OPER_ALARM;
     if (GetLinkState() == LINK_CONNECTED)
         bits |= OPER_LINK_UP;
     return bits;
@@ -236,6 +242,9 @@ bool Query(RemoteClient& c, const ScpiCommand& cmd, std::string& out)
     case SCPI_SYST_VERS: out += SCPI_VERSION; return true;
     case SCPI_SYST_LINK: out += LinkWord(GetLinkState()); return true;
     case SCPI_SYST_PASS_STAT: out += (!RemotePasswordSet() || c.enabled) ? "1" : "0"; return true;
+    case SCPI_PROG_NAME:
+    case SCPI_PROG_STAT:
+    case SCPI_PROG_STEP: AnswerRemoteProgramQuery(cmd, out); return true;
     default: PushScpiError(c.status, SCPI_ERR_UNDEFINED_HEADER); return false;
     }
 }
@@ -272,10 +281,20 @@ int Set(RemoteClient& c, const ScpiCommand& cmd)
     // Everything below changes the block or the panel.
     if (const int refused = RemoteMayChange(c); refused != 0)
         return refused;
+    // While a program runs it owns the setpoint: nothing of a client's may
+    // be queued between two of its own, nor a GO or a unit change (which
+    // would abort it) come in from the side. PROG:ABOR or ABOR first.
+    if ((cmd.id == SCPI_SOUR_TEMP || cmd.id == SCPI_INIT || cmd.id == SCPI_UNIT_TEMP) &&
+        ProgramRunGoing()) {
+        PushScpiError(c.status, SCPI_ERR_SETTINGS_CONFLICT, "a temperature program is running");
+        return 1;
+    }
     switch (cmd.id) {
     case SCPI_RST:
-        // Ends the run; no setpoint changes, not even one still on its way.
+        // Ends the program and the run; no setpoint changes, not even one
+        // still on its way.
         DropQueuedRemoteSetpoint();
+        AbortProgramForReset(c);
         Abort(c);
         RemoteLockPanel(c, false);
         return 0;
@@ -285,6 +304,11 @@ int Set(RemoteClient& c, const ScpiCommand& cmd)
     case SCPI_ABOR: Abort(c); return 0;
     case SCPI_SYST_REM: RemoteLockPanel(c, false); return 0;
     case SCPI_SYST_RWL: RemoteLockPanel(c, true); return 0;
+    case SCPI_PROG_LOAD:
+    case SCPI_PROG_RUN:
+    case SCPI_PROG_PAUS:
+    case SCPI_PROG_CONT:
+    case SCPI_PROG_ABOR: return RunRemoteProgramCommand(c, cmd);
     default: return SCPI_ERR_UNDEFINED_HEADER;
     }
 }
