@@ -31,8 +31,7 @@ MetricsServer& server()
     return s;
 }
 
-}  // namespace
-
+// What a scrape answers: the program's state on the UI thread now.
 MetricsSnapshot MetricsNow()
 {
     const ProgramState& p = programState;
@@ -58,8 +57,6 @@ MetricsSnapshot MetricsNow()
     m.controllerType.assign(p.controllerType, n);
     return m;
 }
-
-namespace {
 
 void Answer(int connection, const HttpRequest& request)
 {

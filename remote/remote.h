@@ -12,7 +12,6 @@
 // (platform/net.h), never inside another callback or a wait.
 #pragma once
 
-#include "remote/metrics.h"
 #include "remote/remote_settings.h"
 
 #include <string>
@@ -53,5 +52,3 @@ int RemoteDialogPanel();
 // The metrics endpoint's part (metrics_server.cpp).
 int StartMetricsService(const RemoteSettings& settings);
 void StopMetricsService();
-// What a scrape answers now: the program's state on the UI thread.
-MetricsSnapshot MetricsNow();
