@@ -74,6 +74,9 @@ std::string ForClient(std::string message, const std::string& path, const std::s
     for (size_t at = message.find(path); at != std::string::npos;
          at = message.find(path, at + file.size()))
         message.replace(at, path.size(), file);
+    // The reader ends its sentence after a reason that may have ended one.
+    if (message.ends_with(".."))
+        message.pop_back();
     return AsciiInfo(message);
 }
 

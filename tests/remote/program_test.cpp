@@ -163,7 +163,9 @@ TEST_F(RemoteProgram, OnlyABareNameOfTheProgramsFolderLoadsAndABadFileSaysWhy)
         {"", "-224,", "without a path"},
         {"missing", "-256,", "missing.rxprog.json"},
         {"not-json", "-285,", "not-json.rxprog.json was not loaded: line 2"},
-        {"too-hot", "-285,", "Step 1 (step): the target 130.0 C is above the highest"},
+        {"too-hot", "-285,",
+         "too-hot.rxprog.json was not loaded: line 7: Step 1 (step): the target 130.0 C is above "
+         "the highest setpoint, 125.0 C.\""},
     };
     for (const LoadCase& k : cases) {
         SCOPED_TRACE(k.name);
