@@ -80,6 +80,22 @@ std::string ForClient(std::string message, const std::string& path, const std::s
     return AsciiInfo(message);
 }
 
+// A bare file name of the programs folder: no path separator, no "..",
+// nothing hidden, no control character, not too long. The folder's own path
+// and a fixed suffix are put around it, so nothing else can be named.
+bool IsBareProgramName(const std::string& name)
+{
+    if (name.empty() || name.size() > MAX_PROGRAM_NAME || name.front() == '.' ||
+        name.find("..") != std::string::npos)
+        return false;
+    for (const char ch : name) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F)
+            return false;
+    }
+    return !WithoutSuffix(name).empty();
+}
+
 int Load(RemoteClient& c, const std::string& given)
 {
     if (!IsBareProgramName(given)) {
@@ -177,19 +193,6 @@ const char* StateWord(int state)
 }
 
 }  // namespace
-
-bool IsBareProgramName(const std::string& name)
-{
-    if (name.empty() || name.size() > MAX_PROGRAM_NAME || name.front() == '.' ||
-        name.find("..") != std::string::npos)
-        return false;
-    for (const char ch : name) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F)
-            return false;
-    }
-    return WithoutSuffix(name) != "";
-}
 
 bool ProgramUnderWay() { return ProgramRunGoing() && ProgramRunActive(CurrentProgramRun()); }
 

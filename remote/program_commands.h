@@ -31,7 +31,3 @@ void AbortProgramForReset(RemoteClient& client);
 bool ProgramUnderWay();
 // Its step, from 1; 0 when none is under way.
 int ProgramStepNow();
-
-// Whether a name is a bare file name of the programs folder: no path
-// separator, no "..", nothing hidden, no control character, not too long.
-bool IsBareProgramName(const std::string& name);
