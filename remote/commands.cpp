@@ -294,7 +294,7 @@ int Set(RemoteClient& c, const ScpiCommand& cmd)
         // Ends the program and the run; no setpoint changes, not even one
         // still on its way.
         DropQueuedRemoteSetpoint();
-        AbortProgramForReset(c);
+        AbortProgramForClient(c);
         Abort(c);
         RemoteLockPanel(c, false);
         return 0;

@@ -219,12 +219,12 @@ int RunRemoteProgramCommand(RemoteClient& client, const ScpiCommand& cmd)
             ResumeProgram();
         }
         return 0;
-    case SCPI_PROG_ABOR: AbortProgramForReset(client); return 0;
+    case SCPI_PROG_ABOR: AbortProgramForClient(client); return 0;
     default: return SCPI_ERR_UNDEFINED_HEADER;
     }
 }
 
-void AbortProgramForReset(RemoteClient& client)
+void AbortProgramForClient(RemoteClient& client)
 {
     if (!ProgramUnderWay())
         return;

@@ -23,9 +23,10 @@ void AnswerRemoteProgramQuery(const ScpiCommand& cmd, std::string& out);
 // Remote control stopped (the quit, new settings): nothing stays loaded.
 void ForgetRemoteProgram();
 
-// *RST's part: a program that runs is aborted (its block stays at the
-// setpoint it has), with the client's history line.
-void AbortProgramForReset(RemoteClient& client);
+// PROG:ABOR, and *RST's part: a program under way is aborted as the
+// program window's Abort does (the block stays at the setpoint it has),
+// after the client's history line. Nothing when none is under way.
+void AbortProgramForClient(RemoteClient& client);
 
 // A program is under way (running or paused), from its Run to its end.
 bool ProgramUnderWay();
