@@ -126,8 +126,9 @@ int SetSetpoint(RemoteClient& c, const ScpiParam& p)
     const std::string text = "setpoint " + OneDecimal(value) + " " + Letter(celsius);
     if (MonitorWorkerAlive()) {
         // The write makes the history line: one a cycle at most.
-        QueueRemoteSetpoint(value, celsius, "Remote client " + c.peer);
-        return 0;
+        return QueueRemoteSetpoint(value, celsius, "Remote client " + c.peer)
+                   ? 0
+                   : SCPI_ERR_SETTINGS_CONFLICT;
     }
     if (!RemoteExchangeAllowedNow())
         return -1;
