@@ -57,9 +57,14 @@ void Tell(const Queued& q, int ok)
 
 }  // namespace
 
-void QueueRemoteSetpoint(float v, uint8_t celsius, std::string who)
+bool QueueRemoteSetpoint(float v, uint8_t celsius, std::string who)
 {
-    QueueSetpoint(v, celsius, std::move(who), {});
+    const std::lock_guard lock(queuedMutex);
+    if (queued.has && queued.done)
+        return false;
+    // A client's value replaced by a client's: nobody waits to hear of it.
+    queued = Queued{true, v, celsius != 0 ? uint8_t{1} : uint8_t{0}, std::move(who), {}};
+    return true;
 }
 
 void QueueSetpoint(float v, uint8_t celsius, std::string who, SetpointDone done)

@@ -21,10 +21,12 @@
 #include <string>
 
 // Queues v (in the unit `celsius`: 1 Celsius, 0 Fahrenheit) in place of any
-// setpoint queued before. `who` begins the history line that the write
-// makes ("Remote client 127.0.0.1:50214"): one line a write, however many
-// setpoints a flooding client sent for it.
-void QueueRemoteSetpoint(float v, uint8_t celsius, std::string who);
+// client's setpoint queued before. `who` begins the history line that the
+// write makes ("Remote client 127.0.0.1:50214"): one line a write, however
+// many setpoints a flooding client sent for it. A setpoint whose writer
+// waits for its answer (a program's) is never replaced by a client's: false,
+// and nothing is queued.
+bool QueueRemoteSetpoint(float v, uint8_t celsius, std::string who);
 // The same for any writer: an empty `who` writes no history line (a
 // program's ramp writes a setpoint every reading and says what it does in
 // lines of its own); `done` (may be empty) is posted to the UI thread with

@@ -15,8 +15,11 @@
 #include "link/values.h"
 #include "monitor/monitor.h"
 #include "platform/userint.h"
+#include "program/run.h"
 #include "remote/between_readings.h"
+#include "remote/program_commands.h"
 #include "remote/session.h"
+#include "settings/unit_change.h"
 #include "ui/launchexe.h"
 
 #include <charconv>
@@ -32,9 +35,9 @@ constexpr const char* SCPI_VERSION = "1999.0";
 // STATus:OPERation:CONDition? bits.
 enum {
     OPER_RUNNING = 1,
-    OPER_PROGRAM_RUNNING = 2,  // no programs in this build: always 0
+    OPER_PROGRAM_RUNNING = 2,  // running or paused
     OPER_STABLE = 4,
-    OPER_ALARM = 8,  // no alarms in this build: always 0
+    OPER_ALARM = 8,  // any alarm standing
     OPER_LINK_UP = 16,
 };
 
@@ -123,8 +126,9 @@ int SetSetpoint(RemoteClient& c, const ScpiParam& p)
     const std::string text = "setpoint " + OneDecimal(value) + " " + Letter(celsius);
     if (MonitorWorkerAlive()) {
         // The write makes the history line: one a cycle at most.
-        QueueRemoteSetpoint(value, celsius, "Remote client " + c.peer);
-        return 0;
+        return QueueRemoteSetpoint(value, celsius, "Remote client " + c.peer)
+                   ? 0
+                   : SCPI_ERR_SETTINGS_CONFLICT;
     }
     if (!RemoteExchangeAllowedNow())
         return -1;
@@ -136,38 +140,21 @@ int SetSetpoint(RemoteClient& c, const ScpiParam& p)
 // The settings dialog's unit change, with its mend.
 int ChangeUnit(RemoteClient& c, uint8_t newCelsius)
 {
-    ProgramState& s = programState;
     if (newCelsius == Celsius())
         return 0;
     if (!RemoteExchangeAllowedNow())
         return -1;
-    int replied = 0;
-    float written = 0.0f;
-    {
-        const auto lock = LockControllerExchange();
-        written = UnitChangeSetValue(s.controllerSetValue.load(), s.tempUnit.load(), newCelsius);
-        if (!std::isnan(written)) {
-            SendControllerCommand(CMD_SET_UNIT, newCelsius);
-            replied = ReadControllerReply();
-        }
+    const int changed = ChangeTemperatureUnit(newCelsius);
+    if (changed == UNIT_CHANGE_NO_SET_VALUE) {
+        PushScpiError(c.status, SCPI_ERR_SETTINGS_CONFLICT,
+                      "the controller's set value is not known or outside the range; set one "
+                      "first");
+        return 1;
     }
     RemoteExchangeMade();
-    if (std::isnan(written))
-        return SCPI_ERR_SETTINGS_CONFLICT;
-    if (replied == 0)
+    if (changed != UNIT_CHANGE_DONE)
         return SCPI_ERR_EXECUTION;
-    s.tempUnit = newCelsius;
-    s.controllerSetValue = written;
-    s.setValue = written;
     RemoteLog(c, std::string("unit ") + (newCelsius != 0 ? "Celsius" : "Fahrenheit"), HIST_INFO);
-    SendStat(HIST_INFO,
-             std::string("Global temperature unit change to: ") +
-                 (newCelsius != 0 ? "Celsius" : "Fahrenheit"),
-             0, 0);
-    ApplyTemperatureUnit(newCelsius);
-    InitAutoScale(newCelsius);
-    if (s.monitorState.load() != 2)
-        ReadControllerValues();
     return 0;
 }
 
@@ -210,8 +197,12 @@ int OperationCondition()
     int bits = 0;
     if (programState.monitorState.load() == 2)
         bits |= OPER_RUNNING;
+    if (ProgramUnderWay())
+        bits |= OPER_PROGRAM_RUNNING;
     if (AtSetpointState() == AT_STABLE)
         bits |= OPER_STABLE;
+    if (StandingAlarms() != 0)
+        bits |= OPER_ALARM;
     if (GetLinkState() == LINK_CONNECTED)
         bits |= OPER_LINK_UP;
     return bits;
@@ -252,6 +243,9 @@ bool Query(RemoteClient& c, const ScpiCommand& cmd, std::string& out)
     case SCPI_SYST_VERS: out += SCPI_VERSION; return true;
     case SCPI_SYST_LINK: out += LinkWord(GetLinkState()); return true;
     case SCPI_SYST_PASS_STAT: out += (!RemotePasswordSet() || c.enabled) ? "1" : "0"; return true;
+    case SCPI_PROG_NAME:
+    case SCPI_PROG_STAT:
+    case SCPI_PROG_STEP: AnswerRemoteProgramQuery(cmd, out); return true;
     default: PushScpiError(c.status, SCPI_ERR_UNDEFINED_HEADER); return false;
     }
 }
@@ -288,10 +282,20 @@ int Set(RemoteClient& c, const ScpiCommand& cmd)
     // Everything below changes the block or the panel.
     if (const int refused = RemoteMayChange(c); refused != 0)
         return refused;
+    // While a program runs it owns the setpoint: nothing of a client's may
+    // be queued between two of its own, nor a GO or a unit change (which
+    // would abort it) come in from the side. PROG:ABOR or ABOR first.
+    if ((cmd.id == SCPI_SOUR_TEMP || cmd.id == SCPI_INIT || cmd.id == SCPI_UNIT_TEMP) &&
+        ProgramRunGoing()) {
+        PushScpiError(c.status, SCPI_ERR_SETTINGS_CONFLICT, "a temperature program is running");
+        return 1;
+    }
     switch (cmd.id) {
     case SCPI_RST:
-        // Ends the run; no setpoint changes, not even one still on its way.
+        // Ends the program and the run; no setpoint changes, not even one
+        // still on its way.
         DropQueuedRemoteSetpoint();
+        AbortProgramForClient(c);
         Abort(c);
         RemoteLockPanel(c, false);
         return 0;
@@ -301,6 +305,11 @@ int Set(RemoteClient& c, const ScpiCommand& cmd)
     case SCPI_ABOR: Abort(c); return 0;
     case SCPI_SYST_REM: RemoteLockPanel(c, false); return 0;
     case SCPI_SYST_RWL: RemoteLockPanel(c, true); return 0;
+    case SCPI_PROG_LOAD:
+    case SCPI_PROG_RUN:
+    case SCPI_PROG_PAUS:
+    case SCPI_PROG_CONT:
+    case SCPI_PROG_ABOR: return RunRemoteProgramCommand(c, cmd);
     default: return SCPI_ERR_UNDEFINED_HEADER;
     }
 }

@@ -7,8 +7,10 @@
 #include "link/linkstate.h"
 #include "link/values.h"
 #include "platform/net.h"
+#include "program/run.h"
 #include "remote/between_readings.h"
 #include "remote/metrics.h"
+#include "remote/program_commands.h"
 #include "remote/remote.h"
 
 #include <array>
@@ -29,7 +31,8 @@ MetricsServer& server()
     return s;
 }
 
-MetricsSnapshot Snapshot()
+// What a scrape answers: the program's state on the UI thread now.
+MetricsSnapshot MetricsNow()
 {
     const ProgramState& p = programState;
     const uint8_t celsius = p.tempUnit.load() != 0 ? 1 : 0;
@@ -40,7 +43,9 @@ MetricsSnapshot Snapshot()
     m.hasSetValue = !std::isnan(sv);
     m.setCelsius = ToCelsius(sv, celsius);
     m.monitoring = p.monitorState.load() == 2;
+    m.programStep = ProgramStepNow();
     m.stable = AtSetpointState() == AT_STABLE;
+    m.alarm = StandingAlarms() != 0;
     m.linkUp = GetLinkState() == LINK_CONNECTED;
     m.readings = RunReadingCount();
     m.failedReadings = FailedRunReadingCount();
@@ -58,7 +63,7 @@ void Answer(int connection, const HttpRequest& request)
     std::string response;
     if (request.verdict == HTTP_METRICS)
         response =
-            HttpResponse(200, METRICS_CONTENT_TYPE, MetricsText(Snapshot()), request.headOnly);
+            HttpResponse(200, METRICS_CONTENT_TYPE, MetricsText(MetricsNow()), request.headOnly);
     else
         response = HttpResponse(request.verdict, "text/plain; charset=utf-8",
                                 request.verdict == HTTP_NOT_FOUND ? "Not found: try /metrics\n"

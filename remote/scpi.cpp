@@ -50,6 +50,14 @@ constexpr std::array TABLE{
     Entry{SCPI_SYST_PASS_CEN, "SYSTem:PASSword:CENable", FORM_SET, TAKES_STRING, 1},
     Entry{SCPI_SYST_PASS_CDIS, "SYSTem:PASSword:CDISable", FORM_SET, TAKES_STRING, 0},
     Entry{SCPI_SYST_PASS_STAT, "SYSTem:PASSword:CENable:STATe", FORM_QUERY, TAKES_NOTHING, 0},
+    Entry{SCPI_PROG_LOAD, "PROGram:LOAD", FORM_SET, TAKES_STRING, 1},
+    Entry{SCPI_PROG_NAME, "PROGram:NAME", FORM_QUERY, TAKES_NOTHING, 0},
+    Entry{SCPI_PROG_RUN, "PROGram:RUN", FORM_SET, TAKES_NOTHING, 0},
+    Entry{SCPI_PROG_PAUS, "PROGram:PAUSe", FORM_SET, TAKES_NOTHING, 0},
+    Entry{SCPI_PROG_CONT, "PROGram:CONTinue", FORM_SET, TAKES_NOTHING, 0},
+    Entry{SCPI_PROG_ABOR, "PROGram:ABORt", FORM_SET, TAKES_NOTHING, 0},
+    Entry{SCPI_PROG_STAT, "PROGram:STATe", FORM_QUERY, TAKES_NOTHING, 0},
+    Entry{SCPI_PROG_STEP, "PROGram:STEP", FORM_QUERY, TAKES_NOTHING, 0},
 };
 
 constexpr size_t MAX_NODES = 4;
@@ -342,6 +350,10 @@ const char* ScpiErrorText(int code)
     case SCPI_ERR_SETTINGS_CONFLICT: return "Settings conflict";
     case SCPI_ERR_DATA_OUT_OF_RANGE: return "Data out of range";
     case SCPI_ERR_ILLEGAL_PARAMETER: return "Illegal parameter value";
+    case SCPI_ERR_MASS_STORAGE: return "Mass storage error";
+    case SCPI_ERR_FILE_NOT_FOUND: return "File name not found";
+    case SCPI_ERR_PROGRAM_RUNNING: return "Program currently running";
+    case SCPI_ERR_PROGRAM_SYNTAX: return "Program syntax error";
     case SCPI_ERR_QUEUE_OVERFLOW: return "Queue overflow";
     case SCPI_ERR_INPUT_OVERRUN: return "Input buffer overrun";
     default: return "Error";

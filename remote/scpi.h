@@ -44,6 +44,14 @@ enum {
     SCPI_SYST_PASS_CEN,   // SYSTem:PASSword:CENable "<password>"
     SCPI_SYST_PASS_CDIS,  // SYSTem:PASSword[:CDISable]
     SCPI_SYST_PASS_STAT,  // SYSTem:PASSword:CENable:STATe?
+    SCPI_PROG_LOAD,       // PROGram:LOAD "<name>"
+    SCPI_PROG_NAME,       // PROGram:NAME?
+    SCPI_PROG_RUN,        // PROGram:RUN
+    SCPI_PROG_PAUS,       // PROGram:PAUSe
+    SCPI_PROG_CONT,       // PROGram:CONTinue
+    SCPI_PROG_ABOR,       // PROGram:ABORt
+    SCPI_PROG_STAT,       // PROGram:STATe?
+    SCPI_PROG_STEP,       // PROGram:STEP?
     SCPI_COMMAND_COUNT,
 };
 
@@ -62,6 +70,10 @@ enum {
     SCPI_ERR_SETTINGS_CONFLICT = -221,
     SCPI_ERR_DATA_OUT_OF_RANGE = -222,
     SCPI_ERR_ILLEGAL_PARAMETER = -224,
+    SCPI_ERR_MASS_STORAGE = -250,
+    SCPI_ERR_FILE_NOT_FOUND = -256,
+    SCPI_ERR_PROGRAM_RUNNING = -284,
+    SCPI_ERR_PROGRAM_SYNTAX = -285,
     SCPI_ERR_QUEUE_OVERFLOW = -350,
     SCPI_ERR_INPUT_OVERRUN = -363,
 };

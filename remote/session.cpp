@@ -17,6 +17,7 @@
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "remote/between_readings.h"
+#include "remote/program_commands.h"
 #include "remote/session.h"
 #include "ui/launchexe.h"
 
@@ -342,6 +343,7 @@ void StopScpiService()
     s.holder = 0;
     if (s.locked)
         SetLocked(false);
+    ForgetRemoteProgram();
     ShowStatusNote();
 }
 

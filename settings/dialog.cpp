@@ -14,6 +14,7 @@
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "settings/unit_change.h"
 #include "ui/launchexe.h"
 
 #include <charconv>
@@ -421,48 +422,12 @@ int MSP430OkCB(int panel, int /*control*/, int event, void* /*callbackData*/, in
         ApplyDecimalPoint(s.decimalPoint != 0 ? 1 : 0);
     }
 
-    // A unit change writes the controller's own set value anew in the new
-    // unit; without one known, or with one outside the range (it would go
-    // out clamped), it would send the block elsewhere or nothing at all.
-    const float known = s.controllerSetValue.load();
-    if (newUnit != s.tempUnit.load() && !InUnitRange(known, shownCelsius)) {
-        NotifyUser("WARNING", UnitNotChangedText(known, shownCelsius), 1, HIST_WARN);
-    } else if (newUnit != s.tempUnit.load()) {
-        int replied = 0;
-        float written = 0.0f;
-        {
-            const auto lock = LockControllerExchange();
-            written = UnitChangeSetValue(s.controllerSetValue.load(), s.tempUnit.load(),
-                                         newUnit == 1 ? 1 : 0);
-            SendControllerCommand(CMD_SET_UNIT, newUnit);
-            replied = ReadControllerReply();
-        }
-        if (replied != 0) {
-            const uint8_t oldUnit = s.tempUnit.load() != 0 ? 1 : 0;
-            s.tempUnit = newUnit;
-            // The controller now holds this; a GO before the next reading
-            // must not send an old-unit number under the new letter.
-            s.controllerSetValue = written;
-            s.setValue = written;
-            const uint8_t celsius = s.tempUnit.load() != 0 ? 1 : 0;
-            // The block's process value is the same temperature in the new
-            // unit: until the next reading brings it, the screen and the
-            // chart hold no old-unit number under the new letter.
-            s.processValue =
-                static_cast<float>(ConvertTemperature(s.processValue, oldUnit, celsius));
-            LogInfo(std::string("Global temperature unit change to: ") +
-                    (newUnit != 0 ? "Celsius" : "Fahrenheit"));
-            ApplyTemperatureUnit(celsius);
-            InitAutoScale(celsius);
-            // The chart's traces start again in the new unit, so what it
-            // shows and exports is in one unit, the one its header names.
-            RebuildTimeAxis();
-            // The process value on screen is still an old-unit number. A run
-            // brings the new ones with its next cycle; otherwise read now.
-            if (s.monitorState.load() != 2)
-                ReadControllerValues();
-        }
-    }
+    // Without a set value known and in range, the unit's write would send
+    // the block elsewhere or nothing at all: the operator is told why.
+    if (newUnit != s.tempUnit.load() &&
+        ChangeTemperatureUnit(newUnit == 1 ? 1 : 0) == UNIT_CHANGE_NO_SET_VALUE)
+        NotifyUser("WARNING", UnitNotChangedText(s.controllerSetValue.load(), shownCelsius), 1,
+                   HIST_WARN);
 
     if (newChartTime != s.chartTime) {
         s.chartTime = newChartTime;

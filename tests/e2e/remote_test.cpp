@@ -7,11 +7,13 @@
 // clicks, and the clicks must still take effect.
 #include "tests/e2e/fixture_util.h"
 #include "tests/e2e/program_fixture.h"
+#include "tests/remote/free_port.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -35,24 +37,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace detail;
+using remotetest::FreePort;
 
 constexpr const char* PYTHON = "/usr/bin/python3";
 constexpr const char* PROMETHEUS = "/usr/bin/prometheus";
 constexpr const char* PROMTOOL = "/usr/bin/promtool";
-
-// A port nobody listens on now on loopback.
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 std::string Dword(int v)
 {
@@ -244,6 +233,86 @@ TEST_F(RemoteEndToEnd, APyVisaScriptSetsRunsWaitsForStableAndStops)
          {"Remote client 127.0.0.1:", " connected", ": setpoint 37.5 C", ": GO",
           "Monitoring started, Set Value: 37.5", ": STOP", "Monitoring stopped!", " left"})
         EXPECT_NE(hist.find(line), std::string::npos) << line << "\n" << hist;
+}
+
+// A ramp (a setpoint written between readings, every reading) into a long
+// soak: the client's own setpoint has a program's writes on both sides.
+constexpr const char* RAMP_AND_SOAK = R"({
+  "format": "rx7300-program",
+  "version": 1,
+  "name": "E2E ramp and soak",
+  "unit": "C",
+  "steps": [
+    {"kind": "ramp", "target": 28, "seconds": 12},
+    {"kind": "soak", "seconds": 3600, "band": 0.5},
+    {"kind": "end"}
+  ]
+}
+)";
+
+TEST_F(RemoteEndToEnd, APyVisaScriptRunsAProgramByNameAndItsSetpointIsTheProgramsAlone)
+{
+    ASSERT_TRUE(fs::exists(PYTHON)) << "python3-pyvisa needs Debian's python3";
+    // The programs folder lies beside the runs folder; made here, it holds
+    // this program only.
+    fs::create_directories(RunFile("programs"));
+    std::ofstream(RunFile("programs/e2e-ramp.rxprog.json")) << RAMP_AND_SOAK;
+    ASSERT_TRUE(StartWithRemote({"--tau", "1"}));
+    const size_t mark = Frames().size();
+    const std::string out = RunFile("pyvisa-program.out");
+    const pid_t client = RunChild({PYTHON, RX_SOURCE_DIR "/tests/e2e/pyvisa_client.py",
+                                   std::to_string(port_), "program", "e2e-ramp"},
+                                  out);
+    ASSERT_EQ(Finish(client, 120.0), 0) << ReadAll(out);
+    const std::string text = ReadAll(out);
+    const QJsonObject seen =
+        QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(text.rfind('{')))).object();
+    const auto list = [&](const char* key) {
+        std::vector<std::string> values;
+        for (const auto& v : seen[key].toArray())
+            values.push_back(v.isString() ? v.toString().toStdString() : std::to_string(v.toInt()));
+        return values;
+    };
+    EXPECT_EQ(seen["before"].toString().toStdString(), "IDLE") << text;
+    EXPECT_EQ(seen["name"].toString().toStdString(), "\"e2e-ramp\"");
+    EXPECT_EQ(seen["load_error"].toString().toStdString(), "0,\"No error\"");
+    EXPECT_EQ(list("states"), std::vector<std::string>{"RUNNING"}) << text;
+    EXPECT_EQ(list("steps"), (std::vector<std::string>{"1", "2"})) << text;
+    for (const std::string& condition : list("conditions"))
+        EXPECT_EQ(std::stoi(condition) & 0x13, 0x13) << "running, program running, link up";
+    EXPECT_EQ(seen["refused"].toString().toStdString().substr(0, 5), "-221,") << text;
+    EXPECT_LT(seen["setpoint_during"].toDouble(), 28.5) << "the program's, not the client's";
+    EXPECT_EQ(seen["after_abort"].toString().toStdString(), "ABORTED;0");
+    EXPECT_EQ(seen["condition_after"].toInt() & 0x03, 0) << "no run, no program";
+    EXPECT_EQ(seen["errors"].toString().toStdString(), "0,\"No error\"");
+
+    // The block heard GO's frame and the ramp's setpoints, climbing to the
+    // target, each between two readings; never the client's 40.
+    const std::vector<std::string> frames = Frames();
+    std::vector<double> writes;
+    for (size_t i = mark; i < frames.size(); ++i) {
+        if (frames[i].rfind("#01E01", 0) != 0)
+            continue;
+        writes.push_back(std::stod(frames[i].substr(6, 6)));
+        if (writes.size() > 1) {
+            EXPECT_EQ(frames[i - 1], "#01R00") << "inside a reading: " << FramesText(mark);
+        }
+    }
+    ASSERT_GE(writes.size(), 3u) << FramesText(mark);
+    EXPECT_DOUBLE_EQ(writes.front(), 25.0) << "GO's frame: the controller's own set value";
+    EXPECT_DOUBLE_EQ(writes.back(), 28.0) << FramesText(mark);
+    EXPECT_TRUE(std::is_sorted(writes.begin(), writes.end())) << FramesText(mark);
+    EXPECT_EQ(SimState(), "sv= 028.0C");
+    ASSERT_TRUE(WaitQuiet(3.0, 20.0)) << "(the run ended with the program)";
+    ASSERT_TRUE(QuitByClick());
+    const std::string hist = HistDat();
+    for (const char* line :
+         {": program e2e-ramp loaded (E2E ramp and soak, 3 steps)", ": program run: e2e-ramp",
+          "Program started: E2E ramp and soak, 3 steps", "Program step 1 of 3: ramp to 28.0 C",
+          "Program step 2 of 3: soak", ": program abort",
+          "Program aborted at step 2 of 3: by the operator", "Monitoring stopped!"})
+        EXPECT_NE(hist.find(line), std::string::npos) << line << "\n" << hist;
+    EXPECT_EQ(hist.find(": setpoint 40"), std::string::npos) << hist;
 }
 
 TEST_F(RemoteEndToEnd, PrometheusScrapesTheTemperatureTheSimulatorHolds)

@@ -6,35 +6,17 @@
 #include "platform/toolbox.h"
 #include "platform/userint.h"
 #include "platform/userint_testing.h"
+#include "tests/remote/free_port.h"
 #include "ui/launchexe.h"
 #include "ui/remote.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace remotetest {
 namespace {
 
 using linktest::HistoryLinesWith;
 using linktest::Popups;
-
-// A port nobody listens on now (the system's pick for a socket closed at
-// once).
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 class RemoteDialog : public RemoteTest {
 protected:

@@ -7,6 +7,7 @@
 #include "app/state.h"
 #include "monitor/monitor.h"
 #include "platform/utility.h"
+#include "remote/between_readings.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,40 @@ TEST_F(RemoteRun, ResetStopsTheRunAndDropsAQueuedSetpoint)
     EXPECT_TRUE(SetpointFrames(from).empty());
     EXPECT_EQ(programState.monitorState.load(), 1);
     EXPECT_EQ(Ask(c, "SOUR:TEMP?").at(0), "25");
+}
+
+// The queue on its own: whoever queued last is written, except that a
+// client's value never takes the place of a program's, which waits to hear
+// how its write went.
+TEST(SetpointQueue, AClientsSetpointNeverTakesAProgramsPlace)
+{
+    programState.tempUnit = 1;
+    std::vector<int> answers;
+    const SetpointDone program = [&](float, int ok) { answers.push_back(ok); };
+    float v = 0.0f;
+
+    QueueSetpoint(30.0f, 1, "", program);
+    EXPECT_FALSE(QueueRemoteSetpoint(40.0f, 1, "Remote client a"));
+    ASSERT_TRUE(RemoteSetpointQueued(&v));
+    EXPECT_FLOAT_EQ(v, 30.0f);
+    EXPECT_TRUE(answers.empty()) << "the program's value still waits";
+    // The program's next value replaces its own, and it hears of the one
+    // that did not go out.
+    QueueSetpoint(31.0f, 1, "", program);
+    EXPECT_EQ(answers, std::vector<int>{0});
+    DropQueuedRemoteSetpoint();
+    EXPECT_EQ(answers, (std::vector<int>{0, 0}));
+
+    // Between clients the last one wins, and a program's takes its place.
+    EXPECT_TRUE(QueueRemoteSetpoint(40.0f, 1, "Remote client a"));
+    EXPECT_TRUE(QueueRemoteSetpoint(41.0f, 1, "Remote client a"));
+    ASSERT_TRUE(RemoteSetpointQueued(&v));
+    EXPECT_FLOAT_EQ(v, 41.0f);
+    QueueSetpoint(32.0f, 1, "", program);
+    ASSERT_TRUE(RemoteSetpointQueued(&v));
+    EXPECT_FLOAT_EQ(v, 32.0f);
+    DropQueuedRemoteSetpoint();
+    EXPECT_FALSE(RemoteSetpointQueued());
 }
 
 }  // namespace

@@ -18,10 +18,11 @@ namespace {
 std::string Described(const ScpiCommand& c)
 {
     static const char* const names[] = {
-        "NONE", "IDN",  "RST",       "CLS",       "ESE",       "ESR",       "SRE",
-        "STB",  "OPC",  "WAI",       "MEAS_TEMP", "SOUR_TEMP", "STAB",      "UNIT_TEMP",
-        "INIT", "ABOR", "OPER_COND", "SYST_ERR",  "ERR_COUN",  "VERS",      "LINK",
-        "REM",  "LOC",  "RWL",       "PASS_CEN",  "PASS_CDIS", "PASS_STAT",
+        "NONE",      "IDN",      "RST",       "CLS",       "ESE",       "ESR",       "SRE",
+        "STB",       "OPC",      "WAI",       "MEAS_TEMP", "SOUR_TEMP", "STAB",      "UNIT_TEMP",
+        "INIT",      "ABOR",     "OPER_COND", "SYST_ERR",  "ERR_COUN",  "VERS",      "LINK",
+        "REM",       "LOC",      "RWL",       "PASS_CEN",  "PASS_CDIS", "PASS_STAT", "PROG_LOAD",
+        "PROG_NAME", "PROG_RUN", "PROG_PAUS", "PROG_CONT", "PROG_ABOR", "PROG_STAT", "PROG_STEP",
     };
     static_assert(std::size(names) == SCPI_COMMAND_COUNT);
     if (c.error != 0)
@@ -115,6 +116,23 @@ const LineCase commandForms[] = {
     {"SYST:PASS:CEN \"say \"\"hi\"\"\"", "PASS_CEN 'say \"hi\"'"},
     {"SYST:PASS:CDIS", "PASS_CDIS"},
     {"SYST:PASS:CEN:STAT?", "PASS_STAT?"},
+    {"PROG:LOAD \"ramp-and-soak\"", "PROG_LOAD 'ramp-and-soak'"},
+    {"PROGRAM:LOAD 'thermal cycle.rxprog.json'", "PROG_LOAD 'thermal cycle.rxprog.json'"},
+    {"prog:load \"../etc/passwd\"", "PROG_LOAD '../etc/passwd'"},
+    {"PROG:NAME?", "PROG_NAME?"},
+    {"program:name?", "PROG_NAME?"},
+    {"PROG:RUN", "PROG_RUN"},
+    {"PROGRAM:RUN", "PROG_RUN"},
+    {"PROG:PAUS", "PROG_PAUS"},
+    {"PROGRAM:PAUSE", "PROG_PAUS"},
+    {"PROG:CONT", "PROG_CONT"},
+    {"Program:Continue", "PROG_CONT"},
+    {"PROG:ABOR", "PROG_ABOR"},
+    {"PROGRAM:ABORT", "PROG_ABOR"},
+    {"PROG:STAT?", "PROG_STAT?"},
+    {"PROGRAM:STATE?", "PROG_STAT?"},
+    {"PROG:STEP?", "PROG_STEP?"},
+    {"program:step?", "PROG_STEP?"},
 };
 
 TEST(ScpiParse, EveryCommandInItsShortLongAndMixedCaseForms)
@@ -130,6 +148,11 @@ const LineCase chains[] = {
     {"SOUR:TEMP 30;TEMP?", "SOUR_TEMP 30 | SOUR_TEMP?"},
     {"SOUR:TEMP:SPO 30;STAB?", "SOUR_TEMP 30 | STAB?"},
     {"SYST:ERR?;LINK?;VERS?", "SYST_ERR? | LINK? | VERS?"},
+    {"PROG:LOAD 'a';RUN;STAT?;STEP?", "PROG_LOAD 'a' | PROG_RUN | PROG_STAT? | PROG_STEP?"},
+    // ABORt below PROGram is the program's; from the root, the run's.
+    {"PROG:PAUS;ABOR", "PROG_PAUS | PROG_ABOR"},
+    {"PROG:PAUS;:ABOR", "PROG_PAUS | ABOR"},
+    {"PROG:RUN;STAT:OPER:COND?", "PROG_RUN | OPER_COND?"},
     // ...a leading colon starts at the root...
     {"SOUR:TEMP 30;:MEAS:TEMP?", "SOUR_TEMP 30 | MEAS_TEMP?"},
     // ...as does, for a header unknown below the path, the root itself.
@@ -183,6 +206,18 @@ const LineCase errors[] = {
     {":", "E-102"},
     {"\x01\x02\xff", "E-102"},
     {"A:B:C:D:E:F", "E-102"},
+    {"PROG:LOAD", "E-109"},
+    {"PROG:LOAD ramp", "E-104"},
+    {"PROG:LOAD 5", "E-104"},
+    {"PROG:LOAD 'a','b'", "E-108"},
+    {"PROG:LOAD? 'a'", "E-113"},
+    {"PROG:NAME 'a'", "E-100"},
+    {"PROG:STAT RUN", "E-100"},
+    {"PROG:STEP", "E-100"},
+    {"PROG:RUN 1", "E-108"},
+    {"PROG:RUN?", "E-113"},
+    {"PROG:PAU", "E-113"},
+    {"PROG:STOP", "E-113"},
 };
 
 TEST(ScpiParse, MalformedCommandsGetTheirStandardErrors)
@@ -218,7 +253,8 @@ TEST(ScpiReplies, ErrorEntriesCarryNumberTextAndReason)
     EXPECT_EQ(ScpiErrorReply(-222, "limits -10.0 to 125.0 C"),
               "-222,\"Data out of range;limits -10.0 to 125.0 C\"");
     EXPECT_EQ(ScpiErrorReply(-363, {}), "-363,\"Input buffer overrun\"");
-    for (const int code : {-100, -102, -108, -113, -200, -203, -213, -221, -222, -224, -350})
+    for (const int code :
+         {-100, -102, -108, -113, -200, -203, -213, -221, -222, -224, -250, -256, -284, -285, -350})
         EXPECT_STRNE(ScpiErrorText(code), "Error") << code;
     EXPECT_EQ(ScpiQuoted("a\"b"), "\"a\"\"b\"");
 }

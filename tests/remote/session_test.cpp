@@ -116,6 +116,22 @@ TEST_F(RemoteTest, AUnitChangeTakesTheDialogsRoadWithItsMend)
     EXPECT_EQ(HistoryLinesWith("Global temperature unit change to: Fahrenheit"), 1);
 }
 
+TEST_F(RemoteTest, AUnitChangeIsRefusedWhenTheSetValueWouldGoOutClamped)
+{
+    Listen(REMOTE_FULL);
+    TcpClient c(port());
+    // Set at the controller's own keys, above what this program sets.
+    sim->Command("set sv 130");
+    ASSERT_EQ(ReadControllerValues(), 2);
+    RunLoopUntil([] { return false; }, 0.3);  // past the pacing of exchanges
+    const size_t from = sim->Frames().size();
+    EXPECT_EQ(Ask(c, "UNIT:TEMP FAR;:SYST:ERR?;:UNIT:TEMP?").at(0),
+              "-221,\"Settings conflict;the controller's set value is not known or outside the "
+              "range; set one first\";CEL");
+    EXPECT_TRUE(SetpointFrames(from).empty()) << "not 257 F for a block at 130 C";
+    EXPECT_EQ(HistoryLinesWith("Global temperature unit change"), 0);
+}
+
 TEST_F(RemoteTest, ReadOnlyRefusesEveryChange)
 {
     Listen(REMOTE_READ_ONLY);
