@@ -194,6 +194,9 @@ int RunProgram(const TempProgram& program, std::string* message)
     // the controller's own, when the program begins with a ramp or a soak)
     // as GO's frame.
     programState.setValue = out.write ? out.setpoint : sv;
+    // A client's setpoint left queued by a run that just ended would go out
+    // at the program's first reading: from here the program owns it.
+    DropQueuedRemoteSetpoint();
     linkAlarm = 0;
     ShowAlarms();
     GoCB(mainPanel, MAIN_GO, EVENT_COMMIT, nullptr, 0, 0);

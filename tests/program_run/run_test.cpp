@@ -7,6 +7,7 @@
 #include "history/Histbuf.h"
 #include "monitor/runlog.h"
 #include "platform/sleep_inhibit.h"
+#include "remote/between_readings.h"
 #include "tests/common/fixtures.h"
 #include "ui/launchexe.h"
 
@@ -72,6 +73,18 @@ TEST_F(ProgramRunTest, RunsItsStepsWritingEachSetpointBetweenReadings)
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
     EXPECT_NE(std::find(steps.begin(), steps.end(), 2), steps.end());
     EXPECT_NE(std::find(steps.begin(), steps.end(), 4), steps.end());
+}
+
+TEST_F(ProgramRunTest, AClientSetpointLeftQueuedByAnEndedRunNeverReachesTheProgramsBlock)
+{
+    // A client's setpoint sent in the last cycle of a GO run is still queued
+    // when that run ends; a program started then owns the setpoint.
+    ASSERT_TRUE(QueueRemoteSetpoint(40.0f, 1, "Remote client 127.0.0.1:50214"));
+    std::string message;
+    ASSERT_EQ(RunProgram(TwoSteps(), &message), 0) << message;
+    ASSERT_TRUE(WaitForRunEnd(60.0));
+    EXPECT_EQ(SetpointFrames(), (std::vector<float>{30.0f, 32.0f}));
+    EXPECT_EQ(HistoryLinesWith("Remote client 127.0.0.1:50214"), 0);
 }
 
 TEST_F(ProgramRunTest, LinkLostForLessThanTheGraceTimeIsRiddenOutAndTheSetpointSentAgain)
