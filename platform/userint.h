@@ -119,16 +119,15 @@ int SetPanelPos(int panel, int top, int left);
 // table in platform/ui/ctrl_attrs.cpp is the whole list): any other gives
 // UIE_BAD_ATTRIBUTE, as does setting one that is only read.
 //
-// Units. Controls and child panels are placed in panel-file units: the
-// numbers of the panel file, whatever size the window has now. On a panel
-// that scales its contents (ATTR_SCALE_CONTENTS_ON_RESIZE) a control's top,
-// left, width and height read back exactly as the panel file or the last
-// SetCtrlAttribute gave them after any number of resizes, and a child panel's
-// place and size are in its parent's panel-file units. A top-level panel's
-// top and left are its window's place on the screen, and its width and
-// height the size of its area there (in the window's normal state: a
-// maximized window answers the size it goes back to); setting them on a
-// scaling panel resizes the window and its contents scale.
+// Units. Everything on a panel is placed in panel-file units: the numbers of
+// the panel file, whatever size the window has now. On a panel that scales
+// its contents (ATTR_SCALE_CONTENTS_ON_RESIZE) a control's top, left, width
+// and height read back exactly as the panel file or the last SetCtrlAttribute
+// gave them after any number of resizes; a child panel's place and size are
+// in its parent's panel-file units, and a panel's width and height are its
+// design size. Only a top-level panel's top and left (its window's place)
+// and its scaled width and height (ATTR_SCALED_WIDTH, ATTR_SCALED_HEIGHT)
+// are in pixels of the screen.
 enum {
     // panels and controls
     ATTR_TOP = 1,           // int; panels (VAL_AUTO_CENTER centres), text messages
@@ -154,6 +153,11 @@ enum {
     // screen when shown, shrunk with its proportions kept when it would not
     // fit there. The panel files' "scaleContents".
     ATTR_SCALE_CONTENTS_ON_RESIZE,
+    // int (scaling top-level panel): the size of its area on the screen, in
+    // the window's normal state (a maximized window answers the size it goes
+    // back to); set, the window is resized and its contents follow.
+    ATTR_SCALED_WIDTH,
+    ATTR_SCALED_HEIGHT,
     // controls
     ATTR_LABEL_TEXT = 100,  // text; command button (its caption), numeric (the label above)
     ATTR_LABEL_COLOR,       // int RGB; command button

@@ -65,15 +65,18 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
     case ATTR_LEFT: MovePanel(p, topOf(p), i); return 0;
     case ATTR_WIDTH:
     case ATTR_HEIGHT:
-        if (p.parent == 0 && p.scaleContents && p.frame) {
-            const QSize now = areaSizeOf(p);
-            resizeArea(p, attribute == ATTR_WIDTH ? i : now.width(),
-                       attribute == ATTR_HEIGHT ? i : now.height());
-            return 0;
-        }
         (attribute == ATTR_WIDTH ? p.width : p.height) = std::max(0, i);
         ApplyPanelSize(p);
         return 0;
+    case ATTR_SCALED_WIDTH:
+    case ATTR_SCALED_HEIGHT: {
+        if (p.parent != 0 || !p.scaleContents || !p.frame)
+            return UIE_BAD_ATTRIBUTE;
+        const QSize now = areaSizeOf(p);
+        resizeArea(p, attribute == ATTR_SCALED_WIDTH ? i : now.width(),
+                   attribute == ATTR_SCALED_HEIGHT ? i : now.height());
+        return 0;
+    }
     case ATTR_SCALE_CONTENTS_ON_RESIZE:
         if (p.parent != 0)
             return UIE_BAD_ATTRIBUTE;  // a child panel scales with its parent
@@ -130,8 +133,14 @@ int panelAttrGet(const Panel& p, int attribute, AttrValue& v)
     switch (attribute) {
     case ATTR_TOP: v = topOf(p); return 0;
     case ATTR_LEFT: v = leftOf(p); return 0;
-    case ATTR_WIDTH: v = p.parent != 0 ? p.width : areaSizeOf(p).width(); return 0;
-    case ATTR_HEIGHT: v = p.parent != 0 ? p.height : areaSizeOf(p).height(); return 0;
+    case ATTR_WIDTH: v = p.width; return 0;
+    case ATTR_HEIGHT: v = p.height; return 0;
+    case ATTR_SCALED_WIDTH:
+    case ATTR_SCALED_HEIGHT:
+        if (p.parent != 0)
+            return UIE_BAD_ATTRIBUTE;
+        v = attribute == ATTR_SCALED_WIDTH ? areaSizeOf(p).width() : areaSizeOf(p).height();
+        return 0;
     case ATTR_SCALE_CONTENTS_ON_RESIZE: v = ScalesContents(p) ? 1 : 0; return 0;
     case ATTR_WINDOW_ZOOM:
         if (p.parent != 0 || !p.frame || !p.frame->isVisible())
