@@ -37,6 +37,9 @@ void resizeArea(Panel& p, int width, int height)
 {
     const int fw = FrameWidthOf(p);
     p.frame->resize(std::max(width, 1) + 2 * fw, std::max(height, 1) + 2 * fw + MenuHeightOf(p));
+    // A hidden window hears of its new size only when shown.
+    PlacePanelArea(p);
+    ScalePanelContents(p);
 }
 
 int leftOf(const Panel& p)

@@ -170,6 +170,8 @@ void FitOnScreen(Panel& p)
             const QSize least = w.minimumSize();
             w.resize(std::max(least.width(), scaled(area.width(), s) + fixed.width()),
                      std::max(least.height(), scaled(area.height(), s) + fixed.height()));
+            PlacePanelArea(p);
+            ScalePanelContents(p);
         }
     }
     QRect outer(w.pos(), QSize(w.width() + deco.left() + deco.right(),

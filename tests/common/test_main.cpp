@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || std::string(platform) == "offscreen") {
         const std::string config = screen.file("screen.json");
-        testutil::WriteFileBytes(config, R"({"screens": [{"name": "desk", "x": 0, "y": 0,
+        testutil::WriteFileBytes(
+            config, R"({"windowFrameMargins": false, "screens": [{"name": "desk", "x": 0, "y": 0,
             "width": 1920, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
         setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
     }
