@@ -4,6 +4,7 @@
 #include "app/quit_question.h"
 #include "app/registry_settings.h"
 #include "app/state.h"
+#include "app/window_settings.h"
 #include "display/chart.h"
 #include "history/Histbuf.h"
 #include "link/linkstate.h"
@@ -239,6 +240,9 @@ void BuildMainWindow()
     if (programState.showHistory != 0)
         ShowHistoryPanel();
 
+    // The size the window had at the last quit; the run-time fits it to the
+    // screen it opens on.
+    ApplyWindowSettings(mainPanel);
     DisplayPanel(mainPanel);
 
     InitLinkStatus();

@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/state.h"
+#include "app/window_settings.h"
 #include "display/atsetpoint.h"
 #include "history/Histbuf.h"
 #include "platform/registry.h"
@@ -71,6 +72,7 @@ void GetRegistrySettings()
     RegReadULong(REGISTRY_ROOT, AT_SETPOINT_KEY, "HOLD", hold, 0);
     SetAtSetpointSettings(static_cast<float>(std::min(band, 1000000u)) / 1000.0f,
                           static_cast<int>(std::min(hold, 1000000u)));
+    GetWindowSettings();
 
     unsigned subkeys = 0;
     unsigned values = 0;
@@ -122,6 +124,9 @@ void SaveRegistrySettings()
     const int atSetpoint = SaveAtSetpointSettings();
     if (atSetpoint < 0 && firstFailure == 0)
         firstFailure = atSetpoint;
+    const int window = SaveWindowSettings(mainPanel);
+    if (window < 0 && firstFailure == 0)
+        firstFailure = window;
     if (firstFailure == 0)
         return;
 

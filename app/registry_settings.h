@@ -1,7 +1,8 @@
 // The six settings that persist between runs, in the settings store
 // (platform/registry.h). The key holds exactly these six 32-bit values; the
-// serial-port map ("Ports") and the maintenance password hash
-// ("Maintenance") are subkeys of it and do not count as its values.
+// serial-port map ("Ports"), the maintenance password hash ("Maintenance")
+// and the main window's size (app/window_settings.h) are subkeys of it and
+// do not count as its values.
 //
 // Both operations run on the UI thread: GetRegistrySettings once at start-up,
 // after the settings panel's defaults are in programState; SaveRegistrySettings

@@ -118,12 +118,22 @@ int SetPanelPos(int panel, int top, int left);
 // A control has the attributes of its kind only (the kinds named below; the
 // table in platform/ui/ctrl_attrs.cpp is the whole list): any other gives
 // UIE_BAD_ATTRIBUTE, as does setting one that is only read.
+//
+// Units. Everything on a panel is placed in panel-file units: the numbers of
+// the panel file, whatever size the window has now. On a panel that scales
+// its contents (ATTR_SCALE_CONTENTS_ON_RESIZE) a control's top, left, width
+// and height read back exactly as the panel file or the last SetCtrlAttribute
+// gave them after any number of resizes; a child panel's place and size are
+// in its parent's panel-file units, and a panel's width and height are its
+// design size. Only a top-level panel's top and left (its window's place)
+// and its scaled width and height (ATTR_SCALED_WIDTH, ATTR_SCALED_HEIGHT)
+// are in pixels of the screen.
 enum {
     // panels and controls
     ATTR_TOP = 1,           // int; panels (VAL_AUTO_CENTER centres), text messages
     ATTR_LEFT,              // int; panels (VAL_AUTO_CENTER centres), text messages
     ATTR_WIDTH,             // int; panels; text messages: read only
-    ATTR_HEIGHT,            // int, read only; panels, text messages
+    ATTR_HEIGHT,            // int; panels; text messages: read only
     ATTR_VISIBLE,           // int 0/1; panels: read only; command button, LED, text, decoration
     ATTR_DIMMED,            // int 0/1; command button, numeric, gauge, knob, strip chart
     ATTR_TITLE,             // text (panel)
@@ -133,9 +143,21 @@ enum {
     ATTR_CAN_MAXIMIZE,      // int (panel)
     ATTR_TITLEBAR_VISIBLE,  // int (panel)
     ATTR_FRAME_STYLE,       // int VAL_*_FRAME (panel)
-    ATTR_WINDOW_ZOOM,       // int VAL_NO_ZOOM / VAL_MAXIMIZE (panel)
+    ATTR_WINDOW_ZOOM,       // int VAL_NO_ZOOM / VAL_MAXIMIZE (panel); read: the window's state
     ATTR_BACKCOLOR,         // int RGB (panel)
     ATTR_PANEL_MENU_BAR,    // int, read-only: menu bar handle of the panel
+    // int 0/1 (top-level panel; a child panel reads its parent's): the window
+    // can be resized and everything on it (geometry, fonts, painted controls,
+    // child panels) scales with it from the panel file's design size, across
+    // and down; fonts by the smaller factor. Such a window is also kept on its
+    // screen when shown, shrunk with its proportions kept when it would not
+    // fit there. The panel files' "scaleContents".
+    ATTR_SCALE_CONTENTS_ON_RESIZE,
+    // int (scaling top-level panel): the size of its area on the screen, in
+    // the window's normal state (a maximized window answers the size it goes
+    // back to); set, the window is resized and its contents follow.
+    ATTR_SCALED_WIDTH,
+    ATTR_SCALED_HEIGHT,
     // controls
     ATTR_LABEL_TEXT = 100,  // text; command button (its caption), numeric (the label above)
     ATTR_LABEL_COLOR,       // int RGB; command button

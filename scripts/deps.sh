@@ -8,7 +8,7 @@ rx_install_deps() {
     local pkgs=(build-essential cmake ninja-build pkg-config ccache
                 qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqcustomplot-dev
                 libserialport-dev libsodium-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev
-                fonts-dejavu-core locales xvfb libx11-dev libxtst-dev python3 "$@")
+                fonts-dejavu-core locales xvfb openbox libx11-dev libxtst-dev python3 "$@")
     local missing=()
     for p in "${pkgs[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -80,7 +80,11 @@ def panel(number, constant, title, top, left, width, height, controls, doc, **at
     """One panel, its geometry in the order control() takes it (the panel file
     lists height first); doc is the heading of its section in the header."""
     entry = {"number": number, "constant": constant, "title": title,
-             "top": top, "left": left, "height": height, "width": width}
+             "top": top, "left": left, "height": height, "width": width,
+             # Every window of the program can be resized, and its layout
+             # scales with it (on the small screens labs have, and on large
+             # or high-density ones).
+             "scaleContents": True}
     entry.update(attributes)
     entry["controls"] = controls
     entry["doc"] = doc

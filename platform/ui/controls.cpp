@@ -4,6 +4,8 @@
 #include "platform/ui/control_kinds.h"
 #include "platform/userint_testing.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +19,14 @@ void ControlKind::initValue(Control& c, const ControlSpec& s)
     const bool textValue = c.dataType == VAL_STRING || !s.text.isEmpty();
     setValue(c, textValue ? CtrlValue(ToUtf8(s.text)) : CtrlValue(s.number));
 }
+
+void ControlKind::place(Control& c, const QRect& r)
+{
+    if (c.widget->geometry() != r)
+        c.widget->setGeometry(r);
+}
+
+QSize ControlKind::designSize(const Control& c) const { return c.design.size(); }
 
 void ControlKind::applyLook(Control& c)
 {
@@ -94,9 +104,10 @@ void ApplyControlLook(Control& c)
 {
     if (!c.widget)
         return;
-    c.widget->setFont(FontFor(c.fontName, c.pointSize, c.bold));
+    c.widget->setFont(ScaledFont(FontFor(c.fontName, c.pointSize, c.bold), c.fontScale));
     c.kind->applyLook(c);
     if (c.label) {
+        c.label->setFont(ScaledFont(QApplication::font(), c.fontScale));
         c.label->setText(c.labelText);
         SetPaletteColor(c.label, QPalette::WindowText, c.labelColor);
         PlaceLabel(c);
@@ -144,8 +155,12 @@ int CreateControl(Panel& p, const ControlSpec& s, std::string& err)
     }
     TagControl(w, panel, s.id);
     const QSize hint = w->sizeHint();
-    w->setGeometry(s.left, s.top, s.width >= 0 ? s.width : hint.width(),
-                   s.height >= 0 ? s.height : hint.height());
+    c.design = QRect(s.left, s.top, s.width >= 0 ? s.width : hint.width(),
+                     s.height >= 0 ? s.height : hint.height());
+    c.scaleX = p.scaleX;
+    c.scaleY = p.scaleY;
+    c.fontScale = std::min(p.scaleX, p.scaleY);
+    c.kind->place(c, ScaledRect(c.scaleX, c.scaleY, c.design));
     if (c.kind->captionAbove()) {
         c.label = new QLabel(p.area.data());
         c.label->setTextFormat(Qt::PlainText);

@@ -57,6 +57,27 @@ public:
         fitToText();
     }
 
+    void place(Control& /*c*/, const QRect& r) override
+    {
+        text->stopSliding();
+        if (!sizeToText) {
+            if (text->geometry() != r)
+                text->setGeometry(r);
+        } else if (text->pos() != r.topLeft()) {
+            text->move(r.topLeft());
+        }
+    }
+
+    // A message as wide as its text is measured in the panel file's font:
+    // the size it has at the design size, whatever the scale.
+    QSize designSize(const Control& c) const override
+    {
+        if (!sizeToText)
+            return c.design.size();
+        const QFontMetrics fm(FontFor(c.fontName, c.pointSize, c.bold));
+        return {fm.horizontalAdvance(text->text()) + 2, fm.height()};
+    }
+
     QPointer<TextMessage> text;
 
 private:
@@ -129,9 +150,11 @@ std::unique_ptr<ControlKind> MakeStringBox() { return std::make_unique<StringBox
 
 // A sideways move may slide the message (see TextMessage); anything else is
 // done on the message standing at its own place.
+// The place is kept in panel-file units and shown at the panel's scale.
 int SetTextLeft(Control& c, const AttrValue& v)
 {
-    KindOf<TextMessageKind>(c).text->moveLeftTo(AttrInt(v));
+    c.design.moveLeft(AttrInt(v));
+    KindOf<TextMessageKind>(c).text->moveLeftTo(ScaledRect(c.scaleX, c.scaleY, c.design).left());
     return 0;
 }
 
@@ -139,8 +162,10 @@ int SetTextTop(Control& c, const AttrValue& v)
 {
     TextMessage& text = *KindOf<TextMessageKind>(c).text;
     text.stopSliding();
-    if (text.y() != AttrInt(v))
-        text.move(text.x(), AttrInt(v));
+    c.design.moveTop(AttrInt(v));
+    const int top = ScaledRect(c.scaleX, c.scaleY, c.design).top();
+    if (text.y() != top)
+        text.move(text.x(), top);
     return 0;
 }
 
@@ -150,15 +175,9 @@ int SetTextVisible(Control& c, const AttrValue& v)
     return SetVisible(c, v);
 }
 
-namespace {
-
-QRect placement(const Control& c) { return KindOf<const TextMessageKind>(c).text->placement(); }
-
-}  // namespace
-
-AttrValue GetTextLeft(const Control& c) { return placement(c).x(); }
-AttrValue GetTextTop(const Control& c) { return placement(c).y(); }
-AttrValue GetTextWidth(const Control& c) { return placement(c).width(); }
-AttrValue GetTextHeight(const Control& c) { return placement(c).height(); }
+AttrValue GetTextLeft(const Control& c) { return c.design.left(); }
+AttrValue GetTextTop(const Control& c) { return c.design.top(); }
+AttrValue GetTextWidth(const Control& c) { return c.kind->designSize(c).width(); }
+AttrValue GetTextHeight(const Control& c) { return c.kind->designSize(c).height(); }
 
 }  // namespace rtui

@@ -272,6 +272,7 @@ int loadPanelImpl(int parent, const std::string& fileArg, int number)
     p.canMinimize = po.value(QStringLiteral("canMinimize")).toBool(true);
     p.canMaximize = po.value(QStringLiteral("canMaximize")).toBool(true);
     p.titleBar = po.value(QStringLiteral("titleBar")).toBool(true);
+    p.scaleContents = p.parent == 0 && po.value(QStringLiteral("scaleContents")).toBool(false);
     const QString frame = po.value(QStringLiteral("frame")).toString();
     p.frameStyle = frame == QStringLiteral("step")     ? VAL_STEP_FRAME
                    : frame == QStringLiteral("raised") ? VAL_RAISED_FRAME

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <malloc.h>
 
 namespace rtui {
@@ -104,10 +105,12 @@ void hidePanelFrame(Panel& p)
         next->activateWindow();
 }
 
-int frameWidthOf(const Panel& p) { return p.frame ? p.frame->frameWidth() : 0; }
-int menuHeightOf(const Panel& p) { return p.menuBar ? p.menuBar->sizeHint().height() : 0; }
-
 }  // namespace
+
+int FrameWidthOf(const Panel& p) { return p.frame ? p.frame->frameWidth() : 0; }
+// The menu bar keeps its own size when the panel scales: it is the window's,
+// drawn in the desktop's font.
+int MenuHeightOf(const Panel& p) { return p.menuBar ? p.menuBar->sizeHint().height() : 0; }
 
 void ApplyFrameStyle(Panel& p)
 {
@@ -137,16 +140,39 @@ void ApplyPanelSize(Panel& p)
 {
     if (!p.frame)
         return;
-    const int fw = frameWidthOf(p);
-    const QSize outer(p.width + 2 * fw, p.height + menuHeightOf(p) + 2 * fw);
-    if (p.parent == 0 && !p.sizable)
+    const int fw = FrameWidthOf(p);
+    if (p.parent != 0) {
+        // A child panel stands in its parent's panel-file units, at its
+        // parent's scale.
+        const Panel* parent = FindPanel(p.parent);
+        const bool scaledParent = parent != nullptr && ScalesContents(*parent);
+        const QRect outer =
+            ScaledRect(scaledParent ? parent->scaleX : 1.0, scaledParent ? parent->scaleY : 1.0,
+                       QRect(p.left, p.top, p.width + 2 * fw, p.height + 2 * fw));
+        if (p.frame->geometry() != outer)
+            p.frame->setGeometry(outer);
+        PlacePanelArea(p);
+        if (scaledParent)
+            ScalePanelContents(p);
+        return;
+    }
+    const int mh = MenuHeightOf(p);
+    const QSize outer(static_cast<int>(std::lround(p.width * p.scaleX)) + 2 * fw,
+                      static_cast<int>(std::lround(p.height * p.scaleY)) + mh + 2 * fw);
+    if (!p.sizable && !p.scaleContents) {
         p.frame->setFixedSize(outer);
-    else {
-        p.frame->setMinimumSize(0, 0);
+    } else {
+        // A scaling panel can be made small, never so small that its text
+        // cannot be told apart.
+        const double least = p.scaleContents ? 0.25 : 0.0;
+        p.frame->setMinimumSize(static_cast<int>(p.width * least) + 2 * fw,
+                                static_cast<int>(p.height * least) + mh + 2 * fw);
         p.frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         p.frame->resize(outer);
     }
     PlacePanelArea(p);
+    if (p.scaleContents)
+        ScalePanelContents(p);
 }
 
 void ApplyWindowFlags(Panel& p)
@@ -205,6 +231,14 @@ void onPanelResize(int handle)
     if (p == nullptr || !p->frame || !p->area)
         return;
     PlacePanelArea(*p);
+    // A child panel is sized by its parent (ApplyPanelSize), which also
+    // scales its contents.
+    if (p->parent != 0 && ScalesContents(*p))
+        return;
+    if (p->scaleContents) {
+        ScalePanelContents(*p);
+        return;
+    }
     p->width = p->area->width();
     p->height = p->area->height();
 }
@@ -262,14 +296,24 @@ void MovePanel(Panel& p, int top, int left)
 {
     if (!p.frame)
         return;
-    QRect within;
     if (p.parent != 0) {
-        Panel* parent = FindPanel(p.parent);
-        if (parent != nullptr && parent->area)
-            within = parent->area->rect();
-    } else if (QScreen* s = QApplication::primaryScreen()) {
-        within = s->availableGeometry();
+        // Centred in the parent's panel-file units; the frame is placed at
+        // the parent's scale.
+        const Panel* parent = FindPanel(p.parent);
+        const int fw = FrameWidthOf(p);
+        const QSize size(p.width + 2 * fw, p.height + 2 * fw);
+        const QSize within = parent != nullptr ? QSize(parent->width, parent->height) : size;
+        p.left = left == VAL_AUTO_CENTER ? (within.width() - size.width()) / 2 : left;
+        p.top = top == VAL_AUTO_CENTER ? (within.height() - size.height()) / 2 : top;
+        ApplyPanelSize(p);
+        return;
     }
+    // Centred on the screen for now; shown, it is centred on the window it
+    // is opened from (FitOnScreen).
+    p.centreOnShow = top == VAL_AUTO_CENTER || left == VAL_AUTO_CENTER;
+    QRect within;
+    if (QScreen* s = QApplication::primaryScreen())
+        within = s->availableGeometry();
     const QSize size = p.frame->size();
     const int x =
         left == VAL_AUTO_CENTER ? within.left() + (within.width() - size.width()) / 2 : left;
@@ -282,8 +326,8 @@ void PlacePanelArea(Panel& p)
 {
     if (!p.frame || !p.area)
         return;
-    const int fw = frameWidthOf(p);
-    const int mh = menuHeightOf(p);
+    const int fw = FrameWidthOf(p);
+    const int mh = MenuHeightOf(p);
     if (p.menuBar)
         p.menuBar->setGeometry(fw, fw, p.frame->width() - 2 * fw, mh);
     p.area->setGeometry(fw, fw + mh, p.frame->width() - 2 * fw, p.frame->height() - 2 * fw - mh);
@@ -344,13 +388,18 @@ int DisplayPanel(int panel)
         Panel* p = FindPanel(panel);
         if (p == nullptr || !p->frame)
             return UIE_BAD_PANEL;
-        if (p->parent == 0 && p->zoom == VAL_MAXIMIZE && !p->frame->isVisible())
+        const bool appearing = p->parent == 0 && !p->frame->isVisible();
+        if (appearing)
+            FitOnScreen(*p);
+        if (appearing && p->zoom == VAL_MAXIMIZE)
             p->frame->showMaximized();
         else
             p->frame->show();
         p->frame->raise();
         if (p->parent == 0)
             p->frame->activateWindow();
+        if (appearing)
+            RefitWhenDecorated(panel);
         return 0;
     });
 }
@@ -381,9 +430,11 @@ int InstallPopup(int panel)
         auto& stack = popupStack();
         stack.erase(std::remove(stack.begin(), stack.end(), panel), stack.end());
         stack.push_back(panel);
+        FitOnScreen(*p);
         p->frame->show();
         p->frame->raise();
         p->frame->activateWindow();
+        RefitWhenDecorated(panel);
         return 0;
     });
 }

@@ -19,6 +19,7 @@ std::atomic<PopupHook> popupHook{nullptr};
 
 class GenericPopup : public QDialog {
 public:
+    explicit GenericPopup(QWidget* owner) : QDialog(owner) {}
     int escapeButton = 0;
 
 protected:
@@ -29,7 +30,8 @@ int showGenericPopup(const QString& title, const QString& message, const QString
                      std::string* response, int maxLength, int buttonAlignment, int activeCtrl,
                      int enterButton, int escapeButton)
 {
-    GenericPopup dlg;
+    // Owned by the window it is opened from, so it opens centred on it.
+    GenericPopup dlg(QApplication::activeWindow());
     dlg.setWindowTitle(title);
     dlg.setModal(true);
     dlg.escapeButton =

@@ -104,8 +104,10 @@ int CenterCtrl(int panel, int control, int top, int left, int height, int width)
             return status;
         if (!c->widget)
             return UIE_BAD_CONTROL;
-        const QSize size = c->widget->size();
-        c->widget->move(left + (width - size.width()) / 2, top + (height - size.height()) / 2);
+        // In panel-file units, as the rest of the panel.
+        const QSize size = c->kind->designSize(*c);
+        c->design.moveTo(left + (width - size.width()) / 2, top + (height - size.height()) / 2);
+        c->kind->place(*c, ScaledRect(c->scaleX, c->scaleY, c->design));
         PlaceLabel(*c);
         return 0;
     });

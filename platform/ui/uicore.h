@@ -90,10 +90,23 @@ public:
     // The kind's colours; the font and the caption are done by the caller.
     virtual void applyLook(Control& c);
     virtual void stop(Control& /*c*/) {}
+    // Puts the widget at its place on the screen (r: the design rectangle
+    // scaled); a kind whose widget takes its size from its text only moves.
+    virtual void place(Control& c, const QRect& r);
+    // The size in panel-file units (what GetCtrlAttribute answers).
+    virtual QSize designSize(const Control& c) const;
 };
 
 struct Control {
     int id = 0;
+    // Where the panel file (or the program) put it, in panel-file units. The
+    // widget's geometry is this rectangle scaled; the design is never read
+    // back from the widget, so repeated resizes do not drift.
+    QRect design;
+    // The panel's scale (see Panel), copied here so a kind can place itself.
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    double fontScale = 1.0;
     int style = 0;
     int dataType = VAL_DOUBLE;
     std::unique_ptr<ControlKind> kind;
@@ -141,8 +154,23 @@ struct Panel {
     bool titleBar = true;
     int zoom = VAL_NO_ZOOM;
     int backColor = -1;
+    // The size of the panel's area in panel-file units (its design size).
+    // A panel that does not scale its contents follows its window; one that
+    // does keeps these and scales everything in it (scaling.cpp).
     int width = 300;
     int height = 200;
+    // A child panel's place in its parent, in the parent's panel-file units.
+    int top = 0;
+    int left = 0;
+    bool scaleContents = false;
+    // Screen pixels per panel-file unit across and down, and the factor of
+    // its fonts (the smaller of the two, so text never outgrows its control).
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    // A top-level panel centred (VAL_AUTO_CENTER) is centred again on the
+    // window it is opened from each time it is shown.
+    bool centreOnShow = false;
+    bool shownOnce = false;
 };
 
 struct MenuItem {
@@ -212,6 +240,29 @@ void ApplyFrameStyle(Panel& p);
 void ApplyPanelSize(Panel& p);
 void ApplyWindowFlags(Panel& p);
 void ApplyBackColor(Panel& p);
+int FrameWidthOf(const Panel& p);
+int MenuHeightOf(const Panel& p);
+
+// ---- scaling and screens (scaling.cpp) -------------------------------------------
+// Whether the panel's contents scale: its own attribute for a top-level
+// panel; a child panel scales with its parent.
+bool ScalesContents(const Panel& p);
+// The design rectangle in screen pixels of the panel's area, at its scale;
+// edges are rounded, so neighbours stay neighbours.
+QRect ScaledRect(double sx, double sy, const QRect& design);
+// Takes the scale from the area's size (top-level) or the parent (child) and
+// lays out every control and child panel from its design.
+void ScalePanelContents(Panel& p);
+// Places one control (its widget, caption and font) at the control's scale.
+void PlaceControl(Control& c);
+// Before a top-level panel is shown: centred on the window it is opened from
+// when it asks to be, shrunk (proportions kept) when its window would not
+// fit that window's screen, and moved fully onto it.
+void FitOnScreen(Panel& p);
+// Moves a shown window back onto its screen once its decorations are known.
+void RefitWhenDecorated(int handle);
+// The font at s times its size.
+QFont ScaledFont(const QFont& f, double s);
 
 // ---- menus (menus.cpp) -----------------------------------------------------------
 // The panel's menu bar from the panel file's "menuBar" array.

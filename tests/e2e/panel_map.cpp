@@ -54,6 +54,8 @@ bool PanelMap::Load(const std::string& folder, std::string& error)
             p.title = po.value("title").toString().toStdString();
             p.width = po.value("width").toInt();
             p.height = po.value("height").toInt();
+            p.menuBar = po.contains("menuBar");
+            p.backColor = po.value("backColor").toString().mid(1).toUInt(nullptr, 16);
             for (const QJsonValue& cv : po.value("controls").toArray()) {
                 const QJsonObject co = cv.toObject();
                 PanelControl& c = p.controls[co.value("constant").toString().toStdString()];

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/x_display.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -21,6 +22,8 @@ struct PanelLayout {
     std::string title;
     int width = 0;
     int height = 0;
+    bool menuBar = false;
+    uint32_t backColor = 0;                        // 0xRRGGBB of the panel's area
     std::map<std::string, PanelControl> controls;  // by constant name
 };
 

@@ -126,19 +126,30 @@ void Terminate(pid_t& pid)
 
 }  // namespace
 
+ScreenSetup ProgramTest::DefaultScreen() { return {SCREEN_WIDTH, SCREEN_HEIGHT}; }
+
 void ProgramTest::SetUp()
 {
     std::string error;
     ASSERT_TRUE(panels_.Load(RX_BUILD_DIR "/share/ui", error)) << error;
-    screen_ = std::make_unique<VirtualScreen>(SCREEN_WIDTH, SCREEN_HEIGHT);
+    screen_ = std::make_unique<VirtualScreen>(screen.width, screen.height);
     ASSERT_TRUE(screen_->error().empty()) << screen_->error();
     x_ = std::make_unique<XSession>(screen_->display());
     ASSERT_TRUE(x_->error().empty()) << x_->error();
     std::string tmpl = (fs::temp_directory_path() / "rx7300-e2e-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
     dir_ = tmpl;
+    if (screen.windowManager) {
+        windowManager_ = Spawn({"/usr/bin/openbox", "--sm-disable"},
+                               ProgramEnvironment({"DISPLAY=" + screen_->display()}), dir_,
+                               RunFile("wm.log"), nullptr, error);
+        ASSERT_GT(windowManager_, 0) << error << " (scripts/deps.sh installs openbox)";
+        // It has taken the screen once it marks the root as managed.
+        ASSERT_TRUE(Poll([&] { return x_->WindowManagerRunning(); }, 15.0))
+            << "openbox did not take the screen: " << ReadAll(RunFile("wm.log"));
+    }
     // Keep the pointer off every window until a step moves it.
-    x_->MoveTo({SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1});
+    x_->MoveTo(OffWindows());
 }
 
 void ProgramTest::TearDown()
@@ -147,6 +158,7 @@ void ProgramTest::TearDown()
         KeepEvidence();
     StopProgram();
     StopSimulator();
+    Terminate(windowManager_);
     x_.reset();
     screen_.reset();
     if (!dir_.empty()) {
@@ -265,12 +277,14 @@ AssertionResult ProgramTest::Start(const Launch& launch)
         << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << RunFile("opened.log") << "'\n";
     fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
-    const std::vector<std::string> env = ProgramEnvironment(
+    const std::vector<std::string> base = ProgramEnvironment(
         {"DISPLAY=" + screen_->display(), "QT_QPA_PLATFORM=xcb", "LANG=" + launch.locale,
          "LC_ALL=" + launch.locale, "RX7300_SETTINGS_FILE=" + RunFile("settings.ini"),
          "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + RunFile("config"),
          "XDG_DATA_HOME=" + RunFile("data"), "RX7300_RUNS_DIR=" + RunFile("runs"),
          "PATH=" + bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    std::vector<std::string> env = base;
+    env.insert(env.end(), launch.environment.begin(), launch.environment.end());
     app_ = Spawn({RX_BUILD_DIR "/app/rx7300-programmer"}, env, dir_, RunFile("program.log"),
                  nullptr, error);
     if (app_ < 0)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,10 +40,22 @@ struct Launch {
     std::string locale = "C.UTF-8";    // the program's LANG and LC_ALL
     // Set with rx7300-set-password before the start; empty: none.
     std::string maintenancePassword = "";
-    std::string moreSettings = "";     // further lines of the settings file (keys of their own)
+    std::string moreSettings = "";  // further lines of the settings file (keys of their own)
     // Start returns once the main window is shown, without waiting for a
     // reading to make it usable (a controller that does not answer).
     bool waitForReading = true;
+    // Further variables of the program's environment ("QT_SCALE_FACTOR=2").
+    std::vector<std::string> environment = {};
+};
+
+// The X screen a case runs on; a case that needs another one sets it in its
+// fixture's constructor.
+struct ScreenSetup {
+    int width;
+    int height;
+    // A window manager (openbox) runs on the screen, as on a desktop: it
+    // frames, maximizes and restores windows.
+    bool windowManager = false;
 };
 
 class ProgramTest : public ::testing::Test {
@@ -132,11 +145,21 @@ protected:
     AssertionResult EndsWhenTheScreenIsKilled(double seconds, int* status = nullptr);
 
     XSession& x() { return *x_; }
+    ScreenSetup screen = DefaultScreen();
+    static ScreenSetup DefaultScreen();
+    // Where the pointer rests without lighting up a control.
+    Point OffWindows() const { return {screen.width - 1, screen.height - 1}; }
     const PanelMap& panels() const { return panels_; }
     std::string RunFile(const std::string& name) const { return dir_ + "/" + name; }
 
 private:
     void KeepEvidence();
+    // The height of a window's menu bar above its panel's area, in screen
+    // pixels: read off the window while it shows its panel at one pixel per
+    // unit and kept for later; until then taken from a window whose
+    // proportions are the panel's.
+    int MenuHeight(const PanelLayout& p, const ShownWindow& w) const;
+
     void StopProgram();
     void StopSimulator();
 
@@ -147,7 +170,9 @@ private:
     pid_t sim_ = -1;
     int simStdin_ = -1;
     pid_t app_ = -1;
+    pid_t windowManager_ = -1;
     int shotCount_ = 0;
+    mutable std::map<std::string, int> menuHeights_;
 };
 
 }  // namespace e2e

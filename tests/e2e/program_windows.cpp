@@ -4,6 +4,7 @@
 #include "tests/e2e/program_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -84,16 +85,43 @@ AssertionResult ProgramTest::Locate(const std::string& panel, const std::string&
         return AssertionFailure() << "the window " << Quoted(p->title) << " of " << control
                                   << " is not shown; windows shown:" << WindowList(x_->Windows());
     // The panel's area fills the window below its menu bar, if it has one,
-    // at one screen pixel per logical pixel.
-    const int menuHeight = w->rect.height - p->height;
-    if (w->rect.width != p->width || menuHeight < 0 || menuHeight > 60)
-        return AssertionFailure()
-               << "the window " << Quoted(p->title) << " is " << w->rect.width << "x"
-               << w->rect.height << " but its panel is " << p->width << "x" << p->height
-               << ": a scaled or resized window cannot be mapped to the panel file";
-    where = {w->rect.x + c->second.rect.x, w->rect.y + menuHeight + c->second.rect.y,
-             c->second.rect.width, c->second.rect.height};
+    // scaled from the panel file across and down as the window is to the
+    // panel (one screen pixel per unit at the panel's own size).
+    const int menuHeight = MenuHeight(*p, *w);
+    const double sx = static_cast<double>(w->rect.width) / p->width;
+    const double sy = static_cast<double>(w->rect.height - menuHeight) / p->height;
+    if (menuHeight < 0 || menuHeight > 120 || sx <= 0.0 || sy <= 0.0)
+        return AssertionFailure() << "the window " << Quoted(p->title) << " is " << w->rect.width
+                                  << "x" << w->rect.height << " but its panel is " << p->width
+                                  << "x" << p->height << ": it cannot be mapped to the panel file";
+    const Rect& d = c->second.rect;
+    const auto at = [](int v, double s) { return static_cast<int>(std::lround(v * s)); };
+    const int left = at(d.x, sx);
+    const int top = at(d.y, sy);
+    where = {w->rect.x + left, w->rect.y + menuHeight + top, at(d.x + d.width, sx) - left,
+             at(d.y + d.height, sy) - top};
     return AssertionSuccess();
+}
+
+int ProgramTest::MenuHeight(const PanelLayout& p, const ShownWindow& w) const
+{
+    if (!p.menuBar)
+        return 0;
+    if (w.rect.width == p.width && w.rect.height - p.height >= 0 &&
+        w.rect.height - p.height <= 60) {
+        menuHeights_[p.title] = w.rect.height - p.height;
+        return menuHeights_[p.title];
+    }
+    if (const auto known = menuHeights_.find(p.title); known != menuHeights_.end())
+        return known->second;
+    // Else where the panel's own colour starts below the bar, at the
+    // window's right edge, where no control stands.
+    const Pixels column = x_->Grab({w.rect.x + w.rect.width - 2, w.rect.y, 1, 120});
+    for (int row = 1; row < column.height; ++row)
+        if (column.rgb[static_cast<size_t>(row)] == p.backColor)
+            return row;
+    const double s = static_cast<double>(w.rect.width) / p.width;
+    return w.rect.height - static_cast<int>(std::lround(p.height * s));
 }
 
 AssertionResult ProgramTest::ClickControl(const std::string& panel, const std::string& control)
@@ -139,7 +167,7 @@ AssertionResult ProgramTest::ChooseMenu(const std::string& itemConstant)
     const std::optional<ShownWindow> w = PanelWindow("MAIN");
     if (!w)
         return AssertionFailure() << "the main window is not shown";
-    const int menuHeight = w->rect.height - main->height;
+    const int menuHeight = MenuHeight(*main, *w);
     const size_t before = x_->Windows().size();
     // The first title of the bar starts at its left end.
     x_->Click({w->rect.x + 16, w->rect.y + menuHeight / 2});
@@ -179,7 +207,7 @@ AssertionResult ProgramTest::ReadDisplay(const std::string& panel, const std::st
     x_->MultiClick(r.Center(), 3);
     const std::optional<std::string> selected = x_->PrimarySelection(5.0);
     // Leave the pointer where it does not light up a control.
-    x_->MoveTo({SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1});
+    x_->MoveTo(OffWindows());
     if (!selected)
         return AssertionFailure() << "a triple click on " << control << " selected no text";
     text = *selected;

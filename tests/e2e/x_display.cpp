@@ -404,6 +404,23 @@ void XSession::Type(std::string_view text)
         Key(std::string(1, c));
 }
 
+bool XSession::WindowManagerRunning() const
+{
+    if (x_->dpy == nullptr)
+        return false;
+    const Atom check = XInternAtom(x_->dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(x_->dpy, x_->root, check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       count == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
 void XSession::CloseBox(unsigned long window)
 {
     XEvent e{};

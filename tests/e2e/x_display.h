@@ -100,6 +100,10 @@ public:
     // Printable ASCII text, key by key (with Shift where the keymap needs it).
     void Type(std::string_view text);
 
+    // Whether a window manager has taken the screen (it names itself on the
+    // root window, as EWMH managers do).
+    bool WindowManagerRunning() const;
+
     // What a window manager does on a click on a window's close box (this
     // screen runs none): asks its client to close it (WM_DELETE_WINDOW).
     void CloseBox(unsigned long window);

@@ -220,16 +220,13 @@ StripChartWidget::StripChartWidget(QWidget* parent)
     plot_->yAxis->grid()->setSubGridVisible(false);
     plot_->yAxis->setRange(0, 100);
 
-    QFont tickFont = font();
-    tickFont.setPointSizeF(std::max(7.0, tickFont.pointSizeF() * 0.9));
     for (QCPAxis* a : {plot_->xAxis, plot_->yAxis}) {
-        a->setTickLabelFont(tickFont);
         a->setPadding(2);
         a->setLabelPadding(3);
     }
+    applyFonts();
 
     plot_->legend->setVisible(false);
-    plot_->legend->setFont(tickFont);
     plot_->legend->setRowSpacing(0);
     plot_->legend->setIconSize(18, 8);
     rect->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
@@ -491,7 +488,25 @@ void StripChartWidget::changeEvent(QEvent* event)
         applyColors();
         requestReplot();
     }
+    // A panel that scales its contents gives the chart a larger or smaller
+    // font; the axes' texts follow it.
+    if (event->type() == QEvent::FontChange && plot_ != nullptr) {
+        applyFonts();
+        requestReplot();
+    }
     QWidget::changeEvent(event);
+}
+
+void StripChartWidget::applyFonts()
+{
+    QFont tickFont = font();
+    const qreal least = std::min(7.0, tickFont.pointSizeF());
+    tickFont.setPointSizeF(std::max(least, tickFont.pointSizeF() * 0.9));
+    for (QCPAxis* a : {plot_->xAxis, plot_->yAxis}) {
+        a->setTickLabelFont(tickFont);
+        a->setLabelFont(font());
+    }
+    plot_->legend->setFont(tickFont);
 }
 
 void StripChartWidget::applyColors()

@@ -91,6 +91,7 @@ protected:
 private:
     void updateXWindow();
     void applyColors();
+    void applyFonts();
     void requestReplot();
 
     QCustomPlot* plot_ = nullptr;  // child, owned by this widget
