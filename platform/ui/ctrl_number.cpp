@@ -80,6 +80,9 @@ int NumberKind::setValue(Control& c, const CtrlValue& v)
     if (num == nullptr)
         return UIE_BAD_VALUE_TYPE;
     setNumber(c, *num);
+    // What the program sets is the entry's new starting point: leaving the
+    // entry untouched afterwards is no change to commit.
+    committed = number;
     return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace uitest;
@@ -368,6 +369,45 @@ TEST_F(PanelTest, InputModeOffIgnoresInputButKeepsTheLook)
     SetInputMode(panel, VAL_ALL_OBJECTS, 1);
     FakeCtrlEvent(panel, P_STRING, EVENT_KEYPRESS, 'x', 0);
     EXPECT_EQ(EditText(panel, P_STRING), "abcx");
+}
+
+// A number the program sets is the entry's committed value: leaving the
+// entry untouched afterwards commits nothing, while a typed change left
+// behind still commits.
+TEST_F(PanelTest, LeavingAnEntryCommitsOnlyWhatWasTypedSinceTheProgramSetIt)
+{
+    DisplayPanel(panel);
+    SetActiveCtrl(panel, P_BUTTON);
+    testutil::PumpEvents(20);
+    QWidget* entry = WidgetOf(panel, P_NUM);
+    ASSERT_NE(entry, nullptr);
+    if (!WidgetOf(panel, P_BUTTON)->hasFocus())
+        GTEST_SKIP() << "the window system gives no focus here";
+    auto commits = [] {
+        int n = 0;
+        for (const Recorded& r : Events())
+            n += r.control == P_NUM && r.event == EVENT_COMMIT ? 1 : 0;
+        return n;
+    };
+    SetCtrlVal(panel, P_NUM, 7.5f);
+    Events().clear();
+    SetActiveCtrl(panel, P_NUM);
+    testutil::PumpEvents(20);
+    SetActiveCtrl(panel, P_BUTTON);
+    testutil::PumpEvents(20);
+    EXPECT_EQ(commits(), 0);
+
+    SetActiveCtrl(panel, P_NUM);
+    testutil::PumpEvents(20);
+    FakeCtrlEvent(panel, P_NUM, EVENT_KEYPRESS, VAL_MENUKEY_MODIFIER | 'A', 0);
+    for (const char ch : std::string_view("9"))
+        FakeCtrlEvent(panel, P_NUM, EVENT_KEYPRESS, static_cast<unsigned char>(ch), 0);
+    SetActiveCtrl(panel, P_BUTTON);
+    testutil::PumpEvents(20);
+    EXPECT_EQ(commits(), 1);
+    float v = 0.0f;
+    GetCtrlVal(panel, P_NUM, v);
+    EXPECT_EQ(v, 9.0f);
 }
 
 TEST_F(PanelTest, ShortcutKeyPressesTheButton)
