@@ -15,6 +15,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <string>
 
 namespace rtnet {
 namespace {
@@ -42,40 +43,74 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// Up to four decimal parts split by dots; the last part fills the bits the
-// earlier ones leave ("127.1" is 127.0.0.1), as the address settings have
-// always been read.
+// One part of a dotted IPv4 address, as strtoull reads it in base 0
+// (blanks and a plus sign before it; "0x" hex, a leading 0 octal), the
+// way the address settings have always been read.
+bool ParsePart(std::string_view& s, uint64_t& value)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())) != 0)
+        s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    int base = 10;
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    } else if (!s.empty() && s[0] == '0') {
+        base = 8;
+    }
+    value = 0;
+    size_t used = 0;
+    for (; used < s.size(); ++used) {
+        const char c = s[used];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0 || digit >= base)
+            break;
+        if (value > (0xffffffffull - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base))
+            return false;
+        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+    }
+    if (used == 0)
+        return false;
+    s.remove_prefix(used);
+    return true;
+}
+
+// Up to four parts split by dots; the last part fills the bits the earlier
+// ones leave ("127.1" is 127.0.0.1).
 bool ParseIpv4(std::string_view s, uint32_t& address)
 {
     address = 0;
-    for (int part = 0; part < 4; ++part) {
-        const size_t dot = s.find('.');
-        const std::string_view digits = s.substr(0, dot);
-        if (digits.empty() || digits.size() > 10)
+    for (int dots = 0; dots < 4; ++dots) {
+        uint64_t x = 0;
+        if (!ParsePart(s, x))
             return false;
-        for (const char c : digits)
-            if (c < '0' || c > '9')
+        const bool more = !s.empty() && s.front() == '.';
+        if (more || dots == 3) {
+            if (x > 0xff)
                 return false;
-        uint64_t value = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        const bool last = dot == std::string_view::npos || part == 3;
-        if (!last) {
-            if (value > 0xff)
+            address <<= 8;
+        } else if (dots == 2) {
+            if (x > 0xffff)
                 return false;
-            address = (address << 8) | static_cast<uint32_t>(value);
-            s.remove_prefix(dot + 1);
-            continue;
+            address <<= 16;
+        } else if (dots == 1) {
+            if (x > 0xffffff)
+                return false;
+            address <<= 24;
         }
-        if (dot != std::string_view::npos)
+        address |= static_cast<uint32_t>(x);
+        if (dots == 3 || s.empty())
+            return s.empty();
+        if (!more)
             return false;
-        const int bits = 8 * (4 - part);
-        if (bits < 32 && value >= (uint64_t{1} << bits))
-            return false;
-        if (value > 0xffffffffu)
-            return false;
-        address = bits == 32 ? static_cast<uint32_t>(value)
-                             : (address << bits) | static_cast<uint32_t>(value);
-        return true;
+        s.remove_prefix(1);
     }
     return false;
 }
@@ -95,8 +130,10 @@ bool ParseIpv6(std::string_view s, in6_addr& address, uint32_t& scope)
     const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), scope);
     if (ec == std::errc{} && end == name.data() + name.size())
         return true;
+    // A name the system does not know leaves the address unscoped: binding
+    // to it then fails as the system sees fit.
     scope = if_nametoindex(std::string(name).c_str());
-    return scope != 0;
+    return true;
 }
 
 }  // namespace
@@ -104,11 +141,14 @@ bool ParseIpv6(std::string_view s, in6_addr& address, uint32_t& scope)
 bool ParseListenAddress(std::string_view text, int port, ListenAddress& out)
 {
     out = ListenAddress{};
-    std::string_view s = Trimmed(text);
+    // "localhost" and the brackets are looked for before blanks are
+    // trimmed, as they always were.
+    std::string_view s = text;
     if (EqualsNoCase(s, "localhost"))
         s = "127.0.0.1";
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']')
-        s = Trimmed(s.substr(1, s.size() - 2));
+        s = s.substr(1, s.size() - 2);
+    s = Trimmed(s);
     if (s.empty())
         return false;
     if (s.find(':') != std::string_view::npos) {

@@ -16,8 +16,9 @@ struct ListenAddress {
 };
 
 // "localhost" (any case), a dotted IPv4 address (also the short forms
-// "127.1" and "10.65536", decimal parts only), or an IPv6 address, bare or
-// in brackets, with an optional "%scope". Surrounding blanks are ignored.
+// "127.1" and "10.65536", and hex or octal parts), or an IPv6 address, bare
+// or in brackets, with an optional "%scope". Blanks around the address are
+// ignored.
 bool ParseListenAddress(std::string_view text, int port, ListenAddress& out);
 
 // A non-blocking listening socket, or a negative NET_ERR_ status.
