@@ -31,39 +31,13 @@ constexpr int RETRY_MS = 10;
 constexpr int WATCH_MS = 250;
 // A closing connection gets this long to send what it has queued.
 constexpr int CLOSE_GRACE_MS = 3000;
+constexpr int ACCEPT_REST_MS = 100;
 
 enum : unsigned {
     DUE_CONNECTED = 1u << 0,
     DUE_DATA = 1u << 1,
     DUE_WRITTEN = 1u << 2,
     DUE_CLOSED = 1u << 3,
-};
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other)
-            Reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Reset(); }
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
 };
 
 // A socket with its notifiers; the notifiers go before the descriptor they
@@ -293,8 +267,15 @@ void WriteSocket(int handle)
     }
     if (moved)
         c.lastOutputMove = Timer();
-    if (c.Pending() > 0)
+    if (c.Pending() > 0) {
+        // Output that keeps coming never empties the queue: what has gone
+        // is dropped from its front once it is half of it.
+        if (c.outputSent >= c.output.size() / 2) {
+            c.output.erase(0, c.outputSent);
+            c.outputSent = 0;
+        }
         return;
+    }
     c.output.clear();
     c.outputSent = 0;
     c.socket.write->setEnabled(false);
@@ -344,6 +325,16 @@ void Accept(int listenerHandle)
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            // Out of descriptors: the waiting connection would wake the
+            // notifier at once again, so it rests a while.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                li->second.socket.read->setEnabled(false);
+                QTimer::singleShot(ACCEPT_REST_MS, [listenerHandle] {
+                    const auto l = net().listeners.find(listenerHandle);
+                    if (l != net().listeners.end())
+                        l->second.socket.read->setEnabled(true);
+                });
+            }
             return;
         }
         const int handle = n.nextHandle++;
