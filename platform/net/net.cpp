@@ -448,7 +448,8 @@ int NetCloseListener(int listener)
     const auto it = n.listeners.find(listener);
     if (it == n.listeners.end())
         return NET_ERR_BAD_HANDLE;
-    std::erase_if(n.connections, [listener](const auto& c) { return c.second.listener == listener; });
+    std::erase_if(n.connections,
+                  [listener](const auto& c) { return c.second.listener == listener; });
     n.listeners.erase(it);
     return 0;
 }
@@ -477,8 +478,9 @@ int NetWrite(int connection, std::string_view bytes)
     if (c == nullptr)
         return NET_ERR_BAD_HANDLE;
     const auto li = net().listeners.find(c->listener);
-    const size_t bound =
-        li == net().listeners.end() ? 0 : static_cast<size_t>(std::max(0, li->second.limits.maxOutput));
+    const size_t bound = li == net().listeners.end()
+                             ? 0
+                             : static_cast<size_t>(std::max(0, li->second.limits.maxOutput));
     if (c->Pending() + bytes.size() > bound)
         return NET_ERR_OUTPUT_FULL;
     if (c->peerGone)

@@ -131,14 +131,29 @@ TEST_F(NetRuntime, ListenAddressesAreReadAsTheSettingsAlwaysWere)
         bool taken;
     };
     const Case cases[] = {
-        {"127.0.0.1", true},     {"127.1", true},          {"0x7f.1", true},
-        {"0177.0.0.1", true},    {" 127.0.0.1\t", true},   {"localhost", true},
-        {"LocalHost", true},     {"::1", true},            {"[::1]", true},
-        {"[ ::1 ]", true},       {"::ffff:127.0.0.1", true}, {"", false},
-        {" localhost", false},   {"[localhost]", false},   {"localhost.example", false},
-        {"127.0.0.256", false},  {"08.0.0.1", false},      {"1.2.3.4.", false},
-        {"127..0.1", false},     {"127.0.0.1:80", false},  {"1 .2.3.4", false},
-        {"4294967296", false},   {"1::2::3", false},
+        {"127.0.0.1", true},
+        {"127.1", true},
+        {"0x7f.1", true},
+        {"0177.0.0.1", true},
+        {" 127.0.0.1\t", true},
+        {"localhost", true},
+        {"LocalHost", true},
+        {"::1", true},
+        {"[::1]", true},
+        {"[ ::1 ]", true},
+        {"::ffff:127.0.0.1", true},
+        {"", false},
+        {" localhost", false},
+        {"[localhost]", false},
+        {"localhost.example", false},
+        {"127.0.0.256", false},
+        {"08.0.0.1", false},
+        {"1.2.3.4.", false},
+        {"127..0.1", false},
+        {"127.0.0.1:80", false},
+        {"1 .2.3.4", false},
+        {"4294967296", false},
+        {"1::2::3", false},
     };
     Seen seen;
     for (const Case& c : cases) {
@@ -171,7 +186,8 @@ TEST_F(NetRuntime, APeerIsNamedByItsOwnAddressAndPort)
         int family;
         const char* host;
     };
-    for (const Case& c : {Case{"127.0.0.1", AF_INET, "127.0.0.1"}, Case{"::1", AF_INET6, "[::1]"}}) {
+    for (const Case& c :
+         {Case{"127.0.0.1", AF_INET, "127.0.0.1"}, Case{"::1", AF_INET6, "[::1]"}}) {
         if (c.family == AF_INET6 && !HasIpv6Loopback())
             continue;
         Seen seen;
