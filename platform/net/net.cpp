@@ -1,17 +1,22 @@
-// TCP listeners on Qt's QTcpServer and QTcpSocket, on the UI thread. See
-// platform/net.h for the contract.
+// TCP listeners on POSIX sockets, driven from the UI thread's event loop by
+// Qt Core's socket notifiers and timers. See platform/net.h for the
+// contract.
 #include "platform/net.h"
 
+#include "platform/net/socket_address.h"
 #include "platform/thread/uithread.h"
 #include "platform/utility.h"
 
-#include <QHostAddress>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <utility>
@@ -26,6 +31,7 @@ constexpr int RETRY_MS = 10;
 constexpr int WATCH_MS = 250;
 // A closing connection gets this long to send what it has queued.
 constexpr int CLOSE_GRACE_MS = 3000;
+constexpr int ACCEPT_REST_MS = 100;
 
 enum : unsigned {
     DUE_CONNECTED = 1u << 0,
@@ -34,20 +40,54 @@ enum : unsigned {
     DUE_CLOSED = 1u << 3,
 };
 
+// A socket with its notifiers; the notifiers go before the descriptor they
+// watch.
+struct Socket {
+    Fd fd;
+    std::unique_ptr<QSocketNotifier> read;
+    std::unique_ptr<QSocketNotifier> write;
+
+    void Close()
+    {
+        read.reset();
+        write.reset();
+        fd.Reset();
+    }
+    ~Socket() { Close(); }
+};
+
 struct Connection {
     int listener = 0;
-    QPointer<QTcpSocket> socket;
+    Socket socket;
+    // The peer has gone (end of stream or an error): what it sent before
+    // can still be read, nothing more goes out.
+    bool peerGone = false;
+    // Dropped by a bound or with its listener: the handle only waits for
+    // its closed event.
+    bool dropped = false;
+    std::string input;
+    std::string output;
+    size_t outputSent = 0;
+    std::string peer;
     unsigned due = 0;
     double lastInput = 0.0;
     double lastOutputMove = 0.0;
-    bool closing = false;
     // The output has piled up past a quarter of its bound since it was last
     // empty: its going out is worth an event.
     bool piledUp = false;
+
+    size_t Pending() const { return output.size() - outputSent; }
+};
+
+// A connection its owner has closed, sending what was left.
+struct Lingering {
+    Socket socket;
+    std::string output;
+    size_t outputSent = 0;
 };
 
 struct Listener {
-    std::unique_ptr<QTcpServer> server;
+    Socket socket;
     NetLimits limits;
     NetCallbackPtr callback = nullptr;
     void* data = nullptr;
@@ -60,8 +100,10 @@ struct Ticker {
 
 struct Net {
     int nextHandle = 1;
+    int nextLingering = 1;
     std::map<int, Listener> listeners;
     std::map<int, Connection> connections;
+    std::map<int, Lingering> lingering;
     std::map<int, Ticker> tickers;
     std::unique_ptr<QTimer> retry;
 };
@@ -107,12 +149,7 @@ void Deliver()
             cb(listenerHandle, handle, NET_EVENT_WRITTEN, data);
         if ((due & DUE_CLOSED) != 0 && stillThere()) {
             cb(listenerHandle, handle, NET_EVENT_CLOSED, data);
-            auto gone = n.connections.find(handle);
-            if (gone != n.connections.end()) {
-                if (gone->second.socket)
-                    gone->second.socket->deleteLater();
-                n.connections.erase(gone);
-            }
+            n.connections.erase(handle);
         }
     }
 }
@@ -141,17 +178,117 @@ void MarkDue(int handle, unsigned what)
     ScheduleDelivery();
 }
 
-// The socket goes with its handle; a deferred delete, since Qt may be in
-// one of its signals.
-void DropSocket(Connection& c)
+// The peer has closed or the socket failed. Called from the socket's own
+// notifiers, so they are only switched off here; the socket goes with the
+// handle after the closed event.
+void PeerGone(int handle, Connection& c)
 {
-    if (!c.socket)
+    c.peerGone = true;
+    c.output.clear();
+    c.outputSent = 0;
+    if (c.socket.read)
+        c.socket.read->setEnabled(false);
+    if (c.socket.write)
+        c.socket.write->setEnabled(false);
+    MarkDue(handle, DUE_CLOSED);
+}
+
+// Takes what has arrived, up to the input bound; at the bound the socket is
+// no longer read, and the peer's sending stops on a full TCP window.
+void ReadSocket(int handle)
+{
+    auto it = net().connections.find(handle);
+    if (it == net().connections.end())
         return;
-    QTcpSocket* s = c.socket.data();
-    s->disconnect();
-    s->abort();
-    s->deleteLater();
-    c.socket.clear();
+    Connection& c = it->second;
+    const auto li = net().listeners.find(c.listener);
+    if (li == net().listeners.end() || c.peerGone || !c.socket.fd.Valid())
+        return;
+    const size_t bound = static_cast<size_t>(std::max(1, li->second.limits.maxInput));
+    bool got = false;
+    std::array<char, 16384> chunk{};
+    while (c.input.size() < bound) {
+        const size_t room = std::min(chunk.size(), bound - c.input.size());
+        const ssize_t r = recv(c.socket.fd.Get(), chunk.data(), room, 0);
+        if (r > 0) {
+            c.input.append(chunk.data(), static_cast<size_t>(r));
+            got = true;
+            continue;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (got) {
+            c.lastInput = Timer();
+            MarkDue(handle, DUE_DATA);
+        }
+        PeerGone(handle, c);
+        return;
+    }
+    if (c.input.size() >= bound)
+        c.socket.read->setEnabled(false);
+    if (got) {
+        c.lastInput = Timer();
+        MarkDue(handle, DUE_DATA);
+    }
+}
+
+// Sends what the socket takes now. Returns false when the socket failed.
+bool Send(int fd, const std::string& output, size_t& sent, bool& moved)
+{
+    moved = false;
+    while (sent < output.size()) {
+        const ssize_t w = send(fd, output.data() + sent, output.size() - sent, MSG_NOSIGNAL);
+        if (w > 0) {
+            sent += static_cast<size_t>(w);
+            moved = true;
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        return w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
+
+void WriteSocket(int handle)
+{
+    auto it = net().connections.find(handle);
+    if (it == net().connections.end())
+        return;
+    Connection& c = it->second;
+    if (c.peerGone || !c.socket.fd.Valid())
+        return;
+    bool moved = false;
+    if (!Send(c.socket.fd.Get(), c.output, c.outputSent, moved)) {
+        PeerGone(handle, c);
+        return;
+    }
+    if (moved)
+        c.lastOutputMove = Timer();
+    if (c.Pending() > 0) {
+        // Output that keeps coming never empties the queue: what has gone
+        // is dropped from its front once it is half of it.
+        if (c.outputSent >= c.output.size() / 2) {
+            c.output.erase(0, c.outputSent);
+            c.outputSent = 0;
+        }
+        return;
+    }
+    c.output.clear();
+    c.outputSent = 0;
+    c.socket.write->setEnabled(false);
+    if (std::exchange(c.piledUp, false))
+        MarkDue(handle, DUE_WRITTEN);
+}
+
+// Not from the connection's own notifiers: the socket closes at once, so
+// the peer sees it without waiting for the event.
+void Drop(Connection& c)
+{
+    c.dropped = true;
+    c.socket.Close();
 }
 
 void Watch(int listenerHandle)
@@ -163,13 +300,12 @@ void Watch(int listenerHandle)
     const NetLimits& limits = li->second.limits;
     const double now = Timer();
     for (auto& [handle, c] : n.connections) {
-        if (c.listener != listenerHandle || !c.socket || (c.due & DUE_CLOSED) != 0)
+        if (c.listener != listenerHandle || c.dropped || c.peerGone || (c.due & DUE_CLOSED) != 0)
             continue;
-        const bool stalled =
-            c.socket->bytesToWrite() > 0 && now - c.lastOutputMove > limits.stallSeconds;
+        const bool stalled = c.Pending() > 0 && now - c.lastOutputMove > limits.stallSeconds;
         const bool idle = limits.idleSeconds > 0.0 && now - c.lastInput > limits.idleSeconds;
         if (stalled || idle) {
-            DropSocket(c);
+            Drop(c);
             MarkDue(handle, DUE_CLOSED);
         }
     }
@@ -181,56 +317,67 @@ void Accept(int listenerHandle)
     const auto li = n.listeners.find(listenerHandle);
     if (li == n.listeners.end())
         return;
-    while (QTcpSocket* socket = li->second.server->nextPendingConnection()) {
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = accept4(li->second.socket.fd.Get(), reinterpret_cast<sockaddr*>(&peer),
+                               &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Out of descriptors: the waiting connection would wake the
+            // notifier at once again, so it rests a while.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                li->second.socket.read->setEnabled(false);
+                QTimer::singleShot(ACCEPT_REST_MS, [listenerHandle] {
+                    const auto l = net().listeners.find(listenerHandle);
+                    if (l != net().listeners.end())
+                        l->second.socket.read->setEnabled(true);
+                });
+            }
+            return;
+        }
         const int handle = n.nextHandle++;
-        socket->setReadBufferSize(li->second.limits.maxInput);
-        Connection c;
+        Connection& c = n.connections[handle];
         c.listener = listenerHandle;
-        c.socket = socket;
+        c.socket.fd.Reset(fd);
+        c.peer = PeerName(peer);
         c.lastInput = c.lastOutputMove = Timer();
-        n.connections[handle] = c;
-        QObject::connect(socket, &QTcpSocket::readyRead, [handle] {
-            auto it = net().connections.find(handle);
-            if (it != net().connections.end())
-                it->second.lastInput = Timer();
-            MarkDue(handle, DUE_DATA);
-        });
-        QObject::connect(socket, &QTcpSocket::bytesWritten, [handle](qint64) {
-            auto it = net().connections.find(handle);
-            if (it == net().connections.end() || !it->second.socket)
-                return;
-            it->second.lastOutputMove = Timer();
-            if (it->second.socket->bytesToWrite() == 0 && std::exchange(it->second.piledUp, false))
-                MarkDue(handle, DUE_WRITTEN);
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected,
-                         [handle] { MarkDue(handle, DUE_CLOSED); });
-        QObject::connect(socket, &QTcpSocket::errorOccurred,
-                         [handle](QAbstractSocket::SocketError) { MarkDue(handle, DUE_CLOSED); });
+        c.socket.read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(c.socket.read.get(), &QSocketNotifier::activated,
+                         [handle] { ReadSocket(handle); });
+        c.socket.write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        c.socket.write->setEnabled(false);
+        QObject::connect(c.socket.write.get(), &QSocketNotifier::activated,
+                         [handle] { WriteSocket(handle); });
         MarkDue(handle, DUE_CONNECTED);
-        // Bytes may have come with the connection itself.
-        if (socket->bytesAvailable() > 0)
-            MarkDue(handle, DUE_DATA);
     }
 }
 
-bool ParseAddress(std::string_view address, QHostAddress& out)
+// A lingering socket is done with: it goes once its notifier has returned.
+void EndLingering(int key)
 {
-    const QString text = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
-    if (text.compare("localhost", Qt::CaseInsensitive) == 0) {
-        out = QHostAddress(QHostAddress::LocalHost);
-        return true;
+    QTimer::singleShot(0, [key] { net().lingering.erase(key); });
+}
+
+void WriteLingering(int key)
+{
+    auto it = net().lingering.find(key);
+    if (it == net().lingering.end())
+        return;
+    Lingering& l = it->second;
+    bool moved = false;
+    if (!Send(l.socket.fd.Get(), l.output, l.outputSent, moved) ||
+        l.outputSent == l.output.size()) {
+        l.socket.write->setEnabled(false);
+        EndLingering(key);
     }
-    QString bare = text;
-    if (bare.startsWith('[') && bare.endsWith(']'))
-        bare = bare.mid(1, bare.size() - 2);
-    return out.setAddress(bare);
 }
 
 Connection* Find(int connection)
 {
     auto it = net().connections.find(connection);
-    if (it == net().connections.end() || !it->second.socket || it->second.closing)
+    if (it == net().connections.end() || it->second.dropped)
         return nullptr;
     return &it->second;
 }
@@ -259,23 +406,24 @@ int NetListen(std::string_view address, int port, const NetLimits& limits, NetCa
 {
     if (!rtthread::UiThreadOnly(__func__) || callback == nullptr)
         return NET_ERR_NOT_INITIALIZED;
-    QHostAddress host;
-    if (!ParseAddress(address, host))
+    ListenAddress host;
+    if (!ParseListenAddress(address, port, host))
         return NET_ERR_BAD_ADDRESS;
     if (port < 0 || port > 65535)
         return NET_ERR_LISTEN_FAILED;
+    const int fd = OpenListener(host);
+    if (fd < 0)
+        return fd;
     Net& n = net();
-    auto server = std::make_unique<QTcpServer>();
-    if (!server->listen(host, static_cast<quint16>(port)))
-        return server->serverError() == QAbstractSocket::AddressInUseError ? NET_ERR_ADDRESS_IN_USE
-                                                                           : NET_ERR_LISTEN_FAILED;
     const int handle = n.nextHandle++;
     Listener& l = n.listeners[handle];
-    l.server = std::move(server);
+    l.socket.fd.Reset(fd);
     l.limits = limits;
     l.callback = callback;
     l.data = callbackData;
-    QObject::connect(l.server.get(), &QTcpServer::newConnection, [handle] { Accept(handle); });
+    l.socket.read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(l.socket.read.get(), &QSocketNotifier::activated,
+                     [handle] { Accept(handle); });
     l.watch = std::make_unique<QTimer>();
     QObject::connect(l.watch.get(), &QTimer::timeout, [handle] { Watch(handle); });
     l.watch->start(WATCH_MS);
@@ -289,7 +437,7 @@ int NetListenerPort(int listener)
     const auto it = net().listeners.find(listener);
     if (it == net().listeners.end())
         return NET_ERR_BAD_HANDLE;
-    return static_cast<int>(it->second.server->serverPort());
+    return std::max(0, BoundPort(it->second.socket.fd.Get()));
 }
 
 int NetCloseListener(int listener)
@@ -300,15 +448,8 @@ int NetCloseListener(int listener)
     const auto it = n.listeners.find(listener);
     if (it == n.listeners.end())
         return NET_ERR_BAD_HANDLE;
-    for (auto c = n.connections.begin(); c != n.connections.end();) {
-        if (c->second.listener == listener) {
-            DropSocket(c->second);
-            c = n.connections.erase(c);
-        } else {
-            ++c;
-        }
-    }
-    it->second.server->close();
+    std::erase_if(n.connections,
+                  [listener](const auto& c) { return c.second.listener == listener; });
     n.listeners.erase(it);
     return 0;
 }
@@ -320,8 +461,13 @@ int NetRead(int connection, std::span<char> buffer)
     Connection* c = Find(connection);
     if (c == nullptr)
         return NET_ERR_BAD_HANDLE;
-    const qint64 got = c->socket->read(buffer.data(), static_cast<qint64>(buffer.size()));
-    return got < 0 ? 0 : static_cast<int>(got);
+    const size_t got = std::min(buffer.size(), c->input.size());
+    std::copy_n(c->input.data(), got, buffer.data());
+    c->input.erase(0, got);
+    // Below the bound again: the socket is read again.
+    if (got > 0 && !c->peerGone && c->socket.read)
+        c->socket.read->setEnabled(true);
+    return static_cast<int>(got);
 }
 
 int NetWrite(int connection, std::string_view bytes)
@@ -332,15 +478,26 @@ int NetWrite(int connection, std::string_view bytes)
     if (c == nullptr)
         return NET_ERR_BAD_HANDLE;
     const auto li = net().listeners.find(c->listener);
-    const qint64 bound = li == net().listeners.end() ? 0 : li->second.limits.maxOutput;
-    if (c->socket->bytesToWrite() + static_cast<qint64>(bytes.size()) > bound)
+    const size_t bound = li == net().listeners.end()
+                             ? 0
+                             : static_cast<size_t>(std::max(0, li->second.limits.maxOutput));
+    if (c->Pending() + bytes.size() > bound)
         return NET_ERR_OUTPUT_FULL;
-    if (c->socket->bytesToWrite() == 0)
+    if (c->peerGone)
+        return NET_ERR_CLOSED;
+    if (c->Pending() == 0) {
         c->lastOutputMove = Timer();
-    const qint64 put = c->socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (c->socket->bytesToWrite() > bound / 4)
+        c->output.clear();
+        c->outputSent = 0;
+    }
+    c->output.append(bytes);
+    // Sent from the event loop, as a batch of writes in one handler goes
+    // out together.
+    if (c->Pending() > 0)
+        c->socket.write->setEnabled(true);
+    if (c->Pending() > bound / 4)
         c->piledUp = true;
-    return put < 0 ? NET_ERR_CLOSED : static_cast<int>(put);
+    return static_cast<int>(bytes.size());
 }
 
 int NetPendingOutput(int connection)
@@ -348,7 +505,7 @@ int NetPendingOutput(int connection)
     if (!rtthread::UiThreadOnly(__func__))
         return NET_ERR_NOT_INITIALIZED;
     Connection* c = Find(connection);
-    return c == nullptr ? NET_ERR_BAD_HANDLE : static_cast<int>(c->socket->bytesToWrite());
+    return c == nullptr ? NET_ERR_BAD_HANDLE : static_cast<int>(c->Pending());
 }
 
 int NetCallAgain(int connection)
@@ -368,14 +525,7 @@ int NetPeerName(int connection, std::string& name)
     Connection* c = Find(connection);
     if (c == nullptr)
         return NET_ERR_BAD_HANDLE;
-    QHostAddress a = c->socket->peerAddress();
-    bool mapped = false;
-    const quint32 v4 = a.toIPv4Address(&mapped);
-    if (mapped)
-        a = QHostAddress(v4);
-    const QString host =
-        a.protocol() == QAbstractSocket::IPv6Protocol ? "[" + a.toString() + "]" : a.toString();
-    name = (host + ":" + QString::number(c->socket->peerPort())).toStdString();
+    name = c->peer;
     return 0;
 }
 
@@ -387,19 +537,25 @@ int NetCloseConnection(int connection)
     auto it = n.connections.find(connection);
     if (it == n.connections.end())
         return NET_ERR_BAD_HANDLE;
-    if (QTcpSocket* s = it->second.socket.data()) {
-        s->disconnect();
+    Connection& c = it->second;
+    if (!c.dropped && !c.peerGone && c.Pending() > 0) {
         // What is queued still goes out; a peer that takes nothing loses
         // it after the grace time.
-        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-        s->disconnectFromHost();
-        if (s->state() == QAbstractSocket::UnconnectedState)
-            s->deleteLater();
-        else
-            QTimer::singleShot(CLOSE_GRACE_MS, s, [s] {
-                s->abort();
-                s->deleteLater();
-            });
+        bool moved = false;
+        if (Send(c.socket.fd.Get(), c.output, c.outputSent, moved) && c.Pending() > 0) {
+            const int key = n.nextLingering++;
+            Lingering& l = n.lingering[key];
+            l.output = std::move(c.output);
+            l.outputSent = c.outputSent;
+            c.socket.read.reset();
+            c.socket.write.reset();
+            l.socket.fd = std::move(c.socket.fd);
+            l.socket.write =
+                std::make_unique<QSocketNotifier>(l.socket.fd.Get(), QSocketNotifier::Write);
+            QObject::connect(l.socket.write.get(), &QSocketNotifier::activated,
+                             [key] { WriteLingering(key); });
+            QTimer::singleShot(CLOSE_GRACE_MS, [key] { net().lingering.erase(key); });
+        }
     }
     n.connections.erase(it);
     return 0;

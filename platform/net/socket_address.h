@@ -1,0 +1,62 @@
+// The socket side of the network run-time: listen addresses as the
+// settings give them, listening sockets, and peer names.
+#pragma once
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace rtnet {
+
+// A descriptor, closed with its owner.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other)
+            Reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Reset(); }
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    void Reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// An address to bind to, in the form the system takes.
+struct ListenAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+// "localhost" (any case), a dotted IPv4 address (also the short forms
+// "127.1" and "10.65536", and hex or octal parts), or an IPv6 address, bare
+// or in brackets, with an optional "%scope". Blanks around the address are
+// ignored.
+bool ParseListenAddress(std::string_view text, int port, ListenAddress& out);
+
+// A non-blocking listening socket, or a negative NET_ERR_ status.
+int OpenListener(const ListenAddress& address);
+// The port a listening socket is bound to, or -1.
+int BoundPort(int fd);
+// "127.0.0.1:50214", "[::1]:50214"; an IPv4 peer on an IPv6 socket is
+// named as IPv4.
+std::string PeerName(const sockaddr_storage& peer);
+
+}  // namespace rtnet
