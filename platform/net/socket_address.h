@@ -2,8 +2,9 @@
 // settings give them, listening sockets, and peer names.
 #pragma once
 
+#include "platform/util/unique_fd.h"
+
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -11,33 +12,7 @@
 
 namespace rtnet {
 
-// A descriptor, closed with its owner.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other)
-            Reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Reset(); }
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
+using Fd = rtsys::Fd;
 
 // An address to bind to, in the form the system takes.
 struct ListenAddress {

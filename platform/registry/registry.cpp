@@ -8,6 +8,7 @@
 
 #include "platform/registry/settings_file.h"
 #include "platform/util/replace_hook.h"
+#include "platform/util/unique_fd.h"
 #include "platform/utility.h"
 
 #include <algorithm>
@@ -44,27 +45,7 @@ bool HoldsSecret(const SettingsModel& model)
 
 std::mutex storeMutex;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using rtsys::Fd;
 
 std::string HomeDir()
 {
@@ -89,17 +70,17 @@ Loaded ReadStore(const std::string& path, SettingsModel& model)
     // Non-blocking, so that a FIFO in the store's place cannot hold the
     // open; only a regular file is read.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
+    if (fd.Get() < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? Loaded::Missing : Loaded::Unreadable;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return Loaded::Unreadable;
     if (st.st_size > kMaxFileSize)
         return Loaded::Damaged;
     std::string text;
     char chunk[16384];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -170,10 +151,10 @@ int ReplaceFileWith(const std::string& configuredPath, bool secret,
     // under its name) and readable by the owner only.
     std::string temp = path.string() + ".XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0)
+    if (fd.Get() < 0)
         return REG_ERR_WRITE_FAILED;
-    const bool written = fill(fd.get()) && ::fchmod(fd.get(), mode) == 0 &&
-                         ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
+    const bool written = fill(fd.Get()) && ::fchmod(fd.Get(), mode) == 0 &&
+                         ::fsync(fd.Get()) == 0 && ::close(fd.Release()) == 0;
     if (written)
         rtsvc::BeforeFileReplace(path.string());
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -182,8 +163,8 @@ int ReplaceFileWith(const std::string& configuredPath, bool secret,
     }
     // The rename itself reaches the disk with the directory.
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        (void)::fsync(dirFd.get());
+    if (dirFd.Get() >= 0)
+        (void)::fsync(dirFd.Get());
     return 0;
 }
 
@@ -199,13 +180,13 @@ int ReplaceFile(const std::string& path, const SettingsModel& model)
 int KeepDamagedCopy(const std::string& path)
 {
     Fd from(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (from.get() < 0)
+    if (from.Get() < 0)
         return REG_ERR_READ_FAILED;
     // Whatever it holds may include the hash.
     return ReplaceFileWith(path + ".bad", true, [&from](int to) {
         char chunk[65536];
         for (;;) {
-            const ssize_t n = ::read(from.get(), chunk, sizeof chunk);
+            const ssize_t n = ::read(from.Get(), chunk, sizeof chunk);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
