@@ -268,14 +268,8 @@ int NewCtrl(int panel, int style, std::string_view label, int top, int left)
 
 int SetActiveCtrl(int panel, int control)
 {
-    return UiCall([=]() -> int {
-        int status = 0;
-        Control* c = FindControl(panel, control, status);
-        if (c == nullptr)
-            return status;
-        if (!c->widget)
-            return UIE_BAD_CONTROL;
-        c->widget->setFocus(Qt::OtherFocusReason);
+    return WithWidget<QWidget>(panel, control, [](Control&, QWidget& w) -> int {
+        w.setFocus(Qt::OtherFocusReason);
         return 0;
     });
 }
@@ -298,15 +292,11 @@ int SetInputMode(int panel, int control, int mode)
 
 int FakeCtrlEvent(int panel, int control, int event, int eventData1, int eventData2)
 {
-    return UiCall([=]() -> int {
-        int status = 0;
-        Control* c = FindControl(panel, control, status);
-        if (c == nullptr)
-            return status;
-        if (event == EVENT_KEYPRESS && c->widget) {
+    return WithControl(panel, control, [=](Control& c) -> int {
+        if (event == EVENT_KEYPRESS && c.widget) {
             // Through the widget, so the callback sees the key first and the
             // control then handles it unless the callback swallowed it.
-            SendKeyCode(c->widget.data(), eventData1);
+            SendKeyCode(c.widget.data(), eventData1);
             return 0;
         }
         FireCtrl(panel, control, event, eventData1, eventData2);
