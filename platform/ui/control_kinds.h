@@ -90,4 +90,18 @@ K* FindKind(int panel, int control, int& status, Control** found = nullptr)
     return k;
 }
 
+// WithControl of fn(kind) on a control whose kind is K; UIE_BAD_CONTROL for
+// another kind.
+template <typename K, typename F>
+int WithKind(int panel, int control, F&& fn, const char* caller = __builtin_FUNCTION())
+{
+    return WithControl(
+        panel, control,
+        [&](Control& c) -> int {
+            K* k = dynamic_cast<K*>(c.kind.get());
+            return k == nullptr ? UIE_BAD_CONTROL : fn(*k);
+        },
+        caller);
+}
+
 }  // namespace rtui

@@ -112,12 +112,8 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
     std::sort(sorted.begin(), sorted.end(), [](const ColorMapEntry& a, const ColorMapEntry& b) {
         return a.dataValue < b.dataValue;
     });
-    return UiCall([=]() -> int {
-        int status = 0;
-        GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
-        if (k == nullptr)
-            return status;
-        k->setRamp(sorted, hiColor);
+    return WithKind<GaugeKind>(panel, control, [&](GaugeKind& k) -> int {
+        k.setRamp(sorted, hiColor);
         return 0;
     });
 }
@@ -125,12 +121,8 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
 int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries,
                                int& hiColor)
 {
-    return UiCall([&]() -> int {
-        int status = 0;
-        const GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
-        if (k == nullptr)
-            return status;
-        k->ramp(entries, hiColor);
+    return WithKind<GaugeKind>(panel, control, [&](const GaugeKind& k) -> int {
+        k.ramp(entries, hiColor);
         return 0;
     });
 }
