@@ -234,34 +234,24 @@ int GetCtrlVal(int panel, int control, std::string& value)
     return UiCall([&]() -> int {
         CtrlValue v;
         const int rc = getValueImpl(panel, control, v);
-        if (rc < 0)
-            return rc;
-        const std::string* s = std::get_if<std::string>(&v);
-        if (s == nullptr)
-            return UIE_BAD_VALUE_TYPE;
-        value = *s;
-        return 0;
+        return rc < 0 ? rc : TakeAlternative(v, value);
     });
 }
 
 // ---- creating controls, focus, input ---------------------------------------------
 int NewCtrl(int panel, int style, std::string_view label, int top, int left)
 {
-    std::string l(label);
-    return UiCall([&]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr)
-            return UIE_BAD_PANEL;
+    return WithPanel(panel, [&](Panel& p) -> int {
         if (style < CTRL_COMMAND_BUTTON || style > CTRL_DECORATION)
             return UIE_BAD_ATTRIBUTE;
         ControlSpec s;
-        s.id = p->controls.empty() ? 1 : p->controls.rbegin()->first + 1;
+        s.id = p.controls.empty() ? 1 : p.controls.rbegin()->first + 1;
         s.style = style;
         s.top = top;
         s.left = left;
-        s.label = FromUtf8(l);
+        s.label = FromUtf8(label);
         std::string err;
-        const int rc = CreateControl(*p, s, err);
+        const int rc = CreateControl(p, s, err);
         return rc < 0 ? rc : s.id;
     });
 }
@@ -278,13 +268,10 @@ int SetInputMode(int panel, int control, int mode)
 {
     // Input is switched off without dimming: the dialog keeps its look while
     // a change is applied, and no click reaches a control in the meantime.
-    return UiCall([=]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr)
-            return UIE_BAD_PANEL;
+    return WithPanel(panel, [&](Panel& p) -> int {
         if (control != VAL_ALL_OBJECTS)
             return UIE_BAD_CONTROL;
-        for (auto& [id, c] : p->controls)
+        for (auto& [id, c] : p.controls)
             c.inputEnabled = mode != 0;
         return 0;
     });

@@ -65,6 +65,18 @@ using CtrlValue = std::variant<double, std::string>;
 struct Control;
 struct ControlSpec;
 
+// out from the alternative T that a getter left in v; UIE_BAD_VALUE_TYPE when
+// v holds another.
+template <typename T, typename... Ts>
+int TakeAlternative(const std::variant<Ts...>& v, T& out)
+{
+    const T* held = std::get_if<T>(&v);
+    if (held == nullptr)
+        return UIE_BAD_VALUE_TYPE;
+    out = *held;
+    return 0;
+}
+
 // What one kind of control does with its widget and its value. Which
 // attributes a kind has, and what setting or reading one does, is the table
 // in ctrl_attrs.cpp.
