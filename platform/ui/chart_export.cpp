@@ -30,11 +30,6 @@ int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x
     return WithWidget<StripChartWidget>(panel, control, copy);
 }
 
-int SaveChartToFile(int panel, int control, std::string_view path, int format)
-{
-    return SaveTitledChartToFile(panel, control, path, format, "");
-}
-
 int SaveTitledChartToFile(int panel, int control, std::string_view path, int format,
                           std::string_view title)
 {
