@@ -102,15 +102,11 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
         ApplyPanelSize(p);
         return 0;
     case ATTR_CAN_MINIMIZE:
-        p.canMinimize = i != 0;
-        ApplyWindowFlags(p);
-        return 0;
     case ATTR_CAN_MAXIMIZE:
-        p.canMaximize = i != 0;
-        ApplyWindowFlags(p);
-        return 0;
     case ATTR_TITLEBAR_VISIBLE:
-        p.titleBar = i != 0;
+        (attribute == ATTR_CAN_MINIMIZE   ? p.canMinimize
+         : attribute == ATTR_CAN_MAXIMIZE ? p.canMaximize
+                                          : p.titleBar) = i != 0;
         ApplyWindowFlags(p);
         return 0;
     case ATTR_FRAME_STYLE:
