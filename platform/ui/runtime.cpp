@@ -99,7 +99,7 @@ public:
         const int code = KeyCodeFromEvent(*key);
         if (code == 0)
             return false;
-        const int rowBefore = c->style == CTRL_LIST_BOX ? ListRow(*c) : 0;
+        const int rowBefore = c->style == CTRL_LIST_BOX ? ListRowOf(*c) : 0;
         if (FireCtrl(panel, ctrl, EVENT_KEYPRESS, code, 0) != 0)
             return true;
         c = FindControl(panel, ctrl, status);
@@ -107,10 +107,8 @@ public:
             return true;
         // A callback that moved the list's current item has already done
         // what the key asks; letting the list move again would skip a line.
-        return c->style == CTRL_LIST_BOX && ListRow(*c) != rowBefore;
+        return c->style == CTRL_LIST_BOX && ListRowOf(*c) != rowBefore;
     }
-
-    static int ListRow(const Control& c);
 };
 
 void onIdle()
@@ -136,8 +134,6 @@ void applyIdleTimer()
 }
 
 }  // namespace
-
-int InputFilter::ListRow(const Control& c) { return ListRowOf(c); }
 
 std::map<int, Panel>& Panels() { return rt().panels; }
 std::map<int, MenuBarRec>& MenuBars() { return rt().menuBars; }
