@@ -46,6 +46,16 @@ RunTime& rt()
     return r;
 }
 
+// The smallest handle not in use.
+template <typename Records>
+int firstFreeHandle(const Records& records)
+{
+    int h = 1;
+    while (records.count(h) != 0)
+        ++h;
+    return h;
+}
+
 std::mutex resourceMutex;
 std::string resourceDir;
 
@@ -161,21 +171,8 @@ Control* FindControl(int panel, int control, int& status)
     return &it->second;
 }
 
-int NewPanelHandle()
-{
-    int h = 1;
-    while (rt().panels.count(h) != 0)
-        ++h;
-    return h;
-}
-
-int NewMenuBarHandle()
-{
-    int h = 1;
-    while (rt().menuBars.count(h) != 0)
-        ++h;
-    return h;
-}
+int NewPanelHandle() { return firstFreeHandle(rt().panels); }
+int NewMenuBarHandle() { return firstFreeHandle(rt().menuBars); }
 
 int FireCtrl(int panel, int control, int event, int eventData1, int eventData2)
 {
