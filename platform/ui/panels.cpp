@@ -83,7 +83,7 @@ void hidePanelFrame(Panel& p)
 {
     const bool popup = isPopup(p.handle);
     auto& stack = popupStack();
-    stack.erase(std::remove(stack.begin(), stack.end(), p.handle), stack.end());
+    std::erase(stack, p.handle);
     if (!p.frame)
         return;
     const bool wasActive = QApplication::activeWindow() == p.frame.data();
@@ -340,10 +340,8 @@ int DiscardPanelNow(int handle)
         return UIE_BAD_PANEL;
     QPointer<PanelFrame> frame = root->frame;
     hidePanelFrame(*root);
-    if (Panel* parent = FindPanel(root->parent)) {
-        auto& ch = parent->children;
-        ch.erase(std::remove(ch.begin(), ch.end(), handle), ch.end());
-    }
+    if (Panel* parent = FindPanel(root->parent))
+        std::erase(parent->children, handle);
     std::vector<int> tree;
     collectTree(handle, tree);
     for (int h : tree) {
@@ -354,8 +352,7 @@ int DiscardPanelNow(int handle)
             StopControl(c);
         if (p->menuBarHandle != 0)
             MenuBars().erase(p->menuBarHandle);
-        auto& stack = popupStack();
-        stack.erase(std::remove(stack.begin(), stack.end(), h), stack.end());
+        std::erase(popupStack(), h);
         Panels().erase(h);
     }
     // The panel may be discarded from a callback of one of its own controls,
@@ -430,9 +427,8 @@ int InstallPopup(int panel)
             p.returnTo = QApplication::activeWindow();
         p.frame->hide();
         p.frame->setWindowModality(Qt::ApplicationModal);
-        auto& stack = popupStack();
-        stack.erase(std::remove(stack.begin(), stack.end(), panel), stack.end());
-        stack.push_back(panel);
+        std::erase(popupStack(), panel);
+        popupStack().push_back(panel);
         FitOnScreen(p);
         p.frame->show();
         p.frame->raise();
