@@ -214,8 +214,7 @@ int SetCtrlVal(int panel, int control, int value) { return setNum(panel, control
 int SetCtrlVal(int panel, int control, double value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, std::string_view value)
 {
-    std::string s(value);
-    return UiCall([=] { return setValueImpl(panel, control, CtrlValue(s)); });
+    return UiCall([&] { return setValueImpl(panel, control, CtrlValue(std::string(value))); });
 }
 
 int GetCtrlVal(int panel, int control, int& value) { return getNum(panel, control, value); }

@@ -387,8 +387,7 @@ int withFrame(int panel, F&& fn, const char* caller = __builtin_FUNCTION())
 
 int NewPanel(int parent, std::string_view title, int top, int left, int height, int width)
 {
-    std::string t(title);
-    return UiCall([&] { return CreatePanel(parent, FromUtf8(t), top, left, height, width); });
+    return UiCall([&] { return CreatePanel(parent, FromUtf8(title), top, left, height, width); });
 }
 
 int DisplayPanel(int panel)
