@@ -10,8 +10,6 @@ namespace rtui {
 
 namespace {
 
-const double* numberOf(const CtrlValue& v) { return std::get_if<double>(&v); }
-
 class CommandButtonKind : public ControlKind {
 public:
     QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
@@ -71,7 +69,7 @@ public:
 
     int setValue(Control& c, const CtrlValue& v) override
     {
-        const double* num = numberOf(v);
+        const double* num = std::get_if<double>(&v);
         if (num == nullptr)
             return UIE_BAD_VALUE_TYPE;
         const QSignalBlocker block(box);
@@ -108,7 +106,7 @@ public:
 
     int setValue(Control& c, const CtrlValue& v) override
     {
-        const double* num = numberOf(v);
+        const double* num = std::get_if<double>(&v);
         if (num == nullptr)
             return UIE_BAD_VALUE_TYPE;
         led->setOn(Coerce(c.dataType, *num) != 0.0);

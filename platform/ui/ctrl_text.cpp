@@ -11,8 +11,6 @@ namespace rtui {
 
 namespace {
 
-const std::string* textOf(const CtrlValue& v) { return std::get_if<std::string>(&v); }
-
 class TextMessageKind : public ControlKind {
 public:
     int defaultDataType() const override { return VAL_STRING; }
@@ -34,7 +32,7 @@ public:
 
     int setValue(Control& c, const CtrlValue& v) override
     {
-        const std::string* t = textOf(v);
+        const std::string* t = std::get_if<std::string>(&v);
         if (t == nullptr)
             return UIE_BAD_VALUE_TYPE;
         setText(c, FromUtf8(*t));
@@ -126,7 +124,7 @@ public:
 
     int setValue(Control& /*c*/, const CtrlValue& v) override
     {
-        const std::string* t = textOf(v);
+        const std::string* t = std::get_if<std::string>(&v);
         if (t == nullptr)
             return UIE_BAD_VALUE_TYPE;
         const QSignalBlocker block(edit);
