@@ -7,7 +7,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace rtui {
@@ -200,9 +199,7 @@ int getNum(int panel, int control, T& out)
             out = static_cast<T>(*d);
         } else {
             // Read into a field of another width the way C would store it.
-            const double r =
-                std::isfinite(*d) ? std::nearbyint(std::clamp(*d, -9.0e18, 9.0e18)) : 0.0;
-            out = static_cast<T>(static_cast<int64_t>(r));
+            out = static_cast<T>(static_cast<int32_t>(Coerce(VAL_INTEGER, *d)));
         }
         return 0;
     });
