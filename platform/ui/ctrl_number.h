@@ -7,6 +7,9 @@
 
 namespace rtui {
 
+// Equal, or both NaN (no value to show).
+bool SameNumber(double a, double b);
+
 class NumberKind : public ControlKind {
 public:
     int defaultDataType() const override { return VAL_DOUBLE; }

@@ -44,10 +44,8 @@ public:
     // set also puts the cursor back at the end).
     bool shows(double value) const
     {
-        const bool same =
-            shown_.number == value || (std::isnan(shown_.number) && std::isnan(value));
-        return shown_.valid && same && !hasFocus() && this->value() == shown_.boxValue &&
-               lineEdit()->text() == shown_.text;
+        return shown_.valid && SameNumber(shown_.number, value) && !hasFocus() &&
+               this->value() == shown_.boxValue && lineEdit()->text() == shown_.text;
     }
 
     QString textFromValue(double value) const override
