@@ -45,6 +45,13 @@ void SetPaletteColor(QWidget* w, QPalette::ColorRole role, int rgb);
 // Marks a widget as the control's, for the input filter.
 void TagControl(QWidget* w, int panel, int id);
 
+// A slot that sends event to the control's callback, whatever the signal
+// carries.
+inline auto Firing(const Control& c, int panel, int event)
+{
+    return [panel, id = c.id, event] { FireCtrl(panel, id, event, 0, 0); };
+}
+
 // A panel file's key the kind takes.
 bool KindTakesKey(int style, const QString& key);
 

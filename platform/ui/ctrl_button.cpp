@@ -25,9 +25,7 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(button, &QPushButton::clicked, button, Firing(c, panel, EVENT_COMMIT));
     }
 
     void applyLook(Control& c) override
@@ -62,9 +60,7 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        QObject::connect(box, &QCheckBox::clicked, box,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(box, &QCheckBox::clicked, box, Firing(c, panel, EVENT_COMMIT));
     }
 
     int setValue(Control& c, const CtrlValue& v) override

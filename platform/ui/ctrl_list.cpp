@@ -50,9 +50,7 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        QObject::connect(ring, &QComboBox::activated, ring,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(ring, &QComboBox::activated, ring, Firing(c, panel, EVENT_COMMIT));
     }
 
     int setValue(Control& c, const CtrlValue& v) override
@@ -97,11 +95,9 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
         QObject::connect(list, &QListWidget::currentRowChanged, list,
-                         [panel, id] { FireCtrl(panel, id, EVENT_VAL_CHANGED, 0, 0); });
-        QObject::connect(list, &QListWidget::itemActivated, list,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+                         Firing(c, panel, EVENT_VAL_CHANGED));
+        QObject::connect(list, &QListWidget::itemActivated, list, Firing(c, panel, EVENT_COMMIT));
     }
 
     QPointer<QListWidget> list;

@@ -115,11 +115,8 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        QObject::connect(edit, &QLineEdit::textEdited, edit,
-                         [panel, id] { FireCtrl(panel, id, EVENT_VAL_CHANGED, 0, 0); });
-        QObject::connect(edit, &QLineEdit::returnPressed, edit,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(edit, &QLineEdit::textEdited, edit, Firing(c, panel, EVENT_VAL_CHANGED));
+        QObject::connect(edit, &QLineEdit::returnPressed, edit, Firing(c, panel, EVENT_COMMIT));
     }
 
     int setValue(Control& /*c*/, const CtrlValue& v) override
