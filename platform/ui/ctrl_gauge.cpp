@@ -40,19 +40,10 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        auto forward = [panel, id](int event) {
-            return [panel, id, event](double v) {
-                int st = 0;
-                Control* ctl = nullptr;
-                if (auto* k = FindKind<GaugeKind>(panel, id, st, &ctl)) {
-                    k->takeFromWidget(*ctl, v);
-                    FireCtrl(panel, id, event, 0, 0);
-                }
-            };
-        };
-        QObject::connect(gauge, &GaugeWidget::valueChanging, gauge, forward(EVENT_VAL_CHANGED));
-        QObject::connect(gauge, &GaugeWidget::valueCommitted, gauge, forward(EVENT_COMMIT));
+        QObject::connect(gauge, &GaugeWidget::valueChanging, gauge,
+                         TakingFromWidget<GaugeKind>(c, panel, EVENT_VAL_CHANGED));
+        QObject::connect(gauge, &GaugeWidget::valueCommitted, gauge,
+                         TakingFromWidget<GaugeKind>(c, panel, EVENT_COMMIT));
     }
 
     void applyLook(Control& c) override

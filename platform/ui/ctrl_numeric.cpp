@@ -120,14 +120,8 @@ public:
     void connect(Control& c, int panel) override
     {
         const int id = c.id;
-        QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [panel, id](double v) {
-            int st = 0;
-            Control* ctl = nullptr;
-            if (auto* k = FindKind<NumericKind>(panel, id, st, &ctl)) {
-                k->takeFromWidget(*ctl, v);
-                FireCtrl(panel, id, EVENT_VAL_CHANGED, 0, 0);
-            }
-        });
+        QObject::connect(box, &QDoubleSpinBox::valueChanged, box,
+                         TakingFromWidget<NumericKind>(c, panel, EVENT_VAL_CHANGED));
         auto commit = [panel, id] {
             int st = 0;
             if (auto* k = FindKind<NumericKind>(panel, id, st)) {
