@@ -283,12 +283,10 @@ int DeleteAxisItem(int panel, int control, int axis, int index, int count);
 // the last clear, y as plotted. A chart keeps at most one screen of points.
 int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x,
                        std::vector<double>& y);
-// Writes a chart as it is drawn now to a file: VAL_PNG a picture at its size
-// on screen, VAL_PDF one vector page. UIE_WRITE_FAILED when the file cannot
-// be written.
+// Writes a chart as it is drawn now to a file, with a title line above the
+// plot: VAL_PNG a picture at its size on screen, VAL_PDF one vector page in
+// print colours. UIE_WRITE_FAILED when the file cannot be written.
 enum { VAL_PNG = 1, VAL_PDF = 2 };
-int SaveChartToFile(int panel, int control, std::string_view path, int format);
-// The same with a title line above the plot; the PDF in print colours.
 int SaveTitledChartToFile(int panel, int control, std::string_view path, int format,
                           std::string_view title);
 

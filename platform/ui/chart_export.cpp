@@ -10,31 +10,12 @@
 
 using namespace rtui;
 
-namespace {
-
-StripChartWidget* ChartOf(int panel, int control, int& status)
-{
-    Control* c = FindControl(panel, control, status);
-    if (c == nullptr)
-        return nullptr;
-    auto* chart = qobject_cast<StripChartWidget*>(c->widget.data());
-    if (chart == nullptr)
-        status = UIE_BAD_CONTROL;
-    return chart;
-}
-
-}  // namespace
-
 int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x,
                        std::vector<double>& y)
 {
-    return UiCall([&]() -> int {
-        int status = 0;
-        StripChartWidget* chart = ChartOf(panel, control, status);
-        if (chart == nullptr)
-            return status;
+    const auto copy = [&](Control&, StripChartWidget& chart) -> int {
         QList<QPointF> points;
-        if (!chart->tracePoints(trace - 1, points))
+        if (!chart.tracePoints(trace - 1, points))
             return UIE_INDEX_OUT_OF_RANGE;
         x.clear();
         y.clear();
@@ -45,12 +26,8 @@ int GetStripChartTrace(int panel, int control, int trace, std::vector<double>& x
             y.push_back(p.y());
         }
         return 0;
-    });
-}
-
-int SaveChartToFile(int panel, int control, std::string_view path, int format)
-{
-    return SaveTitledChartToFile(panel, control, path, format, "");
+    };
+    return WithWidget<StripChartWidget>(panel, control, copy);
 }
 
 int SaveTitledChartToFile(int panel, int control, std::string_view path, int format,
@@ -58,15 +35,12 @@ int SaveTitledChartToFile(int panel, int control, std::string_view path, int for
 {
     const QString file = FromUtf8(path);
     const QString titleText = FromUtf8(title);
-    return UiCall([&]() -> int {
-        int status = 0;
-        StripChartWidget* chart = ChartOf(panel, control, status);
-        if (chart == nullptr)
-            return status;
-        if (file.isEmpty() || (format != VAL_PNG && format != VAL_PDF))
-            return UIE_BAD_VALUE_TYPE;
-        const bool written = format == VAL_PNG ? chart->savePng(file, titleText)
-                                           : chart->savePdf(file, titleText);
-        return written ? 0 : UIE_WRITE_FAILED;
-    });
+    return WithWidget<StripChartWidget>(
+        panel, control, [&](Control&, StripChartWidget& chart) -> int {
+            if (file.isEmpty() || (format != VAL_PNG && format != VAL_PDF))
+                return UIE_BAD_VALUE_TYPE;
+            const bool written =
+                format == VAL_PNG ? chart.savePng(file, titleText) : chart.savePdf(file, titleText);
+            return written ? 0 : UIE_WRITE_FAILED;
+        });
 }

@@ -45,6 +45,13 @@ void SetPaletteColor(QWidget* w, QPalette::ColorRole role, int rgb);
 // Marks a widget as the control's, for the input filter.
 void TagControl(QWidget* w, int panel, int id);
 
+// A slot that sends event to the control's callback, whatever the signal
+// carries.
+inline auto Firing(const Control& c, int panel, int event)
+{
+    return [panel, id = c.id, event] { FireCtrl(panel, id, event, 0, 0); };
+}
+
 // A panel file's key the kind takes.
 bool KindTakesKey(int style, const QString& key);
 
@@ -88,6 +95,20 @@ K* FindKind(int panel, int control, int& status, Control** found = nullptr)
     if (found != nullptr)
         *found = c;
     return k;
+}
+
+// WithControl of fn(kind) on a control whose kind is K; UIE_BAD_CONTROL for
+// another kind.
+template <typename K, typename F>
+int WithKind(int panel, int control, F&& fn, const char* caller = __builtin_FUNCTION())
+{
+    return WithControl(
+        panel, control,
+        [&](Control& c) -> int {
+            K* k = dynamic_cast<K*>(c.kind.get());
+            return k == nullptr ? UIE_BAD_CONTROL : fn(*k);
+        },
+        caller);
 }
 
 }  // namespace rtui

@@ -7,7 +7,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace rtui {
@@ -200,9 +199,7 @@ int getNum(int panel, int control, T& out)
             out = static_cast<T>(*d);
         } else {
             // Read into a field of another width the way C would store it.
-            const double r =
-                std::isfinite(*d) ? std::nearbyint(std::clamp(*d, -9.0e18, 9.0e18)) : 0.0;
-            out = static_cast<T>(static_cast<int64_t>(r));
+            out = static_cast<T>(static_cast<int32_t>(Coerce(VAL_INTEGER, *d)));
         }
         return 0;
     });
@@ -214,8 +211,7 @@ int SetCtrlVal(int panel, int control, int value) { return setNum(panel, control
 int SetCtrlVal(int panel, int control, double value) { return setNum(panel, control, value); }
 int SetCtrlVal(int panel, int control, std::string_view value)
 {
-    std::string s(value);
-    return UiCall([=] { return setValueImpl(panel, control, CtrlValue(s)); });
+    return UiCall([&] { return setValueImpl(panel, control, CtrlValue(std::string(value))); });
 }
 
 int GetCtrlVal(int panel, int control, int& value) { return getNum(panel, control, value); }
@@ -234,48 +230,32 @@ int GetCtrlVal(int panel, int control, std::string& value)
     return UiCall([&]() -> int {
         CtrlValue v;
         const int rc = getValueImpl(panel, control, v);
-        if (rc < 0)
-            return rc;
-        const std::string* s = std::get_if<std::string>(&v);
-        if (s == nullptr)
-            return UIE_BAD_VALUE_TYPE;
-        value = *s;
-        return 0;
+        return rc < 0 ? rc : TakeAlternative(v, value);
     });
 }
 
 // ---- creating controls, focus, input ---------------------------------------------
 int NewCtrl(int panel, int style, std::string_view label, int top, int left)
 {
-    std::string l(label);
-    return UiCall([&]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr)
-            return UIE_BAD_PANEL;
+    return WithPanel(panel, [&](Panel& p) -> int {
         if (style < CTRL_COMMAND_BUTTON || style > CTRL_DECORATION)
             return UIE_BAD_ATTRIBUTE;
         ControlSpec s;
-        s.id = p->controls.empty() ? 1 : p->controls.rbegin()->first + 1;
+        s.id = p.controls.empty() ? 1 : p.controls.rbegin()->first + 1;
         s.style = style;
         s.top = top;
         s.left = left;
-        s.label = FromUtf8(l);
+        s.label = FromUtf8(label);
         std::string err;
-        const int rc = CreateControl(*p, s, err);
+        const int rc = CreateControl(p, s, err);
         return rc < 0 ? rc : s.id;
     });
 }
 
 int SetActiveCtrl(int panel, int control)
 {
-    return UiCall([=]() -> int {
-        int status = 0;
-        Control* c = FindControl(panel, control, status);
-        if (c == nullptr)
-            return status;
-        if (!c->widget)
-            return UIE_BAD_CONTROL;
-        c->widget->setFocus(Qt::OtherFocusReason);
+    return WithWidget<QWidget>(panel, control, [](Control&, QWidget& w) -> int {
+        w.setFocus(Qt::OtherFocusReason);
         return 0;
     });
 }
@@ -284,13 +264,10 @@ int SetInputMode(int panel, int control, int mode)
 {
     // Input is switched off without dimming: the dialog keeps its look while
     // a change is applied, and no click reaches a control in the meantime.
-    return UiCall([=]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr)
-            return UIE_BAD_PANEL;
+    return WithPanel(panel, [&](Panel& p) -> int {
         if (control != VAL_ALL_OBJECTS)
             return UIE_BAD_CONTROL;
-        for (auto& [id, c] : p->controls)
+        for (auto& [id, c] : p.controls)
             c.inputEnabled = mode != 0;
         return 0;
     });
@@ -298,15 +275,11 @@ int SetInputMode(int panel, int control, int mode)
 
 int FakeCtrlEvent(int panel, int control, int event, int eventData1, int eventData2)
 {
-    return UiCall([=]() -> int {
-        int status = 0;
-        Control* c = FindControl(panel, control, status);
-        if (c == nullptr)
-            return status;
-        if (event == EVENT_KEYPRESS && c->widget) {
+    return WithControl(panel, control, [=](Control& c) -> int {
+        if (event == EVENT_KEYPRESS && c.widget) {
             // Through the widget, so the callback sees the key first and the
             // control then handles it unless the callback swallowed it.
-            SendKeyCode(c->widget.data(), eventData1);
+            SendKeyCode(c.widget.data(), eventData1);
             return 0;
         }
         FireCtrl(panel, control, event, eventData1, eventData2);

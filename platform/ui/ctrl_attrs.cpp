@@ -300,12 +300,6 @@ int GetCtrlAttribute(int panel, int control, int attribute, std::string& value)
     return UiCall([&]() -> int {
         AttrValue v;
         const int rc = getAttrImpl(panel, control, attribute, v);
-        if (rc < 0)
-            return rc;
-        const std::string* s = std::get_if<std::string>(&v);
-        if (s == nullptr)
-            return UIE_BAD_VALUE_TYPE;
-        value = *s;
-        return 0;
+        return rc < 0 ? rc : TakeAlternative(v, value);
     });
 }

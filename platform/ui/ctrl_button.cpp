@@ -10,8 +10,6 @@ namespace rtui {
 
 namespace {
 
-const double* numberOf(const CtrlValue& v) { return std::get_if<double>(&v); }
-
 class CommandButtonKind : public ControlKind {
 public:
     QWidget* create(Control& /*c*/, const ControlSpec& s, QWidget* area) override
@@ -27,9 +25,7 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(button, &QPushButton::clicked, button, Firing(c, panel, EVENT_COMMIT));
     }
 
     void applyLook(Control& c) override
@@ -64,14 +60,12 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        QObject::connect(box, &QCheckBox::clicked, box,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(box, &QCheckBox::clicked, box, Firing(c, panel, EVENT_COMMIT));
     }
 
     int setValue(Control& c, const CtrlValue& v) override
     {
-        const double* num = numberOf(v);
+        const double* num = std::get_if<double>(&v);
         if (num == nullptr)
             return UIE_BAD_VALUE_TYPE;
         const QSignalBlocker block(box);
@@ -108,7 +102,7 @@ public:
 
     int setValue(Control& c, const CtrlValue& v) override
     {
-        const double* num = numberOf(v);
+        const double* num = std::get_if<double>(&v);
         if (num == nullptr)
             return UIE_BAD_VALUE_TYPE;
         led->setOn(Coerce(c.dataType, *num) != 0.0);

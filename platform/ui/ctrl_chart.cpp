@@ -45,17 +45,12 @@ public:
     int yScaling = VAL_AUTOSCALE;
 };
 
-// Runs fn on the strip chart, on the UI thread (UiCall, named for the caller).
+// WithKind of fn(kind, chart) on a strip chart.
 template <typename F>
 int withChart(int panel, int control, F&& fn, const char* where = __builtin_FUNCTION())
 {
-    return UiCall(
-        [&]() -> int {
-            int status = 0;
-            StripChartKind* k = FindKind<StripChartKind>(panel, control, status);
-            return k == nullptr ? status : fn(*k, *k->chart);
-        },
-        where);
+    return WithKind<StripChartKind>(
+        panel, control, [&](StripChartKind& k) { return fn(k, *k.chart); }, where);
 }
 
 }  // namespace

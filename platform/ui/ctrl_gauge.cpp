@@ -40,19 +40,10 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        auto forward = [panel, id](int event) {
-            return [panel, id, event](double v) {
-                int st = 0;
-                Control* ctl = nullptr;
-                if (auto* k = FindKind<GaugeKind>(panel, id, st, &ctl)) {
-                    k->takeFromWidget(*ctl, v);
-                    FireCtrl(panel, id, event, 0, 0);
-                }
-            };
-        };
-        QObject::connect(gauge, &GaugeWidget::valueChanging, gauge, forward(EVENT_VAL_CHANGED));
-        QObject::connect(gauge, &GaugeWidget::valueCommitted, gauge, forward(EVENT_COMMIT));
+        QObject::connect(gauge, &GaugeWidget::valueChanging, gauge,
+                         TakingFromWidget<GaugeKind>(c, panel, EVENT_VAL_CHANGED));
+        QObject::connect(gauge, &GaugeWidget::valueCommitted, gauge,
+                         TakingFromWidget<GaugeKind>(c, panel, EVENT_COMMIT));
     }
 
     void applyLook(Control& c) override
@@ -112,12 +103,8 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
     std::sort(sorted.begin(), sorted.end(), [](const ColorMapEntry& a, const ColorMapEntry& b) {
         return a.dataValue < b.dataValue;
     });
-    return UiCall([=]() -> int {
-        int status = 0;
-        GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
-        if (k == nullptr)
-            return status;
-        k->setRamp(sorted, hiColor);
+    return WithKind<GaugeKind>(panel, control, [&](GaugeKind& k) -> int {
+        k.setRamp(sorted, hiColor);
         return 0;
     });
 }
@@ -125,12 +112,8 @@ int SetNumericColorRamp(int panel, int control, std::span<const ColorMapEntry> e
 int GetNumericColorRampForTest(int panel, int control, std::vector<ColorMapEntry>& entries,
                                int& hiColor)
 {
-    return UiCall([&]() -> int {
-        int status = 0;
-        const GaugeKind* k = FindKind<GaugeKind>(panel, control, status);
-        if (k == nullptr)
-            return status;
-        k->ramp(entries, hiColor);
+    return WithKind<GaugeKind>(panel, control, [&](const GaugeKind& k) -> int {
+        k.ramp(entries, hiColor);
         return 0;
     });
 }

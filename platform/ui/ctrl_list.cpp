@@ -50,9 +50,7 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        QObject::connect(ring, &QComboBox::activated, ring,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(ring, &QComboBox::activated, ring, Firing(c, panel, EVENT_COMMIT));
     }
 
     int setValue(Control& c, const CtrlValue& v) override
@@ -97,11 +95,9 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
         QObject::connect(list, &QListWidget::currentRowChanged, list,
-                         [panel, id] { FireCtrl(panel, id, EVENT_VAL_CHANGED, 0, 0); });
-        QObject::connect(list, &QListWidget::itemActivated, list,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+                         Firing(c, panel, EVENT_VAL_CHANGED));
+        QObject::connect(list, &QListWidget::itemActivated, list, Firing(c, panel, EVENT_COMMIT));
     }
 
     QPointer<QListWidget> list;
@@ -113,17 +109,14 @@ public:
 template <typename F>
 int withList(int panel, int control, F&& fn, const char* where = __builtin_FUNCTION())
 {
-    return UiCall(
-        [&]() -> int {
-            int status = 0;
-            Control* c = FindControl(panel, control, status);
-            if (c == nullptr)
-                return status;
+    return WithControl(
+        panel, control,
+        [&](Control& c) -> int {
             QListWidget* list = nullptr;
             QComboBox* ring = nullptr;
-            if (auto* l = dynamic_cast<ListBoxKind*>(c->kind.get()))
+            if (auto* l = dynamic_cast<ListBoxKind*>(c.kind.get()))
                 list = l->list;
-            else if (auto* r = dynamic_cast<RingKind*>(c->kind.get()))
+            else if (auto* r = dynamic_cast<RingKind*>(c.kind.get()))
                 ring = r->ring;
             if (list == nullptr && ring == nullptr)
                 return UIE_BAD_CONTROL;
@@ -135,19 +128,6 @@ int withList(int panel, int control, F&& fn, const char* where = __builtin_FUNCT
 int countOf(QListWidget* list, QComboBox* ring)
 {
     return list != nullptr ? list->count() : ring->count();
-}
-
-// The rest take list boxes only, or rings only.
-template <typename K, typename F>
-int withOne(int panel, int control, F&& fn, const char* where = __builtin_FUNCTION())
-{
-    return UiCall(
-        [&]() -> int {
-            int status = 0;
-            K* k = FindKind<K>(panel, control, status);
-            return k == nullptr ? status : fn(*k);
-        },
-        where);
 }
 
 }  // namespace
@@ -218,7 +198,7 @@ int GetValueFromIndex(int panel, int control, int index, int& value)
 
 int DeleteListItem(int panel, int control, int index, int count)
 {
-    return withOne<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
+    return WithKind<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
         QListWidget& list = *k.list;
         if (index < 0 || index >= list.count())
             return UIE_INDEX_OUT_OF_RANGE;
@@ -232,7 +212,7 @@ int DeleteListItem(int panel, int control, int index, int count)
 
 int GetCtrlIndex(int panel, int control, int& index)
 {
-    return withOne<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
+    return WithKind<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
         // A non-empty list always has a current item, the first one until
         // another is chosen.
         index = k.list->count() == 0 ? -1 : std::max(k.list->currentRow(), 0);
@@ -242,7 +222,7 @@ int GetCtrlIndex(int panel, int control, int& index)
 
 int SetCtrlIndex(int panel, int control, int index)
 {
-    return withOne<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
+    return WithKind<ListBoxKind>(panel, control, [&](ListBoxKind& k) -> int {
         if (index < 0 || index >= k.list->count())
             return UIE_INDEX_OUT_OF_RANGE;
         const QSignalBlocker block(k.list);
@@ -254,7 +234,7 @@ int SetCtrlIndex(int panel, int control, int index)
 
 int ClearListCtrl(int panel, int control)
 {
-    return withOne<ListBoxKind>(panel, control, [](ListBoxKind& k) -> int {
+    return WithKind<ListBoxKind>(panel, control, [](ListBoxKind& k) -> int {
         const QSignalBlocker block(k.list);
         k.list->clear();
         return 0;
@@ -263,7 +243,7 @@ int ClearListCtrl(int panel, int control)
 
 int ReplaceListItem(int panel, int control, int index, std::string_view label, int value)
 {
-    return withOne<RingKind>(panel, control, [&](RingKind& k) -> int {
+    return WithKind<RingKind>(panel, control, [&](RingKind& k) -> int {
         if (index < 0 || index >= k.ring->count())
             return UIE_INDEX_OUT_OF_RANGE;
         k.ring->setItemText(index, FromUtf8(label));

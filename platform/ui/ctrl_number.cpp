@@ -48,11 +48,7 @@ int NumberKind::shownDecimals(const Control& c) const
     return IsIntegerType(c.dataType) ? 0 : precision;
 }
 
-namespace {
-
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-}  // namespace
 
 void NumberKind::setNumber(const Control& c, double v)
 {

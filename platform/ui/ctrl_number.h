@@ -3,9 +3,12 @@
 // within a range that the widget is told of.
 #pragma once
 
-#include "platform/ui/uicore.h"
+#include "platform/ui/control_kinds.h"
 
 namespace rtui {
+
+// Equal, or both NaN (no value to show).
+bool SameNumber(double a, double b);
 
 class NumberKind : public ControlKind {
 public:
@@ -46,5 +49,20 @@ protected:
 private:
     void setNumber(const Control& c, double v);
 };
+
+// A slot that takes the number the widget's signal gives into the control's
+// kind K, then sends event to the control's callback.
+template <typename K>
+auto TakingFromWidget(const Control& c, int panel, int event)
+{
+    return [panel, id = c.id, event](double v) {
+        int status = 0;
+        Control* ctl = nullptr;
+        if (K* k = FindKind<K>(panel, id, status, &ctl)) {
+            k->takeFromWidget(*ctl, v);
+            FireCtrl(panel, id, event, 0, 0);
+        }
+    };
+}
 
 }  // namespace rtui

@@ -44,10 +44,8 @@ public:
     // set also puts the cursor back at the end).
     bool shows(double value) const
     {
-        const bool same =
-            shown_.number == value || (std::isnan(shown_.number) && std::isnan(value));
-        return shown_.valid && same && !hasFocus() && this->value() == shown_.boxValue &&
-               lineEdit()->text() == shown_.text;
+        return shown_.valid && SameNumber(shown_.number, value) && !hasFocus() &&
+               this->value() == shown_.boxValue && lineEdit()->text() == shown_.text;
     }
 
     QString textFromValue(double value) const override
@@ -122,14 +120,8 @@ public:
     void connect(Control& c, int panel) override
     {
         const int id = c.id;
-        QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [panel, id](double v) {
-            int st = 0;
-            Control* ctl = nullptr;
-            if (auto* k = FindKind<NumericKind>(panel, id, st, &ctl)) {
-                k->takeFromWidget(*ctl, v);
-                FireCtrl(panel, id, EVENT_VAL_CHANGED, 0, 0);
-            }
-        });
+        QObject::connect(box, &QDoubleSpinBox::valueChanged, box,
+                         TakingFromWidget<NumericKind>(c, panel, EVENT_VAL_CHANGED));
         auto commit = [panel, id] {
             int st = 0;
             if (auto* k = FindKind<NumericKind>(panel, id, st)) {

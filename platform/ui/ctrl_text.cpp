@@ -11,8 +11,6 @@ namespace rtui {
 
 namespace {
 
-const std::string* textOf(const CtrlValue& v) { return std::get_if<std::string>(&v); }
-
 class TextMessageKind : public ControlKind {
 public:
     int defaultDataType() const override { return VAL_STRING; }
@@ -34,7 +32,7 @@ public:
 
     int setValue(Control& c, const CtrlValue& v) override
     {
-        const std::string* t = textOf(v);
+        const std::string* t = std::get_if<std::string>(&v);
         if (t == nullptr)
             return UIE_BAD_VALUE_TYPE;
         setText(c, FromUtf8(*t));
@@ -117,16 +115,13 @@ public:
 
     void connect(Control& c, int panel) override
     {
-        const int id = c.id;
-        QObject::connect(edit, &QLineEdit::textEdited, edit,
-                         [panel, id] { FireCtrl(panel, id, EVENT_VAL_CHANGED, 0, 0); });
-        QObject::connect(edit, &QLineEdit::returnPressed, edit,
-                         [panel, id] { FireCtrl(panel, id, EVENT_COMMIT, 0, 0); });
+        QObject::connect(edit, &QLineEdit::textEdited, edit, Firing(c, panel, EVENT_VAL_CHANGED));
+        QObject::connect(edit, &QLineEdit::returnPressed, edit, Firing(c, panel, EVENT_COMMIT));
     }
 
     int setValue(Control& /*c*/, const CtrlValue& v) override
     {
-        const std::string* t = textOf(v);
+        const std::string* t = std::get_if<std::string>(&v);
         if (t == nullptr)
             return UIE_BAD_VALUE_TYPE;
         const QSignalBlocker block(edit);

@@ -40,41 +40,37 @@ void SetFileSelectHook(FileSelectHook hook) { fileSelectHook.store(hook); }
 int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFileName,
                     std::string_view fileTypeList, std::string_view title, std::string& pathName)
 {
-    const std::string dir(defaultDirectory), name(defaultFileName), types(fileTypeList),
-        caption(title);
     if (!rtthread::UiThreadOnly(__func__))
         return VAL_NO_FILE_SELECTED;
-    const auto choose = [&]() -> int {
-        std::string chosen;
-        int rc = VAL_NO_FILE_SELECTED;
-        if (FileSelectHook hook = fileSelectHook.load()) {
-            rc = hook(caption, dir, name, chosen);
-        } else {
-            const QPointer<QWidget> owner = QApplication::activeWindow();
-            QFileDialog dlg(owner, FromUtf8(caption), FromUtf8(dir), FromUtf8(types));
-            dlg.setAcceptMode(QFileDialog::AcceptSave);
-            dlg.setFileMode(QFileDialog::AnyFile);
-            dlg.setWindowModality(Qt::ApplicationModal);
-            dlg.setDefaultSuffix(FirstSuffix(FromUtf8(types)));
-            if (!name.empty())
-                dlg.selectFile(QDir(FromUtf8(dir)).filePath(FromUtf8(name)));
-            if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
-                const QString file = dlg.selectedFiles().constFirst();
-                chosen = ToUtf8(QFileInfo(file).absoluteFilePath());
-                rc = QFileInfo::exists(file) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
-            }
-            // The keyboard goes back to the window the dialog came from,
-            // as the panels' popups hand it back (hidePanelFrame): without
-            // a window manager to choose, no window of the program would
-            // be active and the main window's shortcuts would go nowhere.
-            if (owner != nullptr && owner->isVisible())
-                owner->activateWindow();
+    std::string chosen;
+    int rc = VAL_NO_FILE_SELECTED;
+    if (FileSelectHook hook = fileSelectHook.load()) {
+        rc = hook(title, defaultDirectory, defaultFileName, chosen);
+    } else {
+        const QString dir = FromUtf8(defaultDirectory), types = FromUtf8(fileTypeList);
+        const QPointer<QWidget> owner = QApplication::activeWindow();
+        QFileDialog dlg(owner, FromUtf8(title), dir, types);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setWindowModality(Qt::ApplicationModal);
+        dlg.setDefaultSuffix(FirstSuffix(types));
+        if (!defaultFileName.empty())
+            dlg.selectFile(QDir(dir).filePath(FromUtf8(defaultFileName)));
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+            const QString file = dlg.selectedFiles().constFirst();
+            chosen = ToUtf8(QFileInfo(file).absoluteFilePath());
+            rc = QFileInfo::exists(file) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
         }
-        if (rc != VAL_NO_FILE_SELECTED && chosen.empty())
-            rc = VAL_NO_FILE_SELECTED;
-        if (rc != VAL_NO_FILE_SELECTED)
-            pathName = chosen;
-        return rc;
-    };
-    return choose();
+        // The keyboard goes back to the window the dialog came from, as the
+        // panels' popups hand it back (hidePanelFrame): without a window
+        // manager to choose, no window of the program would be active and
+        // the main window's shortcuts would go nowhere.
+        if (owner != nullptr && owner->isVisible())
+            owner->activateWindow();
+    }
+    if (rc != VAL_NO_FILE_SELECTED && chosen.empty())
+        rc = VAL_NO_FILE_SELECTED;
+    if (rc != VAL_NO_FILE_SELECTED)
+        pathName = chosen;
+    return rc;
 }

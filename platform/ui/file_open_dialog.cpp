@@ -36,8 +36,7 @@ int FileOpenPopup(std::string_view defaultDirectory, std::string_view fileTypeLi
         return VAL_EXISTING_FILE_SELECTED;
     }
     const QPointer<QWidget> owner = QApplication::activeWindow();
-    QFileDialog dlg(owner, FromUtf8(std::string(title)), FromUtf8(std::string(defaultDirectory)),
-                    FromUtf8(std::string(fileTypeList)));
+    QFileDialog dlg(owner, FromUtf8(title), FromUtf8(defaultDirectory), FromUtf8(fileTypeList));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setWindowModality(Qt::ApplicationModal);

@@ -29,21 +29,15 @@ int addMenuEntry(MenuBarRec& bar, int panel, QWidget* container, const QJsonObje
     item.constant = ToUtf8(o.value(QStringLiteral("constant")).toString());
     QAction* action = nullptr;
     if (o.contains(QStringLiteral("items"))) {
-        QMenu* menu = nullptr;
-        if (auto* mb = qobject_cast<QMenuBar*>(container))
-            menu = mb->addMenu(label);
-        else
-            menu = static_cast<QMenu*>(container)->addMenu(label);
+        auto* menu = new QMenu(label, container);
         action = menu->menuAction();
+        container->addAction(action);
         const int rc =
             buildMenuItems(bar, panel, menu, o.value(QStringLiteral("items")).toArray(), file, err);
         if (rc < 0)
             return rc;
     } else {
-        if (auto* mb = qobject_cast<QMenuBar*>(container))
-            action = mb->addAction(label);
-        else
-            action = static_cast<QMenu*>(container)->addAction(label);
+        action = container->addAction(label);
         const QString cbName = o.value(QStringLiteral("callback")).toString();
         if (!cbName.isEmpty()) {
             const CallbackEntry* e = FindCallback(ToUtf8(cbName));

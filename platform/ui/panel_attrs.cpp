@@ -102,15 +102,11 @@ int panelAttrSet(Panel& p, int attribute, const AttrValue& v)
         ApplyPanelSize(p);
         return 0;
     case ATTR_CAN_MINIMIZE:
-        p.canMinimize = i != 0;
-        ApplyWindowFlags(p);
-        return 0;
     case ATTR_CAN_MAXIMIZE:
-        p.canMaximize = i != 0;
-        ApplyWindowFlags(p);
-        return 0;
     case ATTR_TITLEBAR_VISIBLE:
-        p.titleBar = i != 0;
+        (attribute == ATTR_CAN_MINIMIZE   ? p.canMinimize
+         : attribute == ATTR_CAN_MAXIMIZE ? p.canMaximize
+                                          : p.titleBar) = i != 0;
         ApplyWindowFlags(p);
         return 0;
     case ATTR_FRAME_STYLE:
@@ -161,6 +157,14 @@ int panelAttrGet(const Panel& p, int attribute, AttrValue& v)
     }
 }
 
+template <typename T>
+int getPanelAttr(const Panel& p, int attribute, T& value)
+{
+    AttrValue v;
+    const int rc = panelAttrGet(p, attribute, v);
+    return rc < 0 ? rc : TakeAlternative(v, value);
+}
+
 }  // namespace
 
 }  // namespace rtui
@@ -169,53 +173,21 @@ using namespace rtui;
 
 int SetPanelAttribute(int panel, int attribute, int value)
 {
-    return UiCall([=]() -> int {
-        Panel* p = FindPanel(panel);
-        return p == nullptr ? UIE_BAD_PANEL : panelAttrSet(*p, attribute, AttrValue(value));
-    });
+    return WithPanel(panel, [&](Panel& p) { return panelAttrSet(p, attribute, AttrValue(value)); });
 }
 
 int SetPanelAttribute(int panel, int attribute, std::string_view value)
 {
-    std::string v(value);
-    return UiCall([=]() -> int {
-        Panel* p = FindPanel(panel);
-        return p == nullptr ? UIE_BAD_PANEL : panelAttrSet(*p, attribute, AttrValue(v));
-    });
+    return WithPanel(
+        panel, [&](Panel& p) { return panelAttrSet(p, attribute, AttrValue(std::string(value))); });
 }
 
 int GetPanelAttribute(int panel, int attribute, int& value)
 {
-    return UiCall([&]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr)
-            return UIE_BAD_PANEL;
-        AttrValue v;
-        const int rc = panelAttrGet(*p, attribute, v);
-        if (rc < 0)
-            return rc;
-        if (const int* i = std::get_if<int>(&v)) {
-            value = *i;
-            return 0;
-        }
-        return UIE_BAD_VALUE_TYPE;
-    });
+    return WithPanel(panel, [&](Panel& p) { return getPanelAttr(p, attribute, value); });
 }
 
 int GetPanelAttribute(int panel, int attribute, std::string& value)
 {
-    return UiCall([&]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr)
-            return UIE_BAD_PANEL;
-        AttrValue v;
-        const int rc = panelAttrGet(*p, attribute, v);
-        if (rc < 0)
-            return rc;
-        if (const std::string* s = std::get_if<std::string>(&v)) {
-            value = *s;
-            return 0;
-        }
-        return UIE_BAD_VALUE_TYPE;
-    });
+    return WithPanel(panel, [&](Panel& p) { return getPanelAttr(p, attribute, value); });
 }

@@ -83,7 +83,7 @@ void hidePanelFrame(Panel& p)
 {
     const bool popup = isPopup(p.handle);
     auto& stack = popupStack();
-    stack.erase(std::remove(stack.begin(), stack.end(), p.handle), stack.end());
+    std::erase(stack, p.handle);
     if (!p.frame)
         return;
     const bool wasActive = QApplication::activeWindow() == p.frame.data();
@@ -340,10 +340,8 @@ int DiscardPanelNow(int handle)
         return UIE_BAD_PANEL;
     QPointer<PanelFrame> frame = root->frame;
     hidePanelFrame(*root);
-    if (Panel* parent = FindPanel(root->parent)) {
-        auto& ch = parent->children;
-        ch.erase(std::remove(ch.begin(), ch.end(), handle), ch.end());
-    }
+    if (Panel* parent = FindPanel(root->parent))
+        std::erase(parent->children, handle);
     std::vector<int> tree;
     collectTree(handle, tree);
     for (int h : tree) {
@@ -354,8 +352,7 @@ int DiscardPanelNow(int handle)
             StopControl(c);
         if (p->menuBarHandle != 0)
             MenuBars().erase(p->menuBarHandle);
-        auto& stack = popupStack();
-        stack.erase(std::remove(stack.begin(), stack.end(), h), stack.end());
+        std::erase(popupStack(), h);
         Panels().erase(h);
     }
     // The panel may be discarded from a callback of one of its own controls,
@@ -376,28 +373,36 @@ int DiscardPanelNow(int handle)
 
 using namespace rtui;
 
+namespace {
+
+// WithPanel of fn on a panel whose window still stands.
+template <typename F>
+int withFrame(int panel, F&& fn, const char* caller = __builtin_FUNCTION())
+{
+    return WithPanel(
+        panel, [&](Panel& p) { return p.frame ? fn(p) : UIE_BAD_PANEL; }, caller);
+}
+
+}  // namespace
+
 int NewPanel(int parent, std::string_view title, int top, int left, int height, int width)
 {
-    std::string t(title);
-    return UiCall([&] { return CreatePanel(parent, FromUtf8(t), top, left, height, width); });
+    return UiCall([&] { return CreatePanel(parent, FromUtf8(title), top, left, height, width); });
 }
 
 int DisplayPanel(int panel)
 {
-    return UiCall([panel]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr || !p->frame)
-            return UIE_BAD_PANEL;
-        const bool appearing = p->parent == 0 && !p->frame->isVisible();
+    return withFrame(panel, [&](Panel& p) -> int {
+        const bool appearing = p.parent == 0 && !p.frame->isVisible();
         if (appearing)
-            FitOnScreen(*p);
-        if (appearing && p->zoom == VAL_MAXIMIZE)
-            p->frame->showMaximized();
+            FitOnScreen(p);
+        if (appearing && p.zoom == VAL_MAXIMIZE)
+            p.frame->showMaximized();
         else
-            p->frame->show();
-        p->frame->raise();
-        if (p->parent == 0)
-            p->frame->activateWindow();
+            p.frame->show();
+        p.frame->raise();
+        if (p.parent == 0)
+            p.frame->activateWindow();
         if (appearing)
             RefitWhenDecorated(panel);
         return 0;
@@ -406,34 +411,27 @@ int DisplayPanel(int panel)
 
 int HidePanel(int panel)
 {
-    return UiCall([panel]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr || !p->frame)
-            return UIE_BAD_PANEL;
-        hidePanelFrame(*p);
+    return withFrame(panel, [&](Panel& p) -> int {
+        hidePanelFrame(p);
         return 0;
     });
 }
 
 int InstallPopup(int panel)
 {
-    return UiCall([panel]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr || !p->frame)
+    return withFrame(panel, [&](Panel& p) -> int {
+        if (p.parent != 0)
             return UIE_BAD_PANEL;
-        if (p->parent != 0)
-            return UIE_BAD_PANEL;
-        if (!isPopup(panel) && QApplication::activeWindow() != p->frame.data())
-            p->returnTo = QApplication::activeWindow();
-        p->frame->hide();
-        p->frame->setWindowModality(Qt::ApplicationModal);
-        auto& stack = popupStack();
-        stack.erase(std::remove(stack.begin(), stack.end(), panel), stack.end());
-        stack.push_back(panel);
-        FitOnScreen(*p);
-        p->frame->show();
-        p->frame->raise();
-        p->frame->activateWindow();
+        if (!isPopup(panel) && QApplication::activeWindow() != p.frame.data())
+            p.returnTo = QApplication::activeWindow();
+        p.frame->hide();
+        p.frame->setWindowModality(Qt::ApplicationModal);
+        std::erase(popupStack(), panel);
+        popupStack().push_back(panel);
+        FitOnScreen(p);
+        p.frame->show();
+        p.frame->raise();
+        p.frame->activateWindow();
         RefitWhenDecorated(panel);
         return 0;
     });
@@ -446,24 +444,17 @@ int DiscardPanel(int panel)
 
 int SetPanelPos(int panel, int top, int left)
 {
-    return UiCall([panel, top, left]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr)
-            return UIE_BAD_PANEL;
-        MovePanel(*p, top, left);
+    return WithPanel(panel, [&](Panel& p) -> int {
+        MovePanel(p, top, left);
         return 0;
     });
 }
 
 int SavePanelImage(int panel, std::string_view pngFile)
 {
-    std::string f(pngFile);
-    return UiCall([&]() -> int {
-        Panel* p = FindPanel(panel);
-        if (p == nullptr || !p->frame)
-            return UIE_BAD_PANEL;
-        p->frame->ensurePolished();
-        const QPixmap pix = p->frame->grab();
-        return pix.save(FromUtf8(f), "PNG") ? 0 : UIE_FILE_NOT_FOUND;
+    return withFrame(panel, [&](Panel& p) -> int {
+        p.frame->ensurePolished();
+        const QPixmap pix = p.frame->grab();
+        return pix.save(FromUtf8(pngFile), "PNG") ? 0 : UIE_FILE_NOT_FOUND;
     });
 }

@@ -268,9 +268,18 @@ bool cleanupRegistered = false;
 
 void CloseViewer() { delete viewer.data(); }
 
-RunViewWindow* Find(int handle)
+// UiCall of fn(window) on the viewer the handle names; UIE_BAD_PANEL when it
+// is not open.
+template <typename F>
+int withViewer(int handle, F&& fn, const char* caller = __builtin_FUNCTION())
 {
-    return handle == VIEWER_HANDLE && viewer != nullptr ? viewer.data() : nullptr;
+    return UiCall(
+        [&]() -> int {
+            if (handle != VIEWER_HANDLE || viewer == nullptr)
+                return UIE_BAD_PANEL;
+            return fn(*viewer);
+        },
+        caller);
 }
 
 }  // namespace
@@ -300,25 +309,19 @@ int OpenRunView(const RunViewCallbacks& callbacks, std::string_view runsFolder)
 int SetRunViewContent(int handle, const RunViewContent& content, std::string_view selectedPath)
 {
     const QString path = FromUtf8(selectedPath);
-    return UiCall([&]() -> int {
-        RunViewWindow* w = Find(handle);
-        if (w == nullptr)
-            return UIE_BAD_PANEL;
+    return withViewer(handle, [&](RunViewWindow& w) -> int {
         if (content.time.size() != content.setValues.size() ||
             content.time.size() != content.processValues.size())
             return UIE_BAD_VALUE_TYPE;
-        w->Show(content, path);
+        w.Show(content, path);
         return 0;
     });
 }
 
 int RefreshRunViewList(int handle)
 {
-    return UiCall([&]() -> int {
-        RunViewWindow* w = Find(handle);
-        if (w == nullptr)
-            return UIE_BAD_PANEL;
-        w->Refresh();
+    return withViewer(handle, [&](RunViewWindow& w) -> int {
+        w.Refresh();
         return 0;
     });
 }
@@ -327,24 +330,18 @@ int SaveRunViewToFile(int handle, std::string_view path, int format, std::string
 {
     const QString file = FromUtf8(path);
     const QString titleText = FromUtf8(title);
-    return UiCall([&]() -> int {
-        RunViewWindow* w = Find(handle);
-        if (w == nullptr)
-            return UIE_BAD_PANEL;
+    return withViewer(handle, [&](RunViewWindow& w) -> int {
         if (file.isEmpty() || (format != VAL_RUNVIEW_PNG && format != VAL_RUNVIEW_PDF))
             return UIE_BAD_VALUE_TYPE;
         const PlotPicture kind = format == VAL_RUNVIEW_PNG ? PlotPicture::Png : PlotPicture::Pdf;
-        return w->Save(file, kind, titleText) ? 0 : UIE_WRITE_FAILED;
+        return w.Save(file, kind, titleText) ? 0 : UIE_WRITE_FAILED;
     });
 }
 
 int CloseRunView(int handle)
 {
-    return UiCall([&]() -> int {
-        RunViewWindow* w = Find(handle);
-        if (w == nullptr)
-            return UIE_BAD_PANEL;
-        delete w;
+    return withViewer(handle, [&](RunViewWindow& w) -> int {
+        delete &w;
         return 0;
     });
 }
@@ -356,11 +353,8 @@ int RunViewShown()
 
 int GetRunViewXRange(int handle, double& min, double& max)
 {
-    return UiCall([&]() -> int {
-        RunViewWindow* w = Find(handle);
-        if (w == nullptr)
-            return UIE_BAD_PANEL;
-        w->XRange(min, max);
+    return withViewer(handle, [&](RunViewWindow& w) -> int {
+        w.XRange(min, max);
         return 0;
     });
 }

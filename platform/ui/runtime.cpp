@@ -46,6 +46,16 @@ RunTime& rt()
     return r;
 }
 
+// The smallest handle not in use.
+template <typename Records>
+int firstFreeHandle(const Records& records)
+{
+    int h = 1;
+    while (records.count(h) != 0)
+        ++h;
+    return h;
+}
+
 std::mutex resourceMutex;
 std::string resourceDir;
 
@@ -99,7 +109,7 @@ public:
         const int code = KeyCodeFromEvent(*key);
         if (code == 0)
             return false;
-        const int rowBefore = c->style == CTRL_LIST_BOX ? ListRow(*c) : 0;
+        const int rowBefore = c->style == CTRL_LIST_BOX ? ListRowOf(*c) : 0;
         if (FireCtrl(panel, ctrl, EVENT_KEYPRESS, code, 0) != 0)
             return true;
         c = FindControl(panel, ctrl, status);
@@ -107,10 +117,8 @@ public:
             return true;
         // A callback that moved the list's current item has already done
         // what the key asks; letting the list move again would skip a line.
-        return c->style == CTRL_LIST_BOX && ListRow(*c) != rowBefore;
+        return c->style == CTRL_LIST_BOX && ListRowOf(*c) != rowBefore;
     }
-
-    static int ListRow(const Control& c);
 };
 
 void onIdle()
@@ -136,8 +144,6 @@ void applyIdleTimer()
 }
 
 }  // namespace
-
-int InputFilter::ListRow(const Control& c) { return ListRowOf(c); }
 
 std::map<int, Panel>& Panels() { return rt().panels; }
 std::map<int, MenuBarRec>& MenuBars() { return rt().menuBars; }
@@ -165,21 +171,8 @@ Control* FindControl(int panel, int control, int& status)
     return &it->second;
 }
 
-int NewPanelHandle()
-{
-    int h = 1;
-    while (rt().panels.count(h) != 0)
-        ++h;
-    return h;
-}
-
-int NewMenuBarHandle()
-{
-    int h = 1;
-    while (rt().menuBars.count(h) != 0)
-        ++h;
-    return h;
-}
+int NewPanelHandle() { return firstFreeHandle(rt().panels); }
+int NewMenuBarHandle() { return firstFreeHandle(rt().menuBars); }
 
 int FireCtrl(int panel, int control, int event, int eventData1, int eventData2)
 {

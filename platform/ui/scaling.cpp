@@ -155,8 +155,7 @@ void FitOnScreen(Panel& p)
         return;
     const QRect avail = screen->availableGeometry();
     const QMargins deco = decorationsOf(w);
-    const QSize room(avail.width() - deco.left() - deco.right(),
-                     avail.height() - deco.top() - deco.bottom());
+    const QSize room = avail.marginsRemoved(deco).size();
     if (p.scaleContents && (w.width() > room.width() || w.height() > room.height())) {
         // The menu bar and the frame keep their size; the area shrinks with
         // its proportions kept.
@@ -174,8 +173,7 @@ void FitOnScreen(Panel& p)
             ScalePanelContents(p);
         }
     }
-    QRect outer(w.pos(), QSize(w.width() + deco.left() + deco.right(),
-                               w.height() + deco.top() + deco.bottom()));
+    QRect outer(w.pos(), w.size().grownBy(deco));
     if (p.centreOnShow)
         outer.moveCenter(owner != nullptr ? owner->frameGeometry().center() : avail.center());
     // Wider or taller than the screen: its top left corner stays on it.

@@ -174,11 +174,10 @@ using namespace rtui;
 
 int GetTextDisplaySize(std::string_view text, std::string_view font, int& height, int& width)
 {
-    std::string t(text), f(font);
     return UiCall([&] {
-        const QFontMetrics fm(FontFor(FromUtf8(f), 0, false));
+        const QFontMetrics fm(FontFor(FromUtf8(font), 0, false));
         height = fm.height();
-        width = fm.horizontalAdvance(FromUtf8(t));
+        width = fm.horizontalAdvance(FromUtf8(text));
         return 0;
     });
 }

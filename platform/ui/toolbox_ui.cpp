@@ -6,90 +6,47 @@
 
 #include <QLineEdit>
 
-#include <algorithm>
-
 using namespace rtui;
-
-namespace {
-
-PictureRing* ringOf(int panel, int control, Control*& c, int& status)
-{
-    c = FindControl(panel, control, status);
-    if (c == nullptr)
-        return nullptr;
-    auto* ring = qobject_cast<PictureRing*>(c->widget.data());
-    if (ring == nullptr)
-        status = UIE_BAD_CONTROL;
-    return ring;
-}
-
-QLineEdit* editOf(int panel, int control, Control*& c, int& status)
-{
-    c = FindControl(panel, control, status);
-    if (c == nullptr)
-        return nullptr;
-    auto* edit = qobject_cast<QLineEdit*>(c->widget.data());
-    if (edit == nullptr)
-        status = UIE_BAD_CONTROL;
-    return edit;
-}
-
-}  // namespace
 
 int AnimateCtrl_ConvertFromPictRing(int panel, int control)
 {
-    return UiCall([=]() -> int {
-        Control* c = nullptr;
-        int status = 0;
-        PictureRing* ring = ringOf(panel, control, c, status);
-        if (ring == nullptr)
-            return status;
-        c->animated = true;
-        ring->startAnimation(c->animDelay, c->animOneShot);
+    return WithWidget<PictureRing>(panel, control, [&](Control& c, PictureRing& ring) -> int {
+        c.animated = true;
+        ring.startAnimation(c.animDelay, c.animOneShot);
         return control;
     });
 }
 
 int AnimateCtrl_SetAttribute(int panel, int control, int attribute, double value)
 {
-    return UiCall([=]() -> int {
-        Control* c = nullptr;
-        int status = 0;
-        PictureRing* ring = ringOf(panel, control, c, status);
-        if (ring == nullptr)
-            return status;
-        if (!c->animated)
+    return WithWidget<PictureRing>(panel, control, [&](Control& c, PictureRing& ring) -> int {
+        if (!c.animated)
             return UIE_BAD_CONTROL;
         switch (attribute) {
         case ATTR_ANIMATE_DELAY:
             if (!(value > 0.0))
                 return UIE_BAD_VALUE_TYPE;
-            c->animDelay = value;
+            c.animDelay = value;
             break;
-        case ATTR_ANIMATE_ONE_SHOT: c->animOneShot = value != 0.0; break;
+        case ATTR_ANIMATE_ONE_SHOT: c.animOneShot = value != 0.0; break;
         default: return UIE_BAD_ATTRIBUTE;
         }
         // A change of delay or mode takes effect from the picture shown; a
         // one-shot animation that has already ended stays on its last picture.
-        if (ring->isRunning())
-            ring->startAnimation(c->animDelay, c->animOneShot);
+        if (ring.isRunning())
+            ring.startAnimation(c.animDelay, c.animOneShot);
         return 0;
     });
 }
 
 int AnimateCtrl_GetAttribute(int panel, int control, int attribute, double& value)
 {
-    return UiCall([&]() -> int {
-        Control* c = nullptr;
-        int status = 0;
-        PictureRing* ring = ringOf(panel, control, c, status);
-        if (ring == nullptr)
-            return status;
+    return WithWidget<PictureRing>(panel, control, [&](Control& c, PictureRing& ring) -> int {
         switch (attribute) {
-        case ATTR_ANIMATE_DELAY: value = c->animDelay; return 0;
-        case ATTR_ANIMATE_ONE_SHOT: value = c->animOneShot ? 1.0 : 0.0; return 0;
-        case ATTR_ANIMATE_RUNNING: value = ring->isRunning() ? 1.0 : 0.0; return 0;
-        case ATTR_ANIMATE_FRAME: value = ring->index(); return 0;
+        case ATTR_ANIMATE_DELAY: value = c.animDelay; return 0;
+        case ATTR_ANIMATE_ONE_SHOT: value = c.animOneShot ? 1.0 : 0.0; return 0;
+        case ATTR_ANIMATE_RUNNING: value = ring.isRunning() ? 1.0 : 0.0; return 0;
+        case ATTR_ANIMATE_FRAME: value = ring.index(); return 0;
         default: return UIE_BAD_ATTRIBUTE;
         }
     });
@@ -97,50 +54,34 @@ int AnimateCtrl_GetAttribute(int panel, int control, int attribute, double& valu
 
 int CenterCtrl(int panel, int control, int top, int left, int height, int width)
 {
-    return UiCall([=]() -> int {
-        int status = 0;
-        Control* c = FindControl(panel, control, status);
-        if (c == nullptr)
-            return status;
-        if (!c->widget)
-            return UIE_BAD_CONTROL;
+    return WithWidget<QWidget>(panel, control, [&](Control& c, QWidget&) -> int {
         // In panel-file units, as the rest of the panel.
-        const QSize size = c->kind->designSize(*c);
-        c->design.moveTo(left + (width - size.width()) / 2, top + (height - size.height()) / 2);
-        c->kind->place(*c, ScaledRect(c->scaleX, c->scaleY, c->design));
-        PlaceLabel(*c);
+        const QSize size = c.kind->designSize(c);
+        c.design.moveTo(left + (width - size.width()) / 2, top + (height - size.height()) / 2);
+        c.kind->place(c, ScaledRect(c.scaleX, c.scaleY, c.design));
+        PlaceLabel(c);
         return 0;
     });
 }
 
 int PasswordCtrl_ConvertFromString(int panel, int control)
 {
-    return UiCall([=]() -> int {
-        Control* c = nullptr;
-        int status = 0;
-        QLineEdit* edit = editOf(panel, control, c, status);
-        if (edit == nullptr)
-            return status;
-        c->style = CTRL_PASSWORD;
-        edit->setEchoMode(QLineEdit::Password);
+    return WithWidget<QLineEdit>(panel, control, [&](Control& c, QLineEdit& edit) -> int {
+        c.style = CTRL_PASSWORD;
+        edit.setEchoMode(QLineEdit::Password);
         return control;
     });
 }
 
 int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value)
 {
-    return UiCall([=]() -> int {
-        Control* c = nullptr;
-        int status = 0;
-        QLineEdit* edit = editOf(panel, control, c, status);
-        if (edit == nullptr)
-            return status;
+    return WithWidget<QLineEdit>(panel, control, [&](Control&, QLineEdit& edit) -> int {
         switch (attribute) {
         case ATTR_PASSWORD_MAX_LENGTH:
             if (value < 0 || value > 255)
                 return UIE_BAD_VALUE_TYPE;
             // QLineEdit cuts a longer text to the new limit itself.
-            edit->setMaxLength(value == 0 ? 32767 : value);
+            edit.setMaxLength(value == 0 ? 32767 : value);
             return 0;
         default: return UIE_BAD_ATTRIBUTE;
         }
@@ -149,15 +90,9 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, int value)
 
 int PasswordCtrl_SetAttribute(int panel, int control, int attribute, std::string_view value)
 {
-    std::string v(value);
-    return UiCall([=]() -> int {
-        Control* c = nullptr;
-        int status = 0;
-        QLineEdit* edit = editOf(panel, control, c, status);
-        if (edit == nullptr)
-            return status;
+    return WithWidget<QLineEdit>(panel, control, [&](Control&, QLineEdit& edit) -> int {
         switch (attribute) {
-        case ATTR_PASSWORD_VAL: edit->setText(FromUtf8(v)); return 0;
+        case ATTR_PASSWORD_VAL: edit.setText(FromUtf8(value)); return 0;
         default: return UIE_BAD_ATTRIBUTE;
         }
     });
@@ -165,16 +100,11 @@ int PasswordCtrl_SetAttribute(int panel, int control, int attribute, std::string
 
 int PasswordCtrl_GetAttribute(int panel, int control, int attribute, std::string& value)
 {
-    return UiCall([&]() -> int {
-        Control* c = nullptr;
-        int status = 0;
-        QLineEdit* edit = editOf(panel, control, c, status);
-        if (edit == nullptr)
-            return status;
+    return WithWidget<QLineEdit>(panel, control, [&](Control&, QLineEdit& edit) -> int {
         switch (attribute) {
-        case ATTR_PASSWORD_VAL: value = ToUtf8(edit->text()); return 0;
+        case ATTR_PASSWORD_VAL: value = ToUtf8(edit.text()); return 0;
         case ATTR_PASSWORD_MAX_LENGTH:
-            value = std::to_string(edit->maxLength() >= 32767 ? 0 : edit->maxLength());
+            value = std::to_string(edit.maxLength() >= 32767 ? 0 : edit.maxLength());
             return 0;
         default: return UIE_BAD_ATTRIBUTE;
         }

@@ -65,6 +65,18 @@ using CtrlValue = std::variant<double, std::string>;
 struct Control;
 struct ControlSpec;
 
+// out from the alternative T that a getter left in v; UIE_BAD_VALUE_TYPE when
+// v holds another.
+template <typename T, typename... Ts>
+int TakeAlternative(const std::variant<Ts...>& v, T& out)
+{
+    const T* held = std::get_if<T>(&v);
+    if (held == nullptr)
+        return UIE_BAD_VALUE_TYPE;
+    out = *held;
+    return 0;
+}
+
 // What one kind of control does with its widget and its value. Which
 // attributes a kind has, and what setting or reading one does, is the table
 // in ctrl_attrs.cpp.
@@ -205,6 +217,46 @@ std::map<int, MenuBarRec>& MenuBars();
 Panel* FindPanel(int handle);
 // The control, or nullptr with status set to UIE_BAD_PANEL / UIE_BAD_CONTROL.
 Control* FindControl(int panel, int control, int& status);
+
+// UiCall of fn(panel record); UIE_BAD_PANEL when there is no such panel.
+template <typename F>
+int WithPanel(int panel, F&& fn, const char* caller = __builtin_FUNCTION())
+{
+    return UiCall(
+        [&]() -> int {
+            Panel* p = FindPanel(panel);
+            return p == nullptr ? UIE_BAD_PANEL : fn(*p);
+        },
+        caller);
+}
+
+// UiCall of fn(control record); FindControl's status when it is not there.
+template <typename F>
+int WithControl(int panel, int control, F&& fn, const char* caller = __builtin_FUNCTION())
+{
+    return UiCall(
+        [&]() -> int {
+            int status = 0;
+            Control* c = FindControl(panel, control, status);
+            return c == nullptr ? status : fn(*c);
+        },
+        caller);
+}
+
+// The same, fn(control, widget) on a control whose widget is a W;
+// UIE_BAD_CONTROL for one with another widget or none.
+template <typename W, typename F>
+int WithWidget(int panel, int control, F&& fn, const char* caller = __builtin_FUNCTION())
+{
+    return WithControl(
+        panel, control,
+        [&](Control& c) -> int {
+            W* w = qobject_cast<W*>(c.widget.data());
+            return w == nullptr ? UIE_BAD_CONTROL : fn(c, *w);
+        },
+        caller);
+}
+
 int NewPanelHandle();
 // Last panel-file problem.
 std::string& LastLoadError();

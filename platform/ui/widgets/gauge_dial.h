@@ -6,6 +6,8 @@
 #include <QPointF>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace gaugedial {
 
@@ -15,6 +17,13 @@ constexpr double kStartAngle = 225.0;  // degrees, counter-clockwise from 3 o'cl
 constexpr double kSweep = 270.0;
 
 inline bool IsLight(QColor c) { return qGray(c.rgb()) >= 128; }
+
+// The point at angleDeg (counter-clockwise from 3 o'clock) on a circle.
+inline QPointF OnCircle(QPointF centre, double radius, double angleDeg)
+{
+    const double a = angleDeg * std::numbers::pi / 180.0;
+    return {centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a)};
+}
 
 // The dial's circles in a widget of this size: the bezel's radius r, the
 // face's rf, and the radius where the ticks start.

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using namespace gaugedial;
 
@@ -22,12 +21,6 @@ QColor Greyed(QColor c)
 {
     const int g = qGray(c.rgb());
     return QColor(g, g, g, c.alpha());
-}
-
-QPointF OnCircle(QPointF centre, double radius, double angleDeg)
-{
-    const double a = angleDeg * std::numbers::pi / 180.0;
-    return {centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a)};
 }
 
 }  // namespace

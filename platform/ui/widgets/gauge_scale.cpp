@@ -14,12 +14,6 @@ namespace {
 // Clear space between two numbers, in pixels, so they read as two.
 constexpr double MIN_GAP = 3.0;
 
-QPointF OnCircle(QPointF centre, double radius, double angleDeg)
-{
-    const double a = angleDeg * std::numbers::pi / 180.0;
-    return {centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a)};
-}
-
 // The "nice" steps (1, 2, 2.5 or 5 times a power of ten) from the one giving
 // about eight divisions upwards, with the minor divisions of each.
 struct Step {
@@ -74,7 +68,7 @@ std::vector<Label> Place(double min, double max, const Step& step, int decimals,
         // Keep the number's box clear of the ticks whatever its angle.
         const double a = ang * std::numbers::pi / 180.0;
         const double reach = std::fabs(std::cos(a)) * tw / 2.0 + std::fabs(std::sin(a)) * th / 2.0;
-        const QPointF at = OnCircle(centre, tickOuter - rf * 0.14 - reach, ang);
+        const QPointF at = gaugedial::OnCircle(centre, tickOuter - rf * 0.14 - reach, ang);
         label.box = QRectF(at.x() - tw / 2.0, at.y() - th / 2.0, tw, th);
         labels.push_back(label);
     }

@@ -179,6 +179,15 @@ protected:
     }
 };
 
+// A name the axis already has costs no repaint.
+void setAxisName(QCPAxis& axis, const QString& name)
+{
+    if (name == axis.label())
+        return;
+    axis.setLabel(name);
+    axis.parentPlot()->update();
+}
+
 const QList<QColor> kDefaultTraceColours = {QColor(0xff, 0xd0, 0x2a), QColor(0x3f, 0xd0, 0xff),
                                             QColor(0xff, 0x5a, 0x4a), QColor(0x6a, 0xf0, 0x7a)};
 
@@ -381,23 +390,11 @@ void StripChartWidget::setYDivisions(int divisions)
     requestReplot();
 }
 
-void StripChartWidget::setXName(const QString& name)
-{
-    if (name == plot_->xAxis->label())
-        return;
-    plot_->xAxis->setLabel(name);
-    requestReplot();
-}
+void StripChartWidget::setXName(const QString& name) { setAxisName(*plot_->xAxis, name); }
 
 QString StripChartWidget::xName() const { return plot_->xAxis->label(); }
 
-void StripChartWidget::setYName(const QString& name)
-{
-    if (name == plot_->yAxis->label())
-        return;
-    plot_->yAxis->setLabel(name);
-    requestReplot();
-}
+void StripChartWidget::setYName(const QString& name) { setAxisName(*plot_->yAxis, name); }
 
 QString StripChartWidget::yName() const { return plot_->yAxis->label(); }
 

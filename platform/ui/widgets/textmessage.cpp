@@ -57,8 +57,6 @@ bool TextMessage::renderText()
     return true;
 }
 
-QRect TextMessage::placement() const { return sliding_ ? placed_ : geometry(); }
-
 QRect TextMessage::textArea() const
 {
     const QRect box =

@@ -30,9 +30,6 @@ class TextMessage : public QLabel {
 public:
     explicit TextMessage(const QString& text, QWidget* parent = nullptr);
 
-    // Where the message stands in its parent: its geometry, or while it
-    // slides, the geometry it shows.
-    QRect placement() const;
     // Moves the message sideways, sliding it where it can.
     void moveLeftTo(int left);
     // Back to a widget of the message's own geometry. Its owner calls this
