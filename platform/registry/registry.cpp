@@ -65,6 +65,24 @@ std::string HomeDir()
 // "<file>.bad" before the first write starts the store afresh.
 enum class Loaded { Ok, Missing, Unreadable, Damaged };
 
+// Reads a descriptor to its end piece by piece, handing each to `take`.
+// False on a read error, or as soon as `take` returns false.
+bool ReadPieces(int fd, const std::function<bool(std::string_view)>& take)
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!take(std::string_view(chunk, static_cast<std::size_t>(n))))
+            return false;
+    }
+}
+
 Loaded ReadStore(const std::string& path, SettingsModel& model)
 {
     // Non-blocking, so that a FIFO in the store's place cannot hold the
@@ -78,19 +96,13 @@ Loaded ReadStore(const std::string& path, SettingsModel& model)
     if (st.st_size > kMaxFileSize)
         return Loaded::Damaged;
     std::string text;
-    char chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Loaded::Unreadable;
-        if (n == 0)
-            break;
-        text.append(chunk, static_cast<std::size_t>(n));
-        if (text.size() > static_cast<std::size_t>(kMaxFileSize))
-            return Loaded::Damaged;
-    }
+    bool tooBig = false;
+    if (!ReadPieces(fd.Get(), [&](std::string_view piece) {
+            text.append(piece);
+            tooBig = text.size() > static_cast<std::size_t>(kMaxFileSize);
+            return !tooBig;
+        }))
+        return tooBig ? Loaded::Damaged : Loaded::Unreadable;
     if (!rtsvc::IsSettingsText(text))
         return Loaded::Damaged;
     model = rtsvc::ParseSettings(text);
@@ -184,18 +196,7 @@ int KeepDamagedCopy(const std::string& path)
         return REG_ERR_READ_FAILED;
     // Whatever it holds may include the hash.
     return ReplaceFileWith(path + ".bad", true, [&from](int to) {
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(from.Get(), chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            if (!WriteAll(to, std::string_view(chunk, static_cast<std::size_t>(n))))
-                return false;
-        }
+        return ReadPieces(from.Get(), [to](std::string_view piece) { return WriteAll(to, piece); });
     });
 }
 
