@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -114,6 +115,14 @@ Net& net()
     return n;
 }
 
+std::unique_ptr<QSocketNotifier> Notifier(int fd, QSocketNotifier::Type type,
+                                          std::function<void()> activated)
+{
+    auto notifier = std::make_unique<QSocketNotifier>(fd, type);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, std::move(activated));
+    return notifier;
+}
+
 void ScheduleDelivery();
 
 void Deliver()
@@ -206,6 +215,7 @@ void ReadSocket(int handle)
         return;
     const size_t bound = static_cast<size_t>(std::max(1, li->second.limits.maxInput));
     bool got = false;
+    bool gone = false;
     std::array<char, 16384> chunk{};
     while (c.input.size() < bound) {
         const size_t room = std::min(chunk.size(), bound - c.input.size());
@@ -217,21 +227,17 @@ void ReadSocket(int handle)
         }
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (got) {
-            c.lastInput = Timer();
-            MarkDue(handle, DUE_DATA);
-        }
-        PeerGone(handle, c);
-        return;
+        gone = !(r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        break;
     }
-    if (c.input.size() >= bound)
-        c.socket.read->setEnabled(false);
     if (got) {
         c.lastInput = Timer();
         MarkDue(handle, DUE_DATA);
     }
+    if (gone)
+        PeerGone(handle, c);
+    else if (c.input.size() >= bound)
+        c.socket.read->setEnabled(false);
 }
 
 // Sends what the socket takes now. Returns false when the socket failed.
@@ -343,13 +349,9 @@ void Accept(int listenerHandle)
         c.socket.fd.Reset(fd);
         c.peer = PeerName(peer);
         c.lastInput = c.lastOutputMove = Timer();
-        c.socket.read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(c.socket.read.get(), &QSocketNotifier::activated,
-                         [handle] { ReadSocket(handle); });
-        c.socket.write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        c.socket.read = Notifier(fd, QSocketNotifier::Read, [handle] { ReadSocket(handle); });
+        c.socket.write = Notifier(fd, QSocketNotifier::Write, [handle] { WriteSocket(handle); });
         c.socket.write->setEnabled(false);
-        QObject::connect(c.socket.write.get(), &QSocketNotifier::activated,
-                         [handle] { WriteSocket(handle); });
         MarkDue(handle, DUE_CONNECTED);
     }
 }
@@ -421,9 +423,7 @@ int NetListen(std::string_view address, int port, const NetLimits& limits, NetCa
     l.limits = limits;
     l.callback = callback;
     l.data = callbackData;
-    l.socket.read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(l.socket.read.get(), &QSocketNotifier::activated,
-                     [handle] { Accept(handle); });
+    l.socket.read = Notifier(fd, QSocketNotifier::Read, [handle] { Accept(handle); });
     l.watch = std::make_unique<QTimer>();
     QObject::connect(l.watch.get(), &QTimer::timeout, [handle] { Watch(handle); });
     l.watch->start(WATCH_MS);
@@ -550,10 +550,8 @@ int NetCloseConnection(int connection)
             c.socket.read.reset();
             c.socket.write.reset();
             l.socket.fd = std::move(c.socket.fd);
-            l.socket.write =
-                std::make_unique<QSocketNotifier>(l.socket.fd.Get(), QSocketNotifier::Write);
-            QObject::connect(l.socket.write.get(), &QSocketNotifier::activated,
-                             [key] { WriteLingering(key); });
+            l.socket.write = Notifier(l.socket.fd.Get(), QSocketNotifier::Write,
+                                      [key] { WriteLingering(key); });
             QTimer::singleShot(CLOSE_GRACE_MS, [key] { net().lingering.erase(key); });
         }
     }
