@@ -376,12 +376,17 @@ void WriteLingering(int key)
     }
 }
 
-Connection* Find(int connection)
+// What `use` returns for a connection that is still the owner's, called on
+// the UI thread; `function` names the public call for UiThreadOnly.
+template <typename Use>
+int OnConnection(const char* function, int connection, Use use)
 {
+    if (!rtthread::UiThreadOnly(function))
+        return NET_ERR_NOT_INITIALIZED;
     auto it = net().connections.find(connection);
     if (it == net().connections.end() || it->second.dropped)
-        return nullptr;
-    return &it->second;
+        return NET_ERR_BAD_HANDLE;
+    return use(it->second);
 }
 
 }  // namespace
@@ -456,77 +461,64 @@ int NetCloseListener(int listener)
 
 int NetRead(int connection, std::span<char> buffer)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    Connection* c = Find(connection);
-    if (c == nullptr)
-        return NET_ERR_BAD_HANDLE;
-    const size_t got = std::min(buffer.size(), c->input.size());
-    std::copy_n(c->input.data(), got, buffer.data());
-    c->input.erase(0, got);
-    // Below the bound again: the socket is read again.
-    if (got > 0 && !c->peerGone && c->socket.read)
-        c->socket.read->setEnabled(true);
-    return static_cast<int>(got);
+    return OnConnection(__func__, connection, [buffer](Connection& c) {
+        const size_t got = std::min(buffer.size(), c.input.size());
+        std::copy_n(c.input.data(), got, buffer.data());
+        c.input.erase(0, got);
+        // Below the bound again: the socket is read again.
+        if (got > 0 && !c.peerGone && c.socket.read)
+            c.socket.read->setEnabled(true);
+        return static_cast<int>(got);
+    });
 }
 
 int NetWrite(int connection, std::string_view bytes)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    Connection* c = Find(connection);
-    if (c == nullptr)
-        return NET_ERR_BAD_HANDLE;
-    const auto li = net().listeners.find(c->listener);
-    const size_t bound = li == net().listeners.end()
-                             ? 0
-                             : static_cast<size_t>(std::max(0, li->second.limits.maxOutput));
-    if (c->Pending() + bytes.size() > bound)
-        return NET_ERR_OUTPUT_FULL;
-    if (c->peerGone)
-        return NET_ERR_CLOSED;
-    if (c->Pending() == 0) {
-        c->lastOutputMove = Timer();
-        c->output.clear();
-        c->outputSent = 0;
-    }
-    c->output.append(bytes);
-    // Sent from the event loop, as a batch of writes in one handler goes
-    // out together.
-    if (c->Pending() > 0)
-        c->socket.write->setEnabled(true);
-    if (c->Pending() > bound / 4)
-        c->piledUp = true;
-    return static_cast<int>(bytes.size());
+    return OnConnection(__func__, connection, [bytes](Connection& c) -> int {
+        const auto li = net().listeners.find(c.listener);
+        const size_t bound = li == net().listeners.end()
+                                 ? 0
+                                 : static_cast<size_t>(std::max(0, li->second.limits.maxOutput));
+        if (c.Pending() + bytes.size() > bound)
+            return NET_ERR_OUTPUT_FULL;
+        if (c.peerGone)
+            return NET_ERR_CLOSED;
+        if (c.Pending() == 0) {
+            c.lastOutputMove = Timer();
+            c.output.clear();
+            c.outputSent = 0;
+        }
+        c.output.append(bytes);
+        // Sent from the event loop, as a batch of writes in one handler goes
+        // out together.
+        if (c.Pending() > 0)
+            c.socket.write->setEnabled(true);
+        if (c.Pending() > bound / 4)
+            c.piledUp = true;
+        return static_cast<int>(bytes.size());
+    });
 }
 
 int NetPendingOutput(int connection)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    Connection* c = Find(connection);
-    return c == nullptr ? NET_ERR_BAD_HANDLE : static_cast<int>(c->Pending());
+    return OnConnection(__func__, connection,
+                        [](const Connection& c) { return static_cast<int>(c.Pending()); });
 }
 
 int NetCallAgain(int connection)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    if (Find(connection) == nullptr)
-        return NET_ERR_BAD_HANDLE;
-    MarkDue(connection, DUE_DATA);
-    return 0;
+    return OnConnection(__func__, connection, [connection](Connection&) {
+        MarkDue(connection, DUE_DATA);
+        return 0;
+    });
 }
 
 int NetPeerName(int connection, std::string& name)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    Connection* c = Find(connection);
-    if (c == nullptr)
-        return NET_ERR_BAD_HANDLE;
-    name = c->peer;
-    return 0;
+    return OnConnection(__func__, connection, [&name](const Connection& c) {
+        name = c.peer;
+        return 0;
+    });
 }
 
 int NetCloseConnection(int connection)
@@ -550,8 +542,8 @@ int NetCloseConnection(int connection)
             c.socket.read.reset();
             c.socket.write.reset();
             l.socket.fd = std::move(c.socket.fd);
-            l.socket.write = Notifier(l.socket.fd.Get(), QSocketNotifier::Write,
-                                      [key] { WriteLingering(key); });
+            l.socket.write =
+                Notifier(l.socket.fd.Get(), QSocketNotifier::Write, [key] { WriteLingering(key); });
             QTimer::singleShot(CLOSE_GRACE_MS, [key] { net().lingering.erase(key); });
         }
     }
