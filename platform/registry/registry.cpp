@@ -232,22 +232,34 @@ int WriteValue(std::string_view key, rtsvc::SettingValue value)
     return ReplaceFile(path, model);
 }
 
-// Looks a value up; a missing store, key or value gives the status to return.
-int ReadValue(std::string_view key, std::string_view name, rtsvc::SettingValue& out)
+// The store as it is now, for a look-up: 0, or the status that a missing,
+// unreadable or damaged store gives.
+int ReadForLookUp(SettingsModel& model)
 {
     const std::lock_guard lock(storeMutex);
-    SettingsModel model;
     switch (ReadStore(RegistryFilePath(), model)) {
-    case Loaded::Ok: break;
+    case Loaded::Ok: return 0;
     case Loaded::Damaged: return REG_ERR_CORRUPT;
     default: return REG_ERR_KEY_NOT_FOUND;
     }
+}
+
+// Looks a value of the given type up; a missing store, key or value, or
+// one of another type, gives the status to return.
+int ReadValue(std::string_view key, std::string_view name, rtsvc::SettingType type,
+              rtsvc::SettingValue& out)
+{
+    SettingsModel model;
+    if (const int status = ReadForLookUp(model); status != 0)
+        return status;
     const rtsvc::SettingKey* found = rtsvc::FindKey(model, key);
     if (found == nullptr)
         return REG_ERR_KEY_NOT_FOUND;
     const rtsvc::SettingValue* value = rtsvc::FindValue(*found, name);
     if (value == nullptr)
         return REG_ERR_VALUE_NOT_FOUND;
+    if (value->type != type)
+        return REG_ERR_WRONG_TYPE;
     out = *value;
     return 0;
 }
@@ -272,14 +284,8 @@ int RegQueryInfoOnKey(int /*rootKey*/, std::string_view key, unsigned* subkeys, 
 {
     key = rtsvc::NormaliseKey(key);
     SettingsModel model;
-    {
-        const std::lock_guard lock(storeMutex);
-        switch (ReadStore(RegistryFilePath(), model)) {
-        case Loaded::Ok: break;
-        case Loaded::Damaged: return REG_ERR_CORRUPT;
-        default: return REG_ERR_KEY_NOT_FOUND;
-        }
-    }
+    if (const int status = ReadForLookUp(model); status != 0)
+        return status;
     const rtsvc::SettingKey* own = rtsvc::FindKey(model, key);
     // A key also exists when only keys below it are written down.
     std::set<std::string> children;
@@ -335,13 +341,10 @@ int RegReadULong(int /*rootKey*/, std::string_view key, std::string_view name, u
                  int /*bigEndian*/)
 {
     rtsvc::SettingValue found;
-    const int status = ReadValue(key, name, found);
-    if (status != 0)
-        return status;
-    if (found.type != rtsvc::SettingType::Number)
-        return REG_ERR_WRONG_TYPE;
-    value = found.number;
-    return 0;
+    const int status = ReadValue(key, name, rtsvc::SettingType::Number, found);
+    if (status == 0)
+        value = found.number;
+    return status;
 }
 
 int RegWriteULong(int /*rootKey*/, std::string_view key, std::string_view name, unsigned value,
@@ -357,13 +360,10 @@ int RegWriteULong(int /*rootKey*/, std::string_view key, std::string_view name, 
 int RegReadString(int /*rootKey*/, std::string_view key, std::string_view name, std::string& value)
 {
     rtsvc::SettingValue found;
-    const int status = ReadValue(key, name, found);
-    if (status != 0)
-        return status;
-    if (found.type != rtsvc::SettingType::Text)
-        return REG_ERR_WRONG_TYPE;
-    value = std::move(found.text);
-    return 0;
+    const int status = ReadValue(key, name, rtsvc::SettingType::Text, found);
+    if (status == 0)
+        value = std::move(found.text);
+    return status;
 }
 
 int RegWriteString(int /*rootKey*/, std::string_view key, std::string_view name,
