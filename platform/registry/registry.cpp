@@ -350,11 +350,7 @@ int RegReadULong(int /*rootKey*/, std::string_view key, std::string_view name, u
 int RegWriteULong(int /*rootKey*/, std::string_view key, std::string_view name, unsigned value,
                   int /*bigEndian*/)
 {
-    rtsvc::SettingValue v;
-    v.name.assign(name);
-    v.type = rtsvc::SettingType::Number;
-    v.number = value;
-    return WriteValue(key, std::move(v));
+    return WriteValue(key, {std::string(name), rtsvc::SettingType::Number, value, {}});
 }
 
 int RegReadString(int /*rootKey*/, std::string_view key, std::string_view name, std::string& value)
@@ -369,11 +365,7 @@ int RegReadString(int /*rootKey*/, std::string_view key, std::string_view name, 
 int RegWriteString(int /*rootKey*/, std::string_view key, std::string_view name,
                    std::string_view value)
 {
-    rtsvc::SettingValue v;
-    v.name.assign(name);
-    v.type = rtsvc::SettingType::Text;
-    v.text.assign(value);
-    return WriteValue(key, std::move(v));
+    return WriteValue(key, {std::string(name), rtsvc::SettingType::Text, 0, std::string(value)});
 }
 
 const char* GetGeneralErrorString(int status)
