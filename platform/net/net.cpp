@@ -147,19 +147,17 @@ void Deliver()
             continue;
         const NetCallbackPtr cb = li->second.callback;
         void* data = li->second.data;
+        constexpr std::pair<unsigned, int> kEvents[] = {{DUE_CONNECTED, NET_EVENT_CONNECTED},
+                                                        {DUE_DATA, NET_EVENT_DATA},
+                                                        {DUE_WRITTEN, NET_EVENT_WRITTEN},
+                                                        {DUE_CLOSED, NET_EVENT_CLOSED}};
         // The handler may close the connection or the listener: look again
         // before each event.
-        const auto stillThere = [&] { return n.connections.count(handle) != 0; };
-        if ((due & DUE_CONNECTED) != 0 && stillThere())
-            cb(listenerHandle, handle, NET_EVENT_CONNECTED, data);
-        if ((due & DUE_DATA) != 0 && stillThere())
-            cb(listenerHandle, handle, NET_EVENT_DATA, data);
-        if ((due & DUE_WRITTEN) != 0 && stillThere())
-            cb(listenerHandle, handle, NET_EVENT_WRITTEN, data);
-        if ((due & DUE_CLOSED) != 0 && stillThere()) {
-            cb(listenerHandle, handle, NET_EVENT_CLOSED, data);
+        for (const auto& [bit, event] : kEvents)
+            if ((due & bit) != 0 && n.connections.count(handle) != 0)
+                cb(listenerHandle, handle, event, data);
+        if ((due & DUE_CLOSED) != 0)
             n.connections.erase(handle);
-        }
     }
 }
 
