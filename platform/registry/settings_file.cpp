@@ -1,6 +1,7 @@
 #include "platform/registry/settings_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <map>
 
@@ -103,15 +104,11 @@ bool ParseValueLine(std::string_view line, SettingValue& value)
     value.text.clear();
     if (StartsWithNoCase(line, "dword:")) {
         line.remove_prefix(6);
-        if (line.empty() || line.size() > 8)
-            return true;
         std::uint32_t number = 0;
-        for (const char c : line) {
-            const int d = HexDigit(c);
-            if (d < 0)
-                return true;
-            number = number * 16 + static_cast<std::uint32_t>(d);
-        }
+        const char* end = line.data() + line.size();
+        const auto read = std::from_chars(line.data(), end, number, 16);
+        if (line.size() > 8 || read.ec != std::errc{} || read.ptr != end)
+            return true;
         value.type = SettingType::Number;
         value.number = number;
         return true;
