@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -114,6 +115,14 @@ Net& net()
     return n;
 }
 
+std::unique_ptr<QSocketNotifier> Notifier(int fd, QSocketNotifier::Type type,
+                                          std::function<void()> activated)
+{
+    auto notifier = std::make_unique<QSocketNotifier>(fd, type);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, std::move(activated));
+    return notifier;
+}
+
 void ScheduleDelivery();
 
 void Deliver()
@@ -138,19 +147,17 @@ void Deliver()
             continue;
         const NetCallbackPtr cb = li->second.callback;
         void* data = li->second.data;
+        constexpr std::pair<unsigned, int> kEvents[] = {{DUE_CONNECTED, NET_EVENT_CONNECTED},
+                                                        {DUE_DATA, NET_EVENT_DATA},
+                                                        {DUE_WRITTEN, NET_EVENT_WRITTEN},
+                                                        {DUE_CLOSED, NET_EVENT_CLOSED}};
         // The handler may close the connection or the listener: look again
         // before each event.
-        const auto stillThere = [&] { return n.connections.count(handle) != 0; };
-        if ((due & DUE_CONNECTED) != 0 && stillThere())
-            cb(listenerHandle, handle, NET_EVENT_CONNECTED, data);
-        if ((due & DUE_DATA) != 0 && stillThere())
-            cb(listenerHandle, handle, NET_EVENT_DATA, data);
-        if ((due & DUE_WRITTEN) != 0 && stillThere())
-            cb(listenerHandle, handle, NET_EVENT_WRITTEN, data);
-        if ((due & DUE_CLOSED) != 0 && stillThere()) {
-            cb(listenerHandle, handle, NET_EVENT_CLOSED, data);
+        for (const auto& [bit, event] : kEvents)
+            if ((due & bit) != 0 && n.connections.count(handle) != 0)
+                cb(listenerHandle, handle, event, data);
+        if ((due & DUE_CLOSED) != 0)
             n.connections.erase(handle);
-        }
     }
 }
 
@@ -206,6 +213,7 @@ void ReadSocket(int handle)
         return;
     const size_t bound = static_cast<size_t>(std::max(1, li->second.limits.maxInput));
     bool got = false;
+    bool gone = false;
     std::array<char, 16384> chunk{};
     while (c.input.size() < bound) {
         const size_t room = std::min(chunk.size(), bound - c.input.size());
@@ -217,21 +225,17 @@ void ReadSocket(int handle)
         }
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (got) {
-            c.lastInput = Timer();
-            MarkDue(handle, DUE_DATA);
-        }
-        PeerGone(handle, c);
-        return;
+        gone = !(r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        break;
     }
-    if (c.input.size() >= bound)
-        c.socket.read->setEnabled(false);
     if (got) {
         c.lastInput = Timer();
         MarkDue(handle, DUE_DATA);
     }
+    if (gone)
+        PeerGone(handle, c);
+    else if (c.input.size() >= bound)
+        c.socket.read->setEnabled(false);
 }
 
 // Sends what the socket takes now. Returns false when the socket failed.
@@ -343,13 +347,9 @@ void Accept(int listenerHandle)
         c.socket.fd.Reset(fd);
         c.peer = PeerName(peer);
         c.lastInput = c.lastOutputMove = Timer();
-        c.socket.read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(c.socket.read.get(), &QSocketNotifier::activated,
-                         [handle] { ReadSocket(handle); });
-        c.socket.write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        c.socket.read = Notifier(fd, QSocketNotifier::Read, [handle] { ReadSocket(handle); });
+        c.socket.write = Notifier(fd, QSocketNotifier::Write, [handle] { WriteSocket(handle); });
         c.socket.write->setEnabled(false);
-        QObject::connect(c.socket.write.get(), &QSocketNotifier::activated,
-                         [handle] { WriteSocket(handle); });
         MarkDue(handle, DUE_CONNECTED);
     }
 }
@@ -374,12 +374,17 @@ void WriteLingering(int key)
     }
 }
 
-Connection* Find(int connection)
+// What `use` returns for a connection that is still the owner's, called on
+// the UI thread; `function` names the public call for UiThreadOnly.
+template <typename Use>
+int OnConnection(const char* function, int connection, Use use)
 {
+    if (!rtthread::UiThreadOnly(function))
+        return NET_ERR_NOT_INITIALIZED;
     auto it = net().connections.find(connection);
     if (it == net().connections.end() || it->second.dropped)
-        return nullptr;
-    return &it->second;
+        return NET_ERR_BAD_HANDLE;
+    return use(it->second);
 }
 
 }  // namespace
@@ -421,9 +426,7 @@ int NetListen(std::string_view address, int port, const NetLimits& limits, NetCa
     l.limits = limits;
     l.callback = callback;
     l.data = callbackData;
-    l.socket.read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(l.socket.read.get(), &QSocketNotifier::activated,
-                     [handle] { Accept(handle); });
+    l.socket.read = Notifier(fd, QSocketNotifier::Read, [handle] { Accept(handle); });
     l.watch = std::make_unique<QTimer>();
     QObject::connect(l.watch.get(), &QTimer::timeout, [handle] { Watch(handle); });
     l.watch->start(WATCH_MS);
@@ -456,77 +459,64 @@ int NetCloseListener(int listener)
 
 int NetRead(int connection, std::span<char> buffer)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    Connection* c = Find(connection);
-    if (c == nullptr)
-        return NET_ERR_BAD_HANDLE;
-    const size_t got = std::min(buffer.size(), c->input.size());
-    std::copy_n(c->input.data(), got, buffer.data());
-    c->input.erase(0, got);
-    // Below the bound again: the socket is read again.
-    if (got > 0 && !c->peerGone && c->socket.read)
-        c->socket.read->setEnabled(true);
-    return static_cast<int>(got);
+    return OnConnection(__func__, connection, [buffer](Connection& c) {
+        const size_t got = std::min(buffer.size(), c.input.size());
+        std::copy_n(c.input.data(), got, buffer.data());
+        c.input.erase(0, got);
+        // Below the bound again: the socket is read again.
+        if (got > 0 && !c.peerGone && c.socket.read)
+            c.socket.read->setEnabled(true);
+        return static_cast<int>(got);
+    });
 }
 
 int NetWrite(int connection, std::string_view bytes)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    Connection* c = Find(connection);
-    if (c == nullptr)
-        return NET_ERR_BAD_HANDLE;
-    const auto li = net().listeners.find(c->listener);
-    const size_t bound = li == net().listeners.end()
-                             ? 0
-                             : static_cast<size_t>(std::max(0, li->second.limits.maxOutput));
-    if (c->Pending() + bytes.size() > bound)
-        return NET_ERR_OUTPUT_FULL;
-    if (c->peerGone)
-        return NET_ERR_CLOSED;
-    if (c->Pending() == 0) {
-        c->lastOutputMove = Timer();
-        c->output.clear();
-        c->outputSent = 0;
-    }
-    c->output.append(bytes);
-    // Sent from the event loop, as a batch of writes in one handler goes
-    // out together.
-    if (c->Pending() > 0)
-        c->socket.write->setEnabled(true);
-    if (c->Pending() > bound / 4)
-        c->piledUp = true;
-    return static_cast<int>(bytes.size());
+    return OnConnection(__func__, connection, [bytes](Connection& c) -> int {
+        const auto li = net().listeners.find(c.listener);
+        const size_t bound = li == net().listeners.end()
+                                 ? 0
+                                 : static_cast<size_t>(std::max(0, li->second.limits.maxOutput));
+        if (c.Pending() + bytes.size() > bound)
+            return NET_ERR_OUTPUT_FULL;
+        if (c.peerGone)
+            return NET_ERR_CLOSED;
+        if (c.Pending() == 0) {
+            c.lastOutputMove = Timer();
+            c.output.clear();
+            c.outputSent = 0;
+        }
+        c.output.append(bytes);
+        // Sent from the event loop, as a batch of writes in one handler goes
+        // out together.
+        if (c.Pending() > 0)
+            c.socket.write->setEnabled(true);
+        if (c.Pending() > bound / 4)
+            c.piledUp = true;
+        return static_cast<int>(bytes.size());
+    });
 }
 
 int NetPendingOutput(int connection)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    Connection* c = Find(connection);
-    return c == nullptr ? NET_ERR_BAD_HANDLE : static_cast<int>(c->Pending());
+    return OnConnection(__func__, connection,
+                        [](const Connection& c) { return static_cast<int>(c.Pending()); });
 }
 
 int NetCallAgain(int connection)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    if (Find(connection) == nullptr)
-        return NET_ERR_BAD_HANDLE;
-    MarkDue(connection, DUE_DATA);
-    return 0;
+    return OnConnection(__func__, connection, [connection](Connection&) {
+        MarkDue(connection, DUE_DATA);
+        return 0;
+    });
 }
 
 int NetPeerName(int connection, std::string& name)
 {
-    if (!rtthread::UiThreadOnly(__func__))
-        return NET_ERR_NOT_INITIALIZED;
-    Connection* c = Find(connection);
-    if (c == nullptr)
-        return NET_ERR_BAD_HANDLE;
-    name = c->peer;
-    return 0;
+    return OnConnection(__func__, connection, [&name](const Connection& c) {
+        name = c.peer;
+        return 0;
+    });
 }
 
 int NetCloseConnection(int connection)
@@ -551,9 +541,7 @@ int NetCloseConnection(int connection)
             c.socket.write.reset();
             l.socket.fd = std::move(c.socket.fd);
             l.socket.write =
-                std::make_unique<QSocketNotifier>(l.socket.fd.Get(), QSocketNotifier::Write);
-            QObject::connect(l.socket.write.get(), &QSocketNotifier::activated,
-                             [key] { WriteLingering(key); });
+                Notifier(l.socket.fd.Get(), QSocketNotifier::Write, [key] { WriteLingering(key); });
             QTimer::singleShot(CLOSE_GRACE_MS, [key] { net().lingering.erase(key); });
         }
     }

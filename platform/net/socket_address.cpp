@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -34,13 +35,8 @@ std::string_view Trimmed(std::string_view s)
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // One part of a dotted IPv4 address, as strtoull reads it in base 0
@@ -59,26 +55,10 @@ bool ParsePart(std::string_view& s, uint64_t& value)
     } else if (!s.empty() && s[0] == '0') {
         base = 8;
     }
-    value = 0;
-    size_t used = 0;
-    for (; used < s.size(); ++used) {
-        const char c = s[used];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0 || digit >= base)
-            break;
-        if (value > (0xffffffffull - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base))
-            return false;
-        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-    }
-    if (used == 0)
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+    if (ec != std::errc{} || value > 0xffffffffull)
         return false;
-    s.remove_prefix(used);
+    s.remove_prefix(static_cast<size_t>(end - s.data()));
     return true;
 }
 
@@ -92,18 +72,12 @@ bool ParseIpv4(std::string_view s, uint32_t& address)
         if (!ParsePart(s, x))
             return false;
         const bool more = !s.empty() && s.front() == '.';
-        if (more || dots == 3) {
-            if (x > 0xff)
+        // The bits this part fills: one byte, or all that are left.
+        const int bits = more || dots == 3 ? 8 : 32 - 8 * dots;
+        if (bits < 32) {
+            if ((x >> bits) != 0)
                 return false;
-            address <<= 8;
-        } else if (dots == 2) {
-            if (x > 0xffff)
-                return false;
-            address <<= 16;
-        } else if (dots == 1) {
-            if (x > 0xffffff)
-                return false;
-            address <<= 24;
+            address <<= bits;
         }
         address |= static_cast<uint32_t>(x);
         if (dots == 3 || s.empty())
@@ -136,6 +110,14 @@ bool ParseIpv6(std::string_view s, in6_addr& address, uint32_t& scope)
     return true;
 }
 
+template <typename SocketAddress>
+bool Keep(const SocketAddress& a, ListenAddress& out)
+{
+    std::memcpy(&out.storage, &a, sizeof a);
+    out.length = sizeof a;
+    return true;
+}
+
 }  // namespace
 
 bool ParseListenAddress(std::string_view text, int port, ListenAddress& out)
@@ -155,11 +137,7 @@ bool ParseListenAddress(std::string_view text, int port, ListenAddress& out)
         sockaddr_in6 a{};
         a.sin6_family = AF_INET6;
         a.sin6_port = htons(static_cast<uint16_t>(port));
-        if (!ParseIpv6(s, a.sin6_addr, a.sin6_scope_id))
-            return false;
-        std::memcpy(&out.storage, &a, sizeof a);
-        out.length = sizeof a;
-        return true;
+        return ParseIpv6(s, a.sin6_addr, a.sin6_scope_id) && Keep(a, out);
     }
     uint32_t v4 = 0;
     if (!ParseIpv4(s, v4))
@@ -168,9 +146,7 @@ bool ParseListenAddress(std::string_view text, int port, ListenAddress& out)
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(v4);
-    std::memcpy(&out.storage, &a, sizeof a);
-    out.length = sizeof a;
-    return true;
+    return Keep(a, out);
 }
 
 int OpenListener(const ListenAddress& address)

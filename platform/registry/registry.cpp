@@ -65,6 +65,24 @@ std::string HomeDir()
 // "<file>.bad" before the first write starts the store afresh.
 enum class Loaded { Ok, Missing, Unreadable, Damaged };
 
+// Reads a descriptor to its end piece by piece, handing each to `take`.
+// False on a read error, or as soon as `take` returns false.
+bool ReadPieces(int fd, const std::function<bool(std::string_view)>& take)
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!take(std::string_view(chunk, static_cast<std::size_t>(n))))
+            return false;
+    }
+}
+
 Loaded ReadStore(const std::string& path, SettingsModel& model)
 {
     // Non-blocking, so that a FIFO in the store's place cannot hold the
@@ -78,19 +96,13 @@ Loaded ReadStore(const std::string& path, SettingsModel& model)
     if (st.st_size > kMaxFileSize)
         return Loaded::Damaged;
     std::string text;
-    char chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Loaded::Unreadable;
-        if (n == 0)
-            break;
-        text.append(chunk, static_cast<std::size_t>(n));
-        if (text.size() > static_cast<std::size_t>(kMaxFileSize))
-            return Loaded::Damaged;
-    }
+    bool tooBig = false;
+    if (!ReadPieces(fd.Get(), [&](std::string_view piece) {
+            text.append(piece);
+            tooBig = text.size() > static_cast<std::size_t>(kMaxFileSize);
+            return !tooBig;
+        }))
+        return tooBig ? Loaded::Damaged : Loaded::Unreadable;
     if (!rtsvc::IsSettingsText(text))
         return Loaded::Damaged;
     model = rtsvc::ParseSettings(text);
@@ -184,18 +196,7 @@ int KeepDamagedCopy(const std::string& path)
         return REG_ERR_READ_FAILED;
     // Whatever it holds may include the hash.
     return ReplaceFileWith(path + ".bad", true, [&from](int to) {
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(from.Get(), chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            if (!WriteAll(to, std::string_view(chunk, static_cast<std::size_t>(n))))
-                return false;
-        }
+        return ReadPieces(from.Get(), [to](std::string_view piece) { return WriteAll(to, piece); });
     });
 }
 
@@ -231,22 +232,34 @@ int WriteValue(std::string_view key, rtsvc::SettingValue value)
     return ReplaceFile(path, model);
 }
 
-// Looks a value up; a missing store, key or value gives the status to return.
-int ReadValue(std::string_view key, std::string_view name, rtsvc::SettingValue& out)
+// The store as it is now, for a look-up: 0, or the status that a missing,
+// unreadable or damaged store gives.
+int ReadForLookUp(SettingsModel& model)
 {
     const std::lock_guard lock(storeMutex);
-    SettingsModel model;
     switch (ReadStore(RegistryFilePath(), model)) {
-    case Loaded::Ok: break;
+    case Loaded::Ok: return 0;
     case Loaded::Damaged: return REG_ERR_CORRUPT;
     default: return REG_ERR_KEY_NOT_FOUND;
     }
+}
+
+// Looks a value of the given type up; a missing store, key or value, or
+// one of another type, gives the status to return.
+int ReadValue(std::string_view key, std::string_view name, rtsvc::SettingType type,
+              rtsvc::SettingValue& out)
+{
+    SettingsModel model;
+    if (const int status = ReadForLookUp(model); status != 0)
+        return status;
     const rtsvc::SettingKey* found = rtsvc::FindKey(model, key);
     if (found == nullptr)
         return REG_ERR_KEY_NOT_FOUND;
     const rtsvc::SettingValue* value = rtsvc::FindValue(*found, name);
     if (value == nullptr)
         return REG_ERR_VALUE_NOT_FOUND;
+    if (value->type != type)
+        return REG_ERR_WRONG_TYPE;
     out = *value;
     return 0;
 }
@@ -271,14 +284,8 @@ int RegQueryInfoOnKey(int /*rootKey*/, std::string_view key, unsigned* subkeys, 
 {
     key = rtsvc::NormaliseKey(key);
     SettingsModel model;
-    {
-        const std::lock_guard lock(storeMutex);
-        switch (ReadStore(RegistryFilePath(), model)) {
-        case Loaded::Ok: break;
-        case Loaded::Damaged: return REG_ERR_CORRUPT;
-        default: return REG_ERR_KEY_NOT_FOUND;
-        }
-    }
+    if (const int status = ReadForLookUp(model); status != 0)
+        return status;
     const rtsvc::SettingKey* own = rtsvc::FindKey(model, key);
     // A key also exists when only keys below it are written down.
     std::set<std::string> children;
@@ -334,45 +341,31 @@ int RegReadULong(int /*rootKey*/, std::string_view key, std::string_view name, u
                  int /*bigEndian*/)
 {
     rtsvc::SettingValue found;
-    const int status = ReadValue(key, name, found);
-    if (status != 0)
-        return status;
-    if (found.type != rtsvc::SettingType::Number)
-        return REG_ERR_WRONG_TYPE;
-    value = found.number;
-    return 0;
+    const int status = ReadValue(key, name, rtsvc::SettingType::Number, found);
+    if (status == 0)
+        value = found.number;
+    return status;
 }
 
 int RegWriteULong(int /*rootKey*/, std::string_view key, std::string_view name, unsigned value,
                   int /*bigEndian*/)
 {
-    rtsvc::SettingValue v;
-    v.name.assign(name);
-    v.type = rtsvc::SettingType::Number;
-    v.number = value;
-    return WriteValue(key, std::move(v));
+    return WriteValue(key, {std::string(name), rtsvc::SettingType::Number, value, {}});
 }
 
 int RegReadString(int /*rootKey*/, std::string_view key, std::string_view name, std::string& value)
 {
     rtsvc::SettingValue found;
-    const int status = ReadValue(key, name, found);
-    if (status != 0)
-        return status;
-    if (found.type != rtsvc::SettingType::Text)
-        return REG_ERR_WRONG_TYPE;
-    value = std::move(found.text);
-    return 0;
+    const int status = ReadValue(key, name, rtsvc::SettingType::Text, found);
+    if (status == 0)
+        value = std::move(found.text);
+    return status;
 }
 
 int RegWriteString(int /*rootKey*/, std::string_view key, std::string_view name,
                    std::string_view value)
 {
-    rtsvc::SettingValue v;
-    v.name.assign(name);
-    v.type = rtsvc::SettingType::Text;
-    v.text.assign(value);
-    return WriteValue(key, std::move(v));
+    return WriteValue(key, {std::string(name), rtsvc::SettingType::Text, 0, std::string(value)});
 }
 
 const char* GetGeneralErrorString(int status)

@@ -1,5 +1,7 @@
 #include "platform/registry/settings_file.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <map>
 
@@ -59,41 +61,22 @@ bool TakeQuoted(std::string_view& s, std::string& out)
         }
         if (i + 1 >= s.size())
             return false;
-        const char e = s[i + 1];
-        switch (e) {
-        case '\\':
-            out.push_back('\\');
+        // Each escape of kEscaped stands for the byte at its place in kMeant.
+        static constexpr std::string_view kEscaped = "\\\"nrt";
+        static constexpr std::string_view kMeant = "\\\"\n\r\t";
+        if (const std::size_t k = kEscaped.find(s[i + 1]); k != std::string_view::npos) {
+            out.push_back(kMeant[k]);
             i += 2;
-            break;
-        case '"':
-            out.push_back('"');
-            i += 2;
-            break;
-        case 'n':
-            out.push_back('\n');
-            i += 2;
-            break;
-        case 'r':
-            out.push_back('\r');
-            i += 2;
-            break;
-        case 't':
-            out.push_back('\t');
-            i += 2;
-            break;
-        case 'x': {
-            if (i + 3 >= s.size())
-                return false;
-            const int hi = HexDigit(s[i + 2]);
-            const int lo = HexDigit(s[i + 3]);
-            if (hi < 0 || lo < 0)
-                return false;
-            out.push_back(static_cast<char>(hi * 16 + lo));
-            i += 4;
-            break;
+            continue;
         }
-        default: return false;
-        }
+        if (s[i + 1] != 'x' || i + 3 >= s.size())
+            return false;
+        const int hi = HexDigit(s[i + 2]);
+        const int lo = HexDigit(s[i + 3]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 4;
     }
     return false;
 }
@@ -121,15 +104,11 @@ bool ParseValueLine(std::string_view line, SettingValue& value)
     value.text.clear();
     if (StartsWithNoCase(line, "dword:")) {
         line.remove_prefix(6);
-        if (line.empty() || line.size() > 8)
-            return true;
         std::uint32_t number = 0;
-        for (const char c : line) {
-            const int d = HexDigit(c);
-            if (d < 0)
-                return true;
-            number = number * 16 + static_cast<std::uint32_t>(d);
-        }
+        const char* end = line.data() + line.size();
+        const auto read = std::from_chars(line.data(), end, number, 16);
+        if (line.size() > 8 || read.ec != std::errc{} || read.ptr != end)
+            return true;
         value.type = SettingType::Number;
         value.number = number;
         return true;
@@ -144,9 +123,10 @@ bool ParseValueLine(std::string_view line, SettingValue& value)
     return true;
 }
 
+constexpr char kHex[] = "0123456789abcdef";
+
 void AppendQuoted(std::string& out, std::string_view text)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -236,7 +216,6 @@ void Index(SettingsModel& model, std::vector<LineRole>* roles)
 
 std::string ValueLine(const SettingValue& v)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     AppendQuoted(out, v.name);
     out.push_back('=');
@@ -262,13 +241,7 @@ std::string_view LineEnd(std::string_view line)
 
 bool SameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    }
-    return true;
+    return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::string_view NormaliseKey(std::string_view key)
@@ -278,16 +251,6 @@ std::string_view NormaliseKey(std::string_view key)
     while (!key.empty() && key.back() == '\\')
         key.remove_suffix(1);
     return key;
-}
-
-SettingKey* FindKey(SettingsModel& model, std::string_view key)
-{
-    key = NormaliseKey(key);
-    for (auto& k : model.keys) {
-        if (SameName(k.name, key))
-            return &k;
-    }
-    return nullptr;
 }
 
 const SettingKey* FindKey(const SettingsModel& model, std::string_view key)

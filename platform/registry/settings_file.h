@@ -68,7 +68,6 @@ bool SameName(std::string_view a, std::string_view b);
 // A key as the store keeps it: leading and trailing backslashes removed.
 std::string_view NormaliseKey(std::string_view key);
 
-SettingKey* FindKey(SettingsModel& model, std::string_view key);
 const SettingKey* FindKey(const SettingsModel& model, std::string_view key);
 const SettingValue* FindValue(const SettingKey& key, std::string_view name);
 // Sets a value, creating its key when missing. The line of an existing value

@@ -72,14 +72,10 @@ std::vector<SerialPortInfo> ListSerialPortsBeside(std::span<const std::string> m
         const std::string target = Resolved(link);
         if (target.empty() || !IsCharDevice(target))
             continue;
-        bool renamed = false;
-        for (SerialPortInfo& p : found)
-            if (p.device == target) {
-                p.device = link;
-                renamed = true;
-                break;
-            }
-        if (!renamed)
+        const auto listed = std::ranges::find(found, target, &SerialPortInfo::device);
+        if (listed != found.end())
+            listed->device = link;
+        else
             found.push_back({link, PseudoTerminalNote(target)});
     }
 

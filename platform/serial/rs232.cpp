@@ -128,6 +128,33 @@ int RefusalLocked(const Port& p)
     return p.cancel.Raised() ? RS232_ERR_CANCELLED : RS232_NO_ERROR;
 }
 
+// A port's setting or queue: what `change` returns for the open port, its
+// lock held, or why the port could not be reached.
+template <typename Change>
+int ChangeOpenPort(int port, Change change)
+{
+    if (!ValidPort(port))
+        return Fail(RS232_ERR_BAD_PORT);
+    Port& p = At(port);
+    const std::lock_guard<std::mutex> guard(p.lock);
+    if (!p.open)
+        return Fail(RS232_ERR_PORT_NOT_OPEN);
+    return Fail(change(p));
+}
+
+// The end of a write or read on `io`: a time-out still gives the count; a
+// device that went away is dropped, unless the port has another by now.
+int Transferred(Port& p, const PortIo* io, const IoResult& r)
+{
+    if (r.status == RS232_NO_ERROR || r.status == RS232_ERR_TIMEOUT) {
+        lastError = r.status;
+        return r.count;
+    }
+    if (r.status == RS232_ERR_DEVICE_GONE && p.io.get() == io)
+        p.io.reset();
+    return Fail(r.status);
+}
+
 }  // namespace
 
 namespace rtsvc {
@@ -192,57 +219,42 @@ int OpenComConfig(int port, std::string_view deviceName, long baudRate, int pari
 
 int CloseCom(int port)
 {
-    if (!ValidPort(port))
-        return Fail(RS232_ERR_BAD_PORT);
-    Port& p = At(port);
-    const std::lock_guard<std::mutex> guard(p.lock);
-    if (!p.open)
-        return Fail(RS232_ERR_PORT_NOT_OPEN);
-    CloseLocked(p);
-    return Fail(RS232_NO_ERROR);
+    return ChangeOpenPort(port, [](Port& p) {
+        CloseLocked(p);
+        return RS232_NO_ERROR;
+    });
 }
 
 int SetCTSMode(int port, int mode)
 {
-    if (!ValidPort(port))
-        return Fail(RS232_ERR_BAD_PORT);
-    Port& p = At(port);
-    const std::lock_guard<std::mutex> guard(p.lock);
-    if (!p.open)
-        return Fail(RS232_ERR_PORT_NOT_OPEN);
-    p.line.cts = mode != 0;
-    if (p.io && p.io->SetCts(p.line.cts) != RS232_NO_ERROR)
-        return Fail(RS232_ERR_CONFIG_FAILED);
-    return Fail(RS232_NO_ERROR);
+    return ChangeOpenPort(port, [mode](Port& p) -> int {
+        p.line.cts = mode != 0;
+        if (p.io && p.io->SetCts(p.line.cts) != RS232_NO_ERROR)
+            return RS232_ERR_CONFIG_FAILED;
+        return RS232_NO_ERROR;
+    });
 }
 
 int SetComTime(int port, double timeoutSeconds)
 {
-    if (!ValidPort(port))
-        return Fail(RS232_ERR_BAD_PORT);
-    if (timeoutSeconds != timeoutSeconds || timeoutSeconds < 0.0)
+    // A bad port number is reported before a bad time-out.
+    if (ValidPort(port) && (timeoutSeconds != timeoutSeconds || timeoutSeconds < 0.0))
         return Fail(RS232_ERR_BAD_PARAMETER);
-    Port& p = At(port);
-    const std::lock_guard<std::mutex> guard(p.lock);
-    if (!p.open)
-        return Fail(RS232_ERR_PORT_NOT_OPEN);
-    p.timeout = rtserial::ClampTimeout(timeoutSeconds);
-    if (p.io)
-        p.io->SetTimeout(p.timeout);
-    return Fail(RS232_NO_ERROR);
+    return ChangeOpenPort(port, [timeoutSeconds](Port& p) {
+        p.timeout = rtserial::ClampTimeout(timeoutSeconds);
+        if (p.io)
+            p.io->SetTimeout(p.timeout);
+        return RS232_NO_ERROR;
+    });
 }
 
 static int Flush(int port, bool input)
 {
-    if (!ValidPort(port))
-        return Fail(RS232_ERR_BAD_PORT);
-    Port& p = At(port);
-    const std::lock_guard<std::mutex> guard(p.lock);
-    if (!p.open)
-        return Fail(RS232_ERR_PORT_NOT_OPEN);
-    if (!p.io)
-        return Fail(RS232_ERR_DEVICE_GONE);
-    return Fail(input ? p.io->FlushInput() : p.io->FlushOutput());
+    return ChangeOpenPort(port, [input](Port& p) -> int {
+        if (!p.io)
+            return RS232_ERR_DEVICE_GONE;
+        return input ? p.io->FlushInput() : p.io->FlushOutput();
+    });
 }
 
 int FlushInQ(int port) { return Flush(port, true); }
@@ -261,14 +273,7 @@ int ComWrt(int port, std::span<const unsigned char> bytes)
         return Fail(RS232_ERR_DEVICE_GONE);
 
     const double deadline = rtserial::Deadline(rtserial::SteadySeconds(), p.timeout);
-    const IoResult r = p.io->Write(bytes, deadline);
-    if (r.status == RS232_NO_ERROR || r.status == RS232_ERR_TIMEOUT) {
-        lastError = r.status;
-        return r.count;
-    }
-    if (r.status == RS232_ERR_DEVICE_GONE)
-        p.io.reset();
-    return Fail(r.status);
+    return Transferred(p, p.io.get(), p.io->Write(bytes, deadline));
 }
 
 int ComRd(int port, std::span<unsigned char> buffer)
@@ -304,14 +309,7 @@ int ComRd(int port, std::span<unsigned char> buffer)
         };
 
     const double deadline = rtserial::Deadline(rtserial::SteadySeconds(), p.timeout);
-    const IoResult r = io->Read(buffer, deadline, ui ? &turn : nullptr, UI_SLICE_MS);
-    if (r.status == RS232_NO_ERROR || r.status == RS232_ERR_TIMEOUT) {
-        lastError = r.status;
-        return r.count;
-    }
-    if (r.status == RS232_ERR_DEVICE_GONE && p.io == io)
-        p.io.reset();
-    return Fail(r.status);
+    return Transferred(p, io.get(), io->Read(buffer, deadline, ui ? &turn : nullptr, UI_SLICE_MS));
 }
 
 int CancelComWaits(int port)

@@ -48,12 +48,8 @@ termios Config(const LineSettings& line)
     cfmakeraw(&config);
     config.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     config.c_cflag |= CLOCAL | CREAD;
-    switch (line.dataBits) {
-    case 5: config.c_cflag |= CS5; break;
-    case 6: config.c_cflag |= CS6; break;
-    case 7: config.c_cflag |= CS7; break;
-    default: config.c_cflag |= CS8; break;
-    }
+    constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    config.c_cflag |= line.dataBits >= 5 && line.dataBits <= 8 ? kSizes[line.dataBits - 5] : CS8;
     if (line.parity != NO_PARITY)
         config.c_cflag |= PARENB | (line.parity == ODD_PARITY ? PARODD : 0);
     if (line.stopBits == 2)

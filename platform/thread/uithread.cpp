@@ -172,6 +172,23 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };
 
+// Looks at done until it holds (true) or the deadline passes (false; a
+// negative deadline never does), pausing between two looks. Never for longer
+// than a slice, so a condition that changes without a wake-up is still seen
+// soon.
+template <typename Pause>
+bool Poll(double deadline, const std::function<bool()>& done, double sliceSeconds, Pause pause)
+{
+    for (;;) {
+        if (done && done())
+            return true;
+        const double now = Timer();
+        if (deadline >= 0 && now >= deadline)
+            return false;
+        pause(deadline >= 0 ? std::min(sliceSeconds, deadline - now) : sliceSeconds);
+    }
+}
+
 bool WaitOnUiThread(double deadline, const std::function<bool()>& done, int sliceMs)
 {
     const EventTurnScope turning;
@@ -179,22 +196,12 @@ bool WaitOnUiThread(double deadline, const std::function<bool()>& done, int slic
     QTimer tick;
     tick.setSingleShot(true);
     tick.setTimerType(Qt::PreciseTimer);
-    for (;;) {
-        if (done && done())
-            return true;
-        const double now = Timer();
-        if (deadline >= 0 && now >= deadline)
-            return false;
-        // Never sleep longer than a slice, so a condition that changes
-        // without a wake-up is still seen soon.
-        int ms = sliceMs;
-        if (deadline >= 0)
-            ms = static_cast<int>(std::clamp(std::ceil((deadline - now) * 1000.0), 1.0,
-                                             static_cast<double>(sliceMs)));
-        tick.start(ms);
+    return Poll(deadline, done, sliceMs / 1000.0, [&](double seconds) {
+        tick.start(static_cast<int>(
+            std::clamp(std::ceil(seconds * 1000.0), 1.0, static_cast<double>(sliceMs))));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::WaitForMoreEvents);
-    }
+    });
 }
 
 // Only the UI thread opens and reads these.
@@ -282,17 +289,9 @@ bool WaitFor(double deadline, const std::function<bool()>& done, double pollSeco
     const int sliceMs = static_cast<int>(std::clamp(std::ceil(pollSeconds * 1000.0), 1.0, 50.0));
     if (OnUiThread())
         return WaitOnUiThread(deadline, done, sliceMs);
-    for (;;) {
-        if (done && done())
-            return true;
-        const double now = Timer();
-        if (deadline >= 0 && now >= deadline)
-            return false;
-        double seconds = sliceMs / 1000.0;
-        if (deadline >= 0)
-            seconds = std::min(seconds, deadline - now);
+    return Poll(deadline, done, sliceMs / 1000.0, [](double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    }
+    });
 }
 
 void WaitUntil(double deadline)

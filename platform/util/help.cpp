@@ -128,7 +128,9 @@ std::string ResolveHelp(std::string_view file)
     return asset.empty() ? name : asset;
 }
 
-HelpWindow* OpenWindow(const std::string& path, std::string_view shownName)
+// Shows the window of a help file at an anchor, opening it first when
+// needed; 1 when the file could be loaded.
+int ShowHelp(const std::string& path, std::string_view shownName, const QString& anchor, int topic)
 {
     QPointer<HelpWindow>& slot = helpWindows[path];
     if (!slot) {
@@ -140,22 +142,16 @@ HelpWindow* OpenWindow(const std::string& path, std::string_view shownName)
             cleanupRegistered = true;
         }
     }
-    return slot.data();
+    slot->ShowAt(anchor, topic);
+    return slot->loaded() ? 1 : 0;
 }
 
 int HelpOnUiThread(const std::string& path, const std::string& shownName, int command, int topic)
 {
     switch (command) {
-    case HELP_CONTENTS: {
-        HelpWindow* window = OpenWindow(path, shownName);
-        window->ShowAt(QStringLiteral("contents"), 0);
-        return window->loaded() ? 1 : 0;
-    }
-    case HELP_CONTEXT: {
-        HelpWindow* window = OpenWindow(path, shownName);
-        window->ShowAt(QStringLiteral("topic%1").arg(topic), topic);
-        return window->loaded() ? 1 : 0;
-    }
+    case HELP_CONTENTS: return ShowHelp(path, shownName, QStringLiteral("contents"), 0);
+    case HELP_CONTEXT:
+        return ShowHelp(path, shownName, QStringLiteral("topic%1").arg(topic), topic);
     case HELP_QUIT: {
         const auto it = helpWindows.find(path);
         if (it != helpWindows.end()) {

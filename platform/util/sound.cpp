@@ -53,14 +53,12 @@ QString PlayerPath()
     const QString name = QStringLiteral("rx7300-play-sound");
     const QString libexec =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/"));
-    for (const QString& beside : {libexec + QStringLiteral("/") + name,
-                                  libexec + QStringLiteral("/rx7300-programmer/") + name}) {
-        if (QFileInfo(beside).isExecutable())
-            return beside;
+    for (const QString& path : {libexec + QStringLiteral("/") + name,
+                                libexec + QStringLiteral("/rx7300-programmer/") + name,
+                                QStringLiteral(RX_LIBEXEC_DIR "/") + name}) {
+        if (QFileInfo(path).isExecutable())
+            return path;
     }
-    const QString installed = QStringLiteral(RX_LIBEXEC_DIR "/") + name;
-    if (QFileInfo(installed).isExecutable())
-        return installed;
     return {};
 }
 

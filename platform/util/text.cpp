@@ -15,18 +15,6 @@ unsigned char FoldAscii(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-bool MatchesAt(std::string_view window, std::size_t at, std::string_view pattern,
-               bool caseSensitive)
-{
-    for (std::size_t k = 0; k < pattern.size(); ++k) {
-        const auto a = static_cast<unsigned char>(window[at + k]);
-        const auto b = static_cast<unsigned char>(pattern[k]);
-        if (caseSensitive ? a != b : FoldAscii(a) != FoldAscii(b))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // start past the end of the buffer, or a count reaching past it, is cut to
@@ -45,20 +33,12 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
     if (pattern.empty())
         return static_cast<int>(first);
     const std::string_view window = buffer.substr(first, length);
-    if (pattern.size() > window.size())
-        return -1;
-    const bool exact = caseSensitive != 0;
-    const std::size_t last = window.size() - pattern.size();
-    if (fromRight == 0) {
-        for (std::size_t at = 0; at <= last; ++at) {
-            if (MatchesAt(window, at, pattern, exact))
-                return static_cast<int>(first + at);
-        }
-    } else {
-        for (std::size_t at = last + 1; at-- > 0;) {
-            if (MatchesAt(window, at, pattern, exact))
-                return static_cast<int>(first + at);
-        }
-    }
-    return -1;
+    const auto same = [exact = caseSensitive != 0](unsigned char a, unsigned char b) {
+        return exact ? a == b : FoldAscii(a) == FoldAscii(b);
+    };
+    const auto found =
+        fromRight == 0
+            ? std::search(window.begin(), window.end(), pattern.begin(), pattern.end(), same)
+            : std::find_end(window.begin(), window.end(), pattern.begin(), pattern.end(), same);
+    return found == window.end() ? -1 : static_cast<int>(first + (found - window.begin()));
 }
