@@ -6,10 +6,8 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,14 +144,20 @@ bool WindowSystemReachable(int argc, char** argv)
         wantX = true;
         wantWayland = true;
     }
-    for (const auto entry : std::views::split(std::string_view(platform), ';')) {
-        const std::string_view base(entry.begin(), std::ranges::find(entry, ':'));
+    size_t from = 0;
+    while (from < platform.size()) {
+        size_t to = platform.find(';', from);
+        if (to == std::string::npos)
+            to = platform.size();
+        const std::string entry = platform.substr(from, to - from);
+        const std::string base = entry.substr(0, entry.find(':'));
         if (base == "xcb")
             wantX = true;
-        else if (base.starts_with("wayland"))
+        else if (base.rfind("wayland", 0) == 0)
             wantWayland = true;
         else if (!base.empty())
             return true;  // a platform that needs no display server
+        from = to + 1;
     }
 
     std::vector<std::string> missing;
