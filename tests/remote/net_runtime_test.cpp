@@ -5,6 +5,7 @@
 #include "tests/remote/remote_fixture.h"
 
 #include "platform/net.h"
+#include "platform/util/unique_fd.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -49,11 +50,11 @@ class RawClient {
 public:
     RawClient(int family, int port, int receiveBuffer = 0)
     {
-        fd_ = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd_ < 0)
+        fd_.Reset(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!fd_.Valid())
             return;
         if (receiveBuffer > 0)
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+            ::setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_storage a{};
         socklen_t length = 0;
         if (family == AF_INET) {
@@ -71,25 +72,16 @@ public:
             std::memcpy(&a, &v6, sizeof v6);
             length = sizeof v6;
         }
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&a), length) != 0 &&
-            errno != EINPROGRESS) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        if (::connect(fd_.Get(), reinterpret_cast<const sockaddr*>(&a), length) != 0 &&
+            errno != EINPROGRESS)
+            fd_.Reset();
     }
-    ~RawClient()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-    int fd() const { return fd_; }
+    int fd() const { return fd_.Get(); }
     int LocalPort() const
     {
         sockaddr_storage a{};
         socklen_t length = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+        ::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&a), &length);
         return a.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port)
                                       : ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
     }
@@ -98,7 +90,7 @@ public:
     {
         char buf[65536];
         for (;;) {
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            const ssize_t n = ::recv(fd_.Get(), buf, sizeof buf, 0);
             if (n > 0) {
                 into.append(buf, static_cast<size_t>(n));
                 continue;
@@ -108,7 +100,7 @@ public:
     }
 
 private:
-    int fd_ = -1;
+    rtsys::Fd fd_;
 };
 
 bool HasIpv6Loopback()

@@ -1,6 +1,7 @@
 // Where the windowing system cannot be reached the program says so in one
 // line and ends with -1, as for any start-up failure, instead of Qt's
 // fatal message and abort.
+#include "platform/util/unique_fd.h"
 #include "tests/session/child.h"
 
 #include <gtest/gtest.h>
@@ -32,24 +33,18 @@ class SilentSocket {
 public:
     explicit SilentSocket(const std::string& path)
     {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd_.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
-              ::listen(fd_, 4) == 0;
+        ok_ = fd_.Valid() &&
+              ::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::listen(fd_.Get(), 4) == 0;
     }
-    ~SilentSocket()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    SilentSocket(const SilentSocket&) = delete;
-    SilentSocket& operator=(const SilentSocket&) = delete;
     bool ok() const { return ok_; }
 
 private:
-    int fd_ = -1;
+    rtsys::Fd fd_;
     bool ok_ = false;
 };
 
